@@ -1,0 +1,22 @@
+// How the data file is enciphered: Rijndael in cmCFSx under a key phrase, an empty vector and the
+// filler 0xFF. The cipher text is exactly as long as the plain text.
+#pragma once
+
+#include "cipher/DECUtil.h"
+
+#include <string>
+
+namespace dec {
+
+// The key phrase that every data file written so far is enciphered with. It is only the default
+// of the store's setting; nothing else should name it.
+inline constexpr char kDefaultDataFileKeyPhrase[] = "WalkUponTheGreenHillsAtDawn";
+
+// Enciphers the whole plain stream (from position 0) into dest at its current position.
+// keyPhrase is taken one byte per character and wiped before returning.
+void EncryptDataStream(TDECStream& plain, TDECStream& dest, std::string keyPhrase);
+
+// Deciphers source from its current position to its end into dest.
+void DecryptDataStream(TDECStream& source, TDECStream& dest, std::string keyPhrase);
+
+} // namespace dec

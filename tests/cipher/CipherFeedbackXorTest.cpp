@@ -1,0 +1,115 @@
+// The data file's mode, cmCFSx, checked against bytes built from OpenSSL's block function and the
+// mode's rule: B := E(F); C := P xor B; F := F xor C.
+#include "CipherTestHelpers.h"
+#include "cipher/DataFileCipher.h"
+#include "support/OpenSslReference.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using dec::TCipherMode;
+
+namespace {
+
+Bytes dataFileKey()
+{
+    Bytes key = BytesOf(dec::kDefaultDataFileKeyPhrase);
+    key.resize(32, 0);
+    return key;
+}
+
+Bytes referenceFeedbackXor(const Bytes& plain)
+{
+    const Bytes key = dataFileKey();
+    Bytes feedback = OpenSslAesBlock(key, Bytes(16, 0xFF));
+    Bytes out;
+    for (std::size_t start = 0; start < plain.size(); start += 16) {
+        const Bytes keyStream = OpenSslAesBlock(key, feedback);
+        for (std::size_t k = 0; k < 16 && start + k < plain.size(); ++k) {
+            const std::uint8_t c = plain[start + k] ^ keyStream[k];
+            out.push_back(c);
+            feedback[k] ^= c;
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<dec::TCipher_Rijndael> dataFileCipher()
+{
+    auto cipher = std::make_unique<dec::TCipher_Rijndael>();
+    cipher->SetMode(TCipherMode::cmCFSx);
+    cipher->Init(dec::kDefaultDataFileKeyPhrase, std::string(), 0xFF);
+    return cipher;
+}
+
+} // namespace
+
+TEST(FeedbackXorMode, DataFileSettingsMatchAnIndependentComputation)
+{
+    EXPECT_EQ(std::string(dec::kDefaultDataFileKeyPhrase).size(), 27u);
+    for (std::size_t length : {1u, 6u, 16u, 17u, 31u, 32u, 100u, 8195u}) {
+        SCOPED_TRACE(length);
+        const Bytes plain = Pattern(length, static_cast<std::uint8_t>(length));
+        auto cipher = dataFileCipher();
+        EXPECT_EQ(cipher->Rounds(), 14);
+        EXPECT_EQ(ToHex(Encoded(*cipher, plain)), ToHex(referenceFeedbackXor(plain)));
+    }
+}
+
+TEST(FeedbackXorMode, OutputIsIndependentOfSplitPointsInBothDirections)
+{
+    const Bytes plain = Pattern(50, 12);
+    const Bytes expected = referenceFeedbackXor(plain);
+    // Cuts inside a block, at block ends, across blocks and empty calls.
+    const std::vector<std::vector<std::size_t>> splits = {
+        {3, 3}, {1, 15}, {16}, {15, 2}, {17, 15}, {0, 7, 0, 9}, {33}, {8, 8, 8, 8, 8, 8}, {49}};
+    for (const auto& cuts : splits) {
+        SCOPED_TRACE(::testing::PrintToString(cuts));
+        auto encoder = dataFileCipher();
+        auto decoder = dataFileCipher();
+        Bytes cipherText(plain.size()), plainText(plain.size());
+        std::size_t at = 0;
+        for (std::size_t cut : cuts) {
+            encoder->Encode(plain.data() + at, cipherText.data() + at, static_cast<std::int32_t>(cut));
+            decoder->Decode(expected.data() + at, plainText.data() + at, static_cast<std::int32_t>(cut));
+            at += cut;
+        }
+        const auto rest = static_cast<std::int32_t>(plain.size() - at);
+        encoder->Encode(plain.data() + at, cipherText.data() + at, rest);
+        decoder->Decode(expected.data() + at, plainText.data() + at, rest);
+        EXPECT_EQ(ToHex(cipherText), ToHex(expected));
+        EXPECT_EQ(plainText, plain);
+    }
+}
+
+TEST(FeedbackXorMode, DecodingInPlaceAndSharedPrefixes)
+{
+    const Bytes seventeen = Pattern(17, 1);
+    const Bytes sixteen(seventeen.begin(), seventeen.begin() + 16);
+    const Bytes a = Encoded(*dataFileCipher(), seventeen);
+    const Bytes b = Encoded(*dataFileCipher(), sixteen);
+    EXPECT_EQ(Bytes(a.begin(), a.begin() + 16), b);
+
+    Bytes data = a;
+    dataFileCipher()->Decode(data.data(), data.data(), static_cast<std::int32_t>(data.size()));
+    EXPECT_EQ(data, seventeen);
+}
+
+TEST(FeedbackXorMode, DataStreamRoutinesWriteAfterTheHeaderAndReadBack)
+{
+    const Bytes plain = Pattern(20000, 77);
+    dec::TMemoryStream plainStream(plain);
+    dec::TMemoryStream file;
+    const std::string header = "HEADER\r\n";
+    file.Write(header.data(), static_cast<std::int64_t>(header.size()));
+    dec::EncryptDataStream(plainStream, file, dec::kDefaultDataFileKeyPhrase);
+
+    ASSERT_EQ(file.Size(), static_cast<std::int64_t>(header.size() + plain.size()));
+    const Bytes body(file.Bytes().begin() + static_cast<std::ptrdiff_t>(header.size()), file.Bytes().end());
+    EXPECT_EQ(ToHex(body), ToHex(referenceFeedbackXor(plain)));
+
+    file.Seek(static_cast<std::int64_t>(header.size()));
+    dec::TMemoryStream decoded;
+    dec::DecryptDataStream(file, decoded, dec::kDefaultDataFileKeyPhrase);
+    EXPECT_EQ(decoded.Bytes(), plain);
+}
