@@ -20,18 +20,7 @@ Bytes dataFileKey()
 
 Bytes referenceFeedbackXor(const Bytes& plain)
 {
-    const Bytes key = dataFileKey();
-    Bytes feedback = OpenSslAesBlock(key, Bytes(16, 0xFF));
-    Bytes out;
-    for (std::size_t start = 0; start < plain.size(); start += 16) {
-        const Bytes keyStream = OpenSslAesBlock(key, feedback);
-        for (std::size_t k = 0; k < 16 && start + k < plain.size(); ++k) {
-            const std::uint8_t c = plain[start + k] ^ keyStream[k];
-            out.push_back(c);
-            feedback[k] ^= c;
-        }
-    }
-    return out;
+    return OpenSslFeedbackXorEncode(dataFileKey(), plain);
 }
 
 std::unique_ptr<dec::TCipher_Rijndael> dataFileCipher()

@@ -27,6 +27,22 @@ Bytes OpenSslAesBlock(const Bytes& key, const Bytes& block, bool decrypt)
     return out;
 }
 
+Bytes OpenSslFeedbackXorEncode(const Bytes& key, const Bytes& plain)
+{
+    Bytes feedback = OpenSslAesBlock(key, Bytes(16, 0xFF));
+    Bytes out;
+    out.reserve(plain.size());
+    for (std::size_t start = 0; start < plain.size(); start += 16) {
+        const Bytes keyStream = OpenSslAesBlock(key, feedback);
+        for (std::size_t k = 0; k < 16 && start + k < plain.size(); ++k) {
+            const std::uint8_t c = plain[start + k] ^ keyStream[k];
+            out.push_back(c);
+            feedback[k] ^= c;
+        }
+    }
+    return out;
+}
+
 Bytes OpenSslSha384(const Bytes& message)
 {
     Bytes digest(SHA384_DIGEST_LENGTH);

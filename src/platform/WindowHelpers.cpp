@@ -1,0 +1,65 @@
+#include "platform/WindowHelpers.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+class KeySwallower : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+void dropQueuedKeys()
+{
+    QThread::msleep(10);
+    KeySwallower swallower;
+    qApp->installEventFilter(&swallower);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&swallower);
+}
+
+} // namespace
+
+bool ForceForegroundWindow(QWidget* window, bool restore)
+{
+    if (window == nullptr)
+        return false;
+    if (restore && window->isMinimized())
+        window->showNormal();
+    if (window->isActiveWindow())
+        return true;
+    window->raise();
+    window->activateWindow();
+    return window->isActiveWindow();
+}
+
+void FlushKeyMessages()
+{
+    if (qApp == nullptr)
+        return;
+    dropQueuedKeys();
+    dropQueuedKeys();
+}
+
+void BrowseForFolder(const QString& title, int flags, QString& path)
+{
+    // Only the "new dialog style" bit exists on Windows; the desktop's own picker is always that.
+    (void)flags;
+    path = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, QString(),
+                                             QFileDialog::ShowDirsOnly);
+}

@@ -1,0 +1,18 @@
+// Small window services the rest of the program shares: bringing a window to the front, dropping
+// queued keystrokes before a dialog opens, and the folder picker.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Restores the window when asked and it is minimised, raises and activates it; true when it is
+// the active window afterwards.
+bool ForceForegroundWindow(QWidget* window, bool restore);
+
+// Drops every keystroke still waiting in the queue, so that the key that started a command does
+// not reach the dialog the command opens.
+void FlushKeyMessages();
+
+// The folder picker over the active window; path is empty when the user cancels.
+void BrowseForFolder(const QString& title, int flags, QString& path);

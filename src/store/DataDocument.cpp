@@ -1,0 +1,244 @@
+#include "store/DataDocument.h"
+
+#include "cipher/DECUtil.h"
+#include "store/StoreError.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+// pugixml holds the deciphered document in its own buffers; these allocation functions wipe every
+// block before it is returned, so no entry survives in freed memory.
+void* wipingAllocate(std::size_t size)
+{
+    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (block == nullptr)
+        return nullptr;
+    *block = size;
+    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+}
+
+void wipingDeallocate(void* memory)
+{
+    if (memory == nullptr)
+        return;
+    auto* start = static_cast<char*>(memory) - sizeof(std::max_align_t);
+    dec::SecureFill(memory, *reinterpret_cast<std::size_t*>(start), 0);
+    std::free(start);
+}
+
+const bool wipingInstalled = [] {
+    pugi::set_memory_management_functions(wipingAllocate, wipingDeallocate);
+    return true;
+}();
+
+// No end-of-line or attribute white-space normalisation: the notes keep their line breaks.
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes;
+
+class Utf16BeWriter
+{
+public:
+    explicit Utf16BeWriter(std::size_t reserve) { m_units.reserve(reserve); }
+
+    void unit(char16_t u) { m_units.push_back(u); }
+
+    void ascii(const char* text)
+    {
+        for (; *text; ++text)
+            unit(static_cast<unsigned char>(*text));
+    }
+
+    // UTF-8 text from the tree, with the five characters that XML reserves written as entities.
+    void escaped(const char* text)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        while (*p) {
+            const unsigned char c = *p;
+            if (c < 0x80) {
+                switch (c) {
+                case '&':
+                    ascii("&amp;");
+                    break;
+                case '<':
+                    ascii("&lt;");
+                    break;
+                case '>':
+                    ascii("&gt;");
+                    break;
+                case '\'':
+                    ascii("&apos;");
+                    break;
+                case '"':
+                    ascii("&quot;");
+                    break;
+                default:
+                    unit(c);
+                    break;
+                }
+                ++p;
+                continue;
+            }
+            char32_t cp;
+            int extra;
+            if ((c & 0xE0) == 0xC0) {
+                cp = c & 0x1F, extra = 1;
+            } else if ((c & 0xF0) == 0xE0) {
+                cp = c & 0x0F, extra = 2;
+            } else {
+                cp = c & 0x07, extra = 3;
+            }
+            ++p;
+            for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p)
+                cp = (cp << 6) | (*p & 0x3F);
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                unit(static_cast<char16_t>(0xD800 + (cp >> 10)));
+                unit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            } else {
+                unit(static_cast<char16_t>(cp));
+            }
+        }
+    }
+
+    void element(pugi::xml_node node)
+    {
+        unit('<');
+        ascii(node.name());
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            unit(' ');
+            ascii(a.name());
+            ascii("='");
+            escaped(a.value());
+            unit('\'');
+        }
+        if (!node.first_child()) {
+            ascii("/>");
+            return;
+        }
+        unit('>');
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element)
+                element(child);
+            else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+                escaped(child.value());
+        }
+        ascii("</");
+        ascii(node.name());
+        unit('>');
+    }
+
+    // The text as big-endian bytes; the working copy is wiped.
+    QByteArray take()
+    {
+        QByteArray out(static_cast<qsizetype>(m_units.size() * 2), Qt::Uninitialized);
+        char* p = out.data();
+        for (const char16_t u : m_units) {
+            *p++ = static_cast<char>(u >> 8);
+            *p++ = static_cast<char>(u & 0xFF);
+        }
+        dec::SecureFill(m_units.data(), m_units.size() * sizeof(char16_t), 0);
+        return out;
+    }
+
+private:
+    std::u16string m_units;
+};
+
+// A rough size of the document in UTF-8 bytes, to size the output once.
+std::size_t estimateSize(pugi::xml_node node)
+{
+    std::size_t size = std::strlen(node.name()) * 2 + 8;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        size += std::strlen(a.name()) + std::strlen(a.value()) + 4;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        size += child.type() == pugi::node_element ? estimateSize(child) : std::strlen(child.value());
+    return size;
+}
+
+} // namespace
+
+DataDocument::DataDocument()
+{
+    (void)wipingInstalled;
+    m_xml.append_child("root");
+}
+
+void DataDocument::Load(const QByteArray& bytes)
+{
+    m_xml.reset();
+    const pugi::xml_parse_result result =
+        m_xml.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()), kParseOptions);
+    if (!result || !m_xml.document_element()) {
+        m_xml.reset();
+        m_xml.append_child("root");
+        throw StoreError(QStringLiteral("The data file is not a valid XML document: %1 (at byte %2).")
+                             .arg(QString::fromUtf8(result.description()))
+                             .arg(result.offset));
+    }
+}
+
+QByteArray DataDocument::Save() const
+{
+    Utf16BeWriter writer(estimateSize(Root()) + 128);
+    writer.unit(0xFEFF);
+    writer.ascii("<?xml version='1.0' encoding='UTF-16'?>\n");
+    writer.element(Root());
+    writer.unit('\n');
+    return writer.take();
+}
+
+pugi::xml_node DataDocument::FindChild(pugi::xml_node parent, const char* name)
+{
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && strcasecmp(child.name(), name) == 0)
+            return child;
+    }
+    return {};
+}
+
+pugi::xml_node DataDocument::EnsureChild(pugi::xml_node parent, const char* name)
+{
+    pugi::xml_node child = FindChild(parent, name);
+    return child ? child : parent.append_child(name);
+}
+
+QString DataDocument::ChildText(pugi::xml_node parent, const char* name)
+{
+    return QString::fromUtf8(FindChild(parent, name).text().get());
+}
+
+void DataDocument::SetChildText(pugi::xml_node parent, const char* name, const QString& text)
+{
+    pugi::xml_node child = EnsureChild(parent, name);
+    if (text.isEmpty()) {
+        while (child.first_child())
+            child.remove_child(child.first_child());
+        return;
+    }
+    child.text().set(text.toUtf8().constData());
+}
+
+pugi::xml_attribute DataDocument::FindAttribute(pugi::xml_node element, const char* name)
+{
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        if (strcasecmp(a.name(), name) == 0)
+            return a;
+    }
+    return {};
+}
+
+QString DataDocument::AttributeText(pugi::xml_node element, const char* name)
+{
+    return QString::fromUtf8(FindAttribute(element, name).value());
+}
+
+void DataDocument::SetAttribute(pugi::xml_node element, const char* name, const QString& value)
+{
+    pugi::xml_attribute attribute = FindAttribute(element, name);
+    if (!attribute)
+        attribute = element.append_attribute(name);
+    attribute.set_value(value.toUtf8().constData());
+}

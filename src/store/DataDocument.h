@@ -1,0 +1,39 @@
+// The XML document inside the data file: pugixml's tree, written by a serializer of our own so
+// that the bytes are exactly what the file format needs (UTF-16 big-endian with its byte-order
+// mark, a compact tree, values in apostrophes with the five entities and raw line breaks).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <pugixml.hpp>
+
+class DataDocument
+{
+public:
+    // A document holding only the root element "root".
+    DataDocument();
+
+    pugi::xml_node Root() const { return m_xml.document_element(); }
+
+    // Parses a whole document (UTF-16 or UTF-8, detected from its byte-order mark). Line breaks
+    // inside attribute values are kept as they are. Raises StoreError when the text is not XML.
+    void Load(const QByteArray& bytes);
+    QByteArray Save() const;
+
+    // The first child element of parent whose name matches, ignoring ASCII case.
+    static pugi::xml_node FindChild(pugi::xml_node parent, const char* name);
+    // FindChild, or a new element appended to parent.
+    static pugi::xml_node EnsureChild(pugi::xml_node parent, const char* name);
+    // The element's text (its first text child); empty when none.
+    static QString ChildText(pugi::xml_node parent, const char* name);
+    static void SetChildText(pugi::xml_node parent, const char* name, const QString& text);
+
+    // Attribute lookup ignoring ASCII case; a missing attribute is a null attribute.
+    static pugi::xml_attribute FindAttribute(pugi::xml_node element, const char* name);
+    static QString AttributeText(pugi::xml_node element, const char* name);
+    // Sets the value, keeping the attribute's place when it exists and appending it otherwise.
+    static void SetAttribute(pugi::xml_node element, const char* name, const QString& value);
+
+private:
+    pugi::xml_document m_xml;
+};

@@ -1,0 +1,64 @@
+// Reading and writing the data file: a 33-byte header line, then the document enciphered with
+// the cipher library (Rijndael in cmCFSx under the key phrase). Nothing is cached: every store
+// operation loads the whole file and, when it changed something, writes it whole.
+#pragma once
+
+#include "store/DataDocument.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What the file routines tell the window: the text of the status bar's read-only panel.
+class DataFileStatus
+{
+public:
+    virtual ~DataFileStatus() = default;
+    virtual void SetReadOnlyPanel(const QString& text) = 0;
+};
+
+class DataFile
+{
+public:
+    static const QByteArray& Header();
+    static constexpr int kHeaderLength = 33;
+
+    explicit DataFile(DataFileStatus* status = nullptr);
+
+    const QString& Path() const { return m_path; }
+    void SetPath(const QString& path);
+    // The phrase the document is enciphered under (one byte per character).
+    void SetKeyPhrase(const QString& phrase) { m_keyPhrase = phrase; }
+
+    // Loads the file into the document. A missing or empty file gives the bare document. A file
+    // that exists but cannot be read as a data file also gives the bare document, and marks the
+    // file damaged so that no write replaces it. A plain (unenciphered) document that is not XML
+    // raises StoreError.
+    void Read(DataDocument& document);
+
+    // Replaces the file with the document, atomically through the ".qvkz" temporary file.
+    // Returns false when the file is read-only (nothing is saved). Raises StoreError when the
+    // file is damaged or any step of the write fails; the old file is then left as it was.
+    bool Write(const DataDocument& document);
+
+    // Whether a write may go ahead: raises StoreError when the file is damaged, and gives false
+    // (showing "ReadOnly") when the file is read-only.
+    bool PrepareWrite();
+
+    // The last read found a file that exists but could not be read.
+    bool IsDamaged() const { return m_damaged; }
+    // The temporary file's path: the data file's extension replaced by ".qvkz".
+    QString TemporaryPath() const;
+    bool IsReadOnly() const;
+
+    // The complete file image of a document, and the document of a file image.
+    QByteArray EncipherImage(const QByteArray& plainDocument) const;
+    QByteArray DecipherImage(const QByteArray& fileImage) const;
+
+private:
+    void ReportReadOnly(bool readOnly);
+
+    DataFileStatus* m_status;
+    QString m_path;
+    QString m_keyPhrase;
+    bool m_damaged = false;
+};

@@ -1,0 +1,147 @@
+#include "store/EntryLists.h"
+
+#include "store/DataDocument.h"
+#include "store/EntryStore.h"
+#include "store/Helpers.h"
+#include "store/ValueConversions.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace {
+
+bool hasKeyword(const QString& keywords, const QString& wanted)
+{
+    const QString target = AsciiUpperCase(wanted);
+    for (const QString& piece : keywords.split(QLatin1Char(','))) {
+        if (AsciiUpperCase(TrimBlanksAndControls(piece)) == target)
+            return true;
+    }
+    return false;
+}
+
+bool isLink(pugi::xml_node node)
+{
+    return node.type() == pugi::node_element && strcasecmp(node.name(), "link") == 0;
+}
+
+bool caseInsensitiveLess(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+const QString& EntryLists::AllSites()
+{
+    static const QString text = QStringLiteral("All Sites");
+    return text;
+}
+
+EntryLists::EntryLists(EntryStore& store) : m_store(store) {}
+
+void EntryLists::ReadXMLList(bool read)
+{
+    m_store.FileOpen = true;
+    DataDocument document;
+    m_store.LoadDocument(document);
+    const pugi::xml_node root = document.Root();
+    if (read) {
+        m_rows.clear();
+        const pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
+        if (list) {
+            EntryCount = 0;
+            DeletedCount = 0;
+            const QString search = AsciiUpperCase(SearchText);
+            for (pugi::xml_node link = list.first_child(); link; link = link.next_sibling()) {
+                if (!isLink(link))
+                    continue;
+                ++EntryCount;
+                const QString name = DataDocument::AttributeText(link, "name");
+                if (!search.isEmpty() && !AsciiUpperCase(name).contains(search))
+                    continue;
+                if (!KeywordFilter.isEmpty() &&
+                    !hasKeyword(DataDocument::AttributeText(link, "keywords"), KeywordFilter))
+                    continue;
+                const QString id = DataDocument::AttributeText(link, "id");
+                if (id.isEmpty())
+                    continue;
+                const QString hint = DataDocument::AttributeText(link, "hint");
+                const QChar cr(0x0D);
+                m_rows.push_back({name, id,
+                                  QStringLiteral("Name: ") + name + cr + QStringLiteral("URL: ") +
+                                      DataDocument::AttributeText(link, "website") + cr +
+                                      QStringLiteral("Comment: ") + hint + cr + QStringLiteral("LastVisit:") +
+                                      DataDocument::AttributeText(link, "dtLastV"),
+                                  hint});
+            }
+        }
+        DataDocument::EnsureChild(root, "admin");
+        m_store.ReadAdmin(root);
+    } else {
+        m_store.WriteAdmin(root);
+        m_store.SaveDocument(document);
+    }
+    ShowFilterCaption(KeywordFilter, static_cast<int>(m_rows.size()));
+    SortRows();
+}
+
+void EntryLists::ReadXMLKeywords(bool read)
+{
+    m_store.FileOpen = true;
+    m_keywordRows = {AllSites()};
+    m_lockHint = QStringLiteral("Unlocked\r\n\r\nShortcut: Ctrl+U");
+    QString all;
+    if (read) {
+        DataDocument document;
+        m_store.LoadDocument(document);
+        const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+        for (pugi::xml_node link = list.first_child(); link; link = link.next_sibling()) {
+            if (!isLink(link))
+                continue;
+            const bool deleted = TextToFlag(DataDocument::AttributeText(link, "Deleted"));
+            if (ShowDeleted || !deleted)
+                all += QLatin1Char(',') + DataDocument::AttributeText(link, "keywords");
+        }
+    }
+    KeywordCount = 0;
+    SortKeywords(all);
+    for (const QString& piece : all.split(QLatin1Char(','))) {
+        const QString keyword = TrimBlanksAndControls(piece);
+        if (!keyword.isEmpty() && !m_keywordRows.contains(keyword))
+            m_keywordRows.push_back(keyword);
+    }
+    SortKeywordRows();
+    KeywordCount = static_cast<int>(m_keywordRows.size()) - 1;
+    m_keywordsCaption = QStringLiteral("Keywords (%1)").arg(KeywordCount);
+}
+
+QString EntryLists::ShowFilterCaption(const QString& keyword, int count)
+{
+    if (!keyword.trimmed().isEmpty() && keyword != AllSites())
+        m_filterCaption =
+            QStringLiteral("Shortcuts Filtered by Keyword: %1 (%2 items) ").arg(keyword).arg(count);
+    else
+        m_filterCaption = QStringLiteral("No Filter is in effect ");
+    return m_filterCaption;
+}
+
+void EntryLists::SetRowHint(int row, const QString& hint)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_rows[row].hint = hint;
+}
+
+void EntryLists::SortRows()
+{
+    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const EntryRow& a, const EntryRow& b) {
+        return EntriesAscending ? caseInsensitiveLess(a.name, b.name) : caseInsensitiveLess(b.name, a.name);
+    });
+}
+
+void EntryLists::SortKeywordRows()
+{
+    std::stable_sort(m_keywordRows.begin(), m_keywordRows.end(), [this](const QString& a, const QString& b) {
+        return KeywordsAscending ? caseInsensitiveLess(a, b) : caseInsensitiveLess(b, a);
+    });
+}

@@ -1,0 +1,419 @@
+#include "store/EntryStore.h"
+
+#include "store/StoreError.h"
+#include "store/StoreWindow.h"
+#include "store/ValueConversions.h"
+
+#include <strings.h>
+
+namespace {
+
+bool isLink(pugi::xml_node node)
+{
+    return node.type() == pugi::node_element && strcasecmp(node.name(), "link") == 0;
+}
+
+pugi::xml_node firstLink(pugi::xml_node list)
+{
+    pugi::xml_node node = list.first_child();
+    while (node && !isLink(node))
+        node = node.next_sibling();
+    return node;
+}
+
+pugi::xml_node nextLink(pugi::xml_node link)
+{
+    pugi::xml_node node = link.next_sibling();
+    while (node && !isLink(node))
+        node = node.next_sibling();
+    return node;
+}
+
+pugi::xml_node linkAt(pugi::xml_node list, int index)
+{
+    if (index < 0)
+        return {};
+    pugi::xml_node link = firstLink(list);
+    for (int i = 0; link && i < index; ++i)
+        link = nextLink(link);
+    return link;
+}
+
+int countLinks(pugi::xml_node list)
+{
+    int count = 0;
+    for (pugi::xml_node link = firstLink(list); link; link = nextLink(link))
+        ++count;
+    return count;
+}
+
+QString text(pugi::xml_node link, const char* name)
+{
+    return DataDocument::AttributeText(link, name);
+}
+
+QByteArray noteBytes(pugi::xml_node link, const char* name)
+{
+    return Cp1252TextToBytes(text(link, name));
+}
+
+// 0 when missing or empty; otherwise strict, clamped to 0..10.
+int ratingValue(pugi::xml_node link, const char* name)
+{
+    const QString value = text(link, name);
+    return value.isEmpty() ? 0 : std::clamp(StrictToInt(value), 0, 10);
+}
+
+void set(pugi::xml_node link, const char* name, const QString& value)
+{
+    DataDocument::SetAttribute(link, name, value);
+}
+
+void setNumber(pugi::xml_node link, const char* name, int value)
+{
+    DataDocument::SetAttribute(link, name, QString::number(value));
+}
+
+void setFlag(pugi::xml_node link, const char* name, bool value)
+{
+    DataDocument::SetAttribute(link, name, FlagToText(value));
+}
+
+void setDate(pugi::xml_node link, const char* name, const QDateTime& value)
+{
+    DataDocument::SetAttribute(link, name, DateToText(value));
+}
+
+void setNote(pugi::xml_node link, const char* name, const QByteArray& value)
+{
+    DataDocument::SetAttribute(link, name, BytesToCp1252Text(value));
+}
+
+// The attributes from id to Specific, in the order both writers set them.
+void setCommonAttributes(pugi::xml_node link, const caBlock& block)
+{
+    setNumber(link, "id", block.id);
+    set(link, "name", block.name);
+    set(link, "website", block.website);
+    set(link, "websiteF", block.websiteF);
+    set(link, "pass", block.pass);
+    set(link, "keywords", block.keywords);
+    setNote(link, "comment", block.comment);
+    setNote(link, "summary1", block.summary1);
+    setNote(link, "summary2", block.summary2);
+    setNumber(link, "page", block.page);
+    set(link, "folder", block.folder);
+    set(link, "args", block.args);
+    setNumber(link, "iRating", block.iRating);
+    setNumber(link, "iImportant", block.iImportant);
+    setFlag(link, "bPing", block.bPing);
+    setFlag(link, "bBad", block.bBad);
+    setFlag(link, "bTrack", block.bTrack);
+    setFlag(link, "bHot", block.bHot);
+    setFlag(link, "bVHot", block.bVHot);
+    setFlag(link, "bPrivate", block.bPrivate);
+    setFlag(link, "bHide", block.bHide);
+    setFlag(link, "Specific", block.Specific);
+    setDate(link, "dtCreated", block.dtCreated);
+    setDate(link, "dtModif", block.dtModif);
+    setDate(link, "dtUpdat", block.dtUpdat);
+    setDate(link, "dtHttp", block.dtHttp);
+    setDate(link, "dtLastV", block.dtLastV);
+    setDate(link, "dtPing", block.dtPing);
+}
+
+// The counter ends one above the highest id, and never below its current value.
+int raisedCounter(pugi::xml_node list, int counter)
+{
+    for (pugi::xml_node link = firstLink(list); link; link = nextLink(link)) {
+        const int id = StrictToInt(text(link, "id"));
+        if (id >= counter)
+            counter = id + 1;
+    }
+    return counter;
+}
+
+} // namespace
+
+const QStringList& EntryStore::FileCommandButtons()
+{
+    static const QStringList names = {"btnPAddA",     "btnPAddB",        "btnPEdit",   "btnPDel",
+                                      "btnPLogon",    "btnPLogonSubmit", "btnGeneral", "btnOptionPass",
+                                      "btnOGenerate", "btnReport",       "btnDBackup", "btnDRestore",
+                                      "btnDExport",   "btnDImport",      "btnCopy",    "btnCheckDuplicates",
+                                      "btnCheck",     "btnPing",         "btnMail",    "btnEExp",
+                                      "btnECmd",      "btnFSave"};
+    return names;
+}
+
+const QStringList& EntryStore::LockedCommandButtons()
+{
+    static const QStringList names = {"btnHSaver", "btnFStayOnTop", "btnFNew2",
+                                      "btnFOpen2", "btnFOpen",      "btnFNew"};
+    return names;
+}
+
+EntryStore::EntryStore(StoreWindow* window) : m_window(window), m_file(window) {}
+
+EntryStore::~EntryStore() = default;
+
+void EntryStore::LoadDocument(DataDocument& document)
+{
+    m_file.Read(document);
+}
+
+bool EntryStore::SaveDocument(const DataDocument& document)
+{
+    return m_file.Write(document);
+}
+
+void EntryStore::ReadAdmin(pugi::xml_node root)
+{
+    const pugi::xml_node admin = DataDocument::FindChild(root, "admin");
+    MasterPassword = DataDocument::ChildText(admin, "m1");
+    AdminM2 = DataDocument::ChildText(admin, "m2");
+    AdminM3 = DataDocument::ChildText(admin, "m3");
+    AdminM4 = DataDocument::ChildText(admin, "m4");
+}
+
+void EntryStore::WriteAdmin(pugi::xml_node root) const
+{
+    const pugi::xml_node admin = DataDocument::EnsureChild(root, "admin");
+    DataDocument::SetChildText(admin, "m1", MasterPassword);
+    DataDocument::SetChildText(admin, "m2", AdminM2);
+    DataDocument::SetChildText(admin, "m3", AdminM3);
+    DataDocument::SetChildText(admin, "m4", AdminM4);
+}
+
+void EntryStore::FillBlock(pugi::xml_node link, caBlock& block) const
+{
+    // Convert everything first, so that a value that does not convert leaves the record alone.
+    caBlock filled = block;
+    filled.name = text(link, "name");
+    filled.website = text(link, "website");
+    filled.websiteF = text(link, "websitef");
+    filled.pass = text(link, "pass");
+    filled.keywords = text(link, "keywords");
+    filled.folder = text(link, "folder");
+    filled.args = text(link, "args");
+    filled.Browser = text(link, "Browser");
+    filled.Window = text(link, "Window");
+    filled.comment = noteBytes(link, "comment");
+    filled.Author = noteBytes(link, "Author");
+    filled.summary1 = noteBytes(link, "summary1");
+    filled.summary2 = noteBytes(link, "summary2");
+    filled.id = StrictToInt(text(link, "id"));
+    filled.iRating = ratingValue(link, "iRating");
+    filled.iImportant = ratingValue(link, "iImportant");
+    filled.page = ratingValue(link, "page");
+    filled.bPing = TextToFlag(text(link, "bPing"));
+    filled.bBad = TextToFlag(text(link, "bBad"));
+    filled.bTrack = TextToFlag(text(link, "bTrack"));
+    filled.bHot = TextToFlag(text(link, "bHot"));
+    filled.bVHot = TextToFlag(text(link, "bVHot"));
+    filled.bPrivate = TextToFlag(text(link, "bPrivate"));
+    filled.bHide = TextToFlag(text(link, "bHide"));
+    filled.Specific = TextToFlag(text(link, "Specific"));
+    filled.Deleted = TextToFlag(text(link, "Deleted"));
+    const QDate today = Today();
+    filled.dtCreated = TextToDate(text(link, "dtCreated"), today);
+    filled.dtModif = TextToDate(text(link, "dtModif"), today);
+    filled.dtUpdat = TextToDate(text(link, "dtUpdat"), today);
+    filled.dtHttp = TextToDate(text(link, "dtHttp"), today);
+    filled.dtLastV = TextToDate(text(link, "dtLastV"), today);
+    filled.dtPing = TextToDate(text(link, "dtPing"), today);
+    // A missing count is 0 on both roads: a record read from the kept document must not carry
+    // the count of the entry read before it.
+    const QString count = text(link, "Count");
+    filled.Count = count.isEmpty() ? 0 : StrictToInt(count);
+    block = std::move(filled);
+}
+
+bool EntryStore::ReadWriteXMLBlock(caBlock& block)
+{
+    FileOpen = true;
+    DataDocument document;
+    LoadDocument(document);
+    pugi::xml_node root = document.Root();
+
+    if (block.Read != 0) {
+        const pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
+        int position = 0;
+        for (pugi::xml_node link = firstLink(list); link; link = nextLink(link), ++position) {
+            const QString id = text(link, "id");
+            if (id.isEmpty() || StrictToInt(id) != block.NodeIndex)
+                continue;
+            FillBlock(link, block);
+            block.NodeIndex = position;
+            return true;
+        }
+        return false;
+    }
+
+    if (!m_file.PrepareWrite())
+        return false;
+
+    pugi::xml_node autonumber = DataDocument::FindChild(root, "autonumber");
+    pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
+    int counter = 0;
+    if (autonumber)
+        TryStrictToInt(DataDocument::ChildText(autonumber, "number"), counter);
+    if (!autonumber)
+        autonumber = root.append_child("autonumber");
+    if (!list)
+        list = root.append_child("linkslist");
+    DataDocument::EnsureChild(root, "admin");
+
+    if (block.Deleted) {
+        for (pugi::xml_node link = firstLink(list); link; link = nextLink(link)) {
+            if (StrictToInt(text(link, "id")) == block.NodeIndex) {
+                list.remove_child(link);
+                break;
+            }
+        }
+    } else {
+        pugi::xml_node link;
+        int newId = 0;
+        int newPosition = 0;
+        if (block.New) {
+            newId = ++counter;
+            newPosition = countLinks(list);
+            link = list.append_child("link");
+        } else {
+            link = linkAt(list, block.NodeIndex);
+            if (!link) {
+                throw StoreError(
+                    QStringLiteral("There is no entry at position %1 of the data file; nothing was saved.")
+                        .arg(block.NodeIndex));
+            }
+        }
+        caBlock written = block;
+        if (block.New)
+            written.id = newId;
+        setCommonAttributes(link, written);
+        set(link, "Browser", written.Browser);
+        setNote(link, "Author", written.Author);
+        set(link, "Window", written.Window);
+        setNumber(link, "Count", written.Count);
+        set(link, "Deleted", QStringLiteral("False"));
+        set(link, "hint", written.hint);
+        counter = raisedCounter(list, counter);
+        DataDocument::SetChildText(autonumber, "number", QString::number(counter));
+        WriteAdmin(root);
+        if (!SaveDocument(document))
+            return false;
+        if (block.New) {
+            block.id = newId;
+            block.NodeIndex = newPosition;
+        }
+        return true;
+    }
+    WriteAdmin(root);
+    return SaveDocument(document);
+}
+
+bool EntryStore::WriteXMLData(int index, caBlock block)
+{
+    FileOpen = true;
+    DataDocument document;
+    LoadDocument(document);
+    if (!m_file.PrepareWrite())
+        return false;
+    const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+    if (list) {
+        const pugi::xml_node link = linkAt(list, index);
+        if (!link) {
+            throw StoreError(
+                QStringLiteral("There is no entry at position %1 of the data file; nothing was saved.")
+                    .arg(index));
+        }
+        setCommonAttributes(link, block);
+        set(link, "Browser", block.Browser);
+        set(link, "Window", block.Window);
+        setNumber(link, "Count", block.Count);
+        setNote(link, "Author", block.Author);
+        setFlag(link, "Deleted", block.Deleted);
+    }
+    return SaveDocument(document);
+}
+
+void EntryStore::OpenXMLData()
+{
+    FileOpen = true;
+    auto document = std::make_unique<DataDocument>();
+    LoadDocument(*document);
+    m_kept = std::move(document);
+}
+
+bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
+{
+    FileOpen = true;
+    if (!useKept || !m_kept)
+        return false;
+    const pugi::xml_node list = DataDocument::FindChild(m_kept->Root(), "linkslist");
+    if (!list)
+        return false;
+    const pugi::xml_node link = linkAt(list, index);
+    if (!link)
+        throw StoreError(QStringLiteral("There is no entry at position %1 of the data file.").arg(index));
+    FillBlock(link, block);
+    block.NodeIndex = index;
+    return true;
+}
+
+void EntryStore::CloseXMLData()
+{
+    m_kept.reset();
+}
+
+int EntryStore::ReadXMLCount()
+{
+    FileOpen = true;
+    DataDocument document;
+    LoadDocument(document);
+    return countLinks(DataDocument::FindChild(document.Root(), "linkslist"));
+}
+
+bool EntryStore::CheckExist(const QString& name, const QString& website, const QString& pass,
+                            const QString& folder)
+{
+    FileOpen = true;
+    DataDocument document;
+    LoadDocument(document);
+    const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+    for (pugi::xml_node link = firstLink(list); link; link = nextLink(link)) {
+        if (text(link, "name") == name && text(link, "website") == website && text(link, "pass") == pass &&
+            text(link, "folder") == folder)
+            return true;
+    }
+    return false;
+}
+
+void EntryStore::ReadXMLAdmin()
+{
+    DataDocument document;
+    LoadDocument(document);
+    ReadAdmin(document.Root());
+}
+
+void EntryStore::UpdateCaption()
+{
+    if (m_window)
+        m_window->SetCaptions(QStringLiteral("Quillaby "));
+}
+
+void EntryStore::UpdateFileState()
+{
+    UpdateCaption();
+    if (!m_window)
+        return;
+    if (FileOpen) {
+        m_window->ShowListPage();
+    } else {
+        m_window->ClearPendingAction();
+        m_window->ShowPasswordPage();
+    }
+    m_window->ClearGrids();
+    m_window->SetButtonsEnabled(FileCommandButtons(), FileOpen);
+    m_window->SetButtonsEnabled(LockedCommandButtons(), m_window->IsLocked());
+}

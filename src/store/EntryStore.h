@@ -1,0 +1,81 @@
+// The entry store: reads, appends, updates and deletes entries in the data file, keeps a
+// snapshot of the file for tools that read many entries, and keeps the window in line with the
+// file state. Every operation loads the whole file; every change writes it whole.
+#pragma once
+
+#include "store/DataDocument.h"
+#include "store/DataFile.h"
+#include "store/caBlock.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class StoreWindow;
+
+class EntryStore
+{
+public:
+    // The 22 commands that need an open file, and the 6 that are enabled while the list is
+    // locked, by their button names.
+    static const QStringList& FileCommandButtons();
+    static const QStringList& LockedCommandButtons();
+
+    explicit EntryStore(StoreWindow* window = nullptr);
+    ~EntryStore();
+
+    // The data file every operation loads and saves.
+    QString DataFile() const { return m_file.Path(); }
+    void SetDataFile(const QString& path) { m_file.SetPath(path); }
+    void SetKeyPhrase(const QString& phrase) { m_file.SetKeyPhrase(phrase); }
+    // Today's date, for dates that are missing or unreadable; tests fix it.
+    void SetToday(std::function<QDate()> today) { m_today = std::move(today); }
+
+    bool FileOpen = false;
+    QString MasterPassword;
+    QString AdminM2;
+    QString AdminM3;
+    QString AdminM4;
+
+    // Reads (Read != 0, by id), deletes (Deleted, by id), appends (New) or updates (by position).
+    // Returns false when a read finds no entry with that id (the record is left as it was), or
+    // when a write could not save because the file is read-only (an append then hands out no id).
+    // Raises StoreError when the file is damaged, a position holds no entry, or a value does not
+    // convert; nothing is saved then.
+    bool ReadWriteXMLBlock(caBlock& block);
+    // Rewrites the entry at the position from the record; false when the file is read-only.
+    bool WriteXMLData(int index, caBlock block);
+
+    void OpenXMLData();
+    // Fills the record from the entry at the position of the kept document; false when there is
+    // no kept document or no entry list.
+    bool ReadXMLData(int index, caBlock& block, bool useKept = true);
+    void CloseXMLData();
+    bool HasKeptDocument() const { return m_kept != nullptr; }
+
+    int ReadXMLCount();
+    // True when some entry has exactly these four fields.
+    bool CheckExist(const QString& name, const QString& website, const QString& pass, const QString& folder);
+    // Reads the admin block into the master password and the three admin values.
+    void ReadXMLAdmin();
+
+    void UpdateFileState();
+    void UpdateCaption();
+
+    // For the list routines: load the file into a document, and save one.
+    void LoadDocument(DataDocument& document);
+    bool SaveDocument(const DataDocument& document);
+    void ReadAdmin(pugi::xml_node root);
+    void WriteAdmin(pugi::xml_node root) const;
+    QDate Today() const { return m_today(); }
+    ::DataFile& File() { return m_file; }
+
+private:
+    void FillBlock(pugi::xml_node link, caBlock& block) const;
+
+    StoreWindow* m_window;
+    ::DataFile m_file;
+    std::unique_ptr<DataDocument> m_kept;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+};

@@ -1,0 +1,154 @@
+#include "store/Settings.h"
+
+#include "cipher/DataFileCipher.h"
+#include "platform/IniFile.h"
+#include "platform/SpecialFolders.h"
+#include "store/StoreError.h"
+#include "store/ValueConversions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString productFolder(const QString& parent)
+{
+    if (parent.isEmpty())
+        return {};
+    // The whole path: a fresh desktop account may not have its documents folder yet.
+    const QString folder = AddTrailingSlash(parent) + QStringLiteral("Quillaby/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The flag conversion, where a value that is neither a number nor True/False counts as False
+// rather than stopping the start-up.
+bool lenientFlag(const QString& text)
+{
+    try {
+        return TextToFlag(text);
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+bool isWritableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && (info.permissions() & QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+QString GetProductAppDataDir()
+{
+    return productFolder(SpecialFolderPath(SpecialFolder::AppData));
+}
+
+QString GetProductDocumentsDir()
+{
+    return productFolder(SpecialFolderPath(SpecialFolder::Documents));
+}
+
+QString GetOptionsIniPath()
+{
+    const QString path = GetProductAppDataDir() + QStringLiteral("options.ini");
+    EnsureUnicodeFile(path);
+    return path;
+}
+
+QString GetPortableIniPath()
+{
+    const QString path = AddTrailingSlash(QDir::currentPath()) + QStringLiteral("qvk.ini");
+    EnsureUnicodeFile(path);
+    return path;
+}
+
+QString GetSpecialFolder(int csidl)
+{
+    switch (csidl) {
+    case 0x00: // desktop
+    case 0x10: // desktop directory
+        return SpecialFolderPath(SpecialFolder::Desktop);
+    case 0x02:
+        return SpecialFolderPath(SpecialFolder::Programs);
+    case 0x05:
+        return SpecialFolderPath(SpecialFolder::Documents);
+    case 0x06:
+        return SpecialFolderPath(SpecialFolder::Favorites);
+    case 0x07:
+        return SpecialFolderPath(SpecialFolder::Startup);
+    case 0x08:
+        return SpecialFolderPath(SpecialFolder::Recent);
+    case 0x1A:
+        return SpecialFolderPath(SpecialFolder::AppData);
+    case 0x1C:
+        return SpecialFolderPath(SpecialFolder::LocalAppData);
+    case 0x20:
+        return SpecialFolderPath(SpecialFolder::InternetCache);
+    case 0x21:
+        return SpecialFolderPath(SpecialFolder::Cookies);
+    case 0x22:
+        return SpecialFolderPath(SpecialFolder::History);
+    default:
+        return {};
+    }
+}
+
+QString GetAppDataPath()
+{
+    return AddTrailingSlash(GetSpecialFolder(0x1A));
+}
+
+QString GetMyDocumentsPath()
+{
+    return AddTrailingSlash(GetSpecialFolder(0x05));
+}
+
+QString GetFavoritesPath()
+{
+    return AddTrailingSlash(GetSpecialFolder(0x06));
+}
+
+void MainSettings::ReadWriteINI(bool read)
+{
+    if (!read) {
+        IniFile ini(GetOptionsIniPath());
+        ini.WriteString("Checks", "StartMinimized", StartMinimized ? "1" : "0");
+        ini.WriteString("Checks", "StartMinimizedAfterBookmark", MinimizeAfterLogon ? "1" : "0");
+        ini.WriteString("Checks", "DontTrack", FlagToText(DontTrack));
+        ini.WriteString("data", "lastfile", DataFile);
+        ini.WriteString("Last", "Name", LastName);
+        ini.WriteString("Last", "URL", LastURL);
+        ini.WriteString("EXE1", "EXE1", FlagToText(UseExternalExplorer));
+        ini.WriteString("EXE1", "EXE2", ExplorerExe);
+        ini.WriteString("EXE1", "EXE3", ExplorerParams);
+        return;
+    }
+
+    Portable = false;
+    QString source;
+    if (!PortableIniPath.isEmpty() && isWritableFile(PortableIniPath)) {
+        const IniFile portable(PortableIniPath);
+        Portable = portable.ReadString("qvk", "usb", "false").toUpper() == QLatin1String("TRUE");
+    }
+    source = Portable ? PortableIniPath : GetOptionsIniPath();
+    const IniFile ini(source);
+
+    // In portable mode the data lives beside qvk.ini unless the file names another one.
+    const QString portableData =
+        QFileInfo(PortableIniPath).absolutePath() + QStringLiteral("/Data/data.qvkx");
+    DataFile = ini.ReadString("data", "lastfile", QString());
+    if (Portable && DataFile.isEmpty())
+        DataFile = portableData;
+    StartMinimized = ini.ReadString("Checks", "StartMinimized", "0") == QLatin1String("1");
+    MinimizeAfterLogon = ini.ReadString("Checks", "StartMinimizedAfterBookmark", "0") == QLatin1String("1");
+    DontTrack = lenientFlag(ini.ReadString("Checks", "DontTrack", "0"));
+    LastName = ini.ReadString("Last", "Name", QString());
+    LastURL = ini.ReadString("Last", "URL", QString());
+    UseExternalExplorer = lenientFlag(ini.ReadString("EXE1", "EXE1", "0"));
+    ExplorerExe = ini.ReadString("EXE1", "EXE2", QString());
+    ExplorerParams = ini.ReadString("EXE1", "EXE3", QString());
+    KeyPhrase = ini.ReadString("data", "keyphrase", QString::fromLatin1(dec::kDefaultDataFileKeyPhrase));
+}

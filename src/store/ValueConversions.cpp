@@ -1,0 +1,133 @@
+#include "store/ValueConversions.h"
+
+#include "store/StoreError.h"
+
+#include <QRegularExpression>
+#include <array>
+
+namespace {
+
+// Windows-1252 for the bytes 0x80 to 0x9F; the five bytes the code page leaves undefined map to
+// the control character of the same number, as Windows itself maps them.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString invalidInteger(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+} // namespace
+
+bool TryStrictToInt(const QString& text, int& value)
+{
+    bool ok = false;
+    const int parsed = text.trimmed().toInt(&ok, 10);
+    if (ok)
+        value = parsed;
+    return ok;
+}
+
+int StrictToInt(const QString& text)
+{
+    int value = 0;
+    if (!TryStrictToInt(text, value))
+        throw ConversionError(invalidInteger(text));
+    return value;
+}
+
+QString FlagToText(bool value)
+{
+    return value ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+bool TextToFlag(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    int number = 0;
+    if (TryStrictToInt(text, number))
+        return number != 0;
+    bool isDouble = false;
+    const double real = text.trimmed().toDouble(&isDouble);
+    if (isDouble)
+        return real != 0.0;
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    throw ConversionError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+}
+
+QString DateToText(const QDateTime& value)
+{
+    const QDate date = value.date();
+    const QString dateText = QStringLiteral("%1/%2/%3")
+                                 .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                 .arg(date.day(), 2, 10, QLatin1Char('0'))
+                                 .arg(date.year(), 4, 10, QLatin1Char('0'));
+    const QTime time = value.time();
+    if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
+        return dateText;
+    return dateText + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QDateTime TextToDate(const QString& text, const QDate& today)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*([AaPp])\.?[Mm]\.?)?)?\s*$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return today.startOfDay();
+    const QDate date(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (!date.isValid())
+        return today.startOfDay();
+    if (m.captured(4).isEmpty())
+        return date.startOfDay();
+    int hour = m.captured(4).toInt();
+    const QString meridiem = m.captured(7).toUpper();
+    if (!meridiem.isEmpty()) {
+        if (hour < 1 || hour > 12)
+            return today.startOfDay();
+        hour = hour % 12 + (meridiem == QLatin1String("P") ? 12 : 0);
+    }
+    const QTime time(hour, m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+    if (!time.isValid())
+        return today.startOfDay();
+    return QDateTime(date, time);
+}
+
+QString BytesToCp1252Text(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+QByteArray Cp1252TextToBytes(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        char b = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            b = static_cast<char>(u);
+        } else {
+            for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
+                if (kCp1252High[i] == u) {
+                    b = static_cast<char>(0x80 + i);
+                    break;
+                }
+            }
+        }
+        *out++ = b;
+    }
+    return bytes;
+}

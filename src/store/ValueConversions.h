@@ -1,0 +1,31 @@
+// Every conversion between the data file's attribute texts and the entry's values: integers,
+// flags, dates and the notes' bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Strict decimal conversion (leading and trailing blanks allowed, optional sign); other text
+// raises ConversionError.
+int StrictToInt(const QString& text);
+// Like StrictToInt, but gives false instead of raising.
+bool TryStrictToInt(const QString& text, int& value);
+
+// Flags are written "-1"/"0". Reading accepts any number (0 is False) and "True"/"False" in any
+// case; empty text is False; anything else raises ConversionError.
+QString FlagToText(bool value);
+bool TextToFlag(const QString& text);
+
+// Dates are "MM/dd/yyyy", followed by a blank and "hh:mm:ss" unless the time is midnight
+// (milliseconds ignored).
+QString DateToText(const QDateTime& value);
+// Reads what DateToText writes, one-digit months and days, and a 12-hour time with AM/PM as
+// Windows machines wrote it. Empty or unreadable text gives today at midnight.
+QDateTime TextToDate(const QString& text, const QDate& today);
+
+// The notes' RTF bytes cross the document one character per byte through Windows-1252, so that
+// files move byte for byte between this program and its Windows predecessor.
+QString BytesToCp1252Text(const QByteArray& bytes);
+QByteArray Cp1252TextToBytes(const QString& text);

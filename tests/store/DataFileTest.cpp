@@ -1,0 +1,248 @@
+#include "store/DataFile.h"
+
+#include "DataFileFixtures.h"
+#include "FakeStoreWindow.h"
+#include "store/EntryStore.h"
+#include "store/StoreError.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QDate kToday(2026, 12, 12);
+
+caBlock sampleEntry()
+{
+    caBlock block;
+    InitBlock(block, kToday);
+    block.New = true;
+    block.name = QStringLiteral("A & B <'\"> Ω");
+    block.website = QStringLiteral("http://example.com/");
+    block.pass = QStringLiteral("user=me|pw=x|");
+    block.keywords = QStringLiteral("k");
+    block.comment = QByteArray("{\\rtf1 caf\xE9 \x80}");
+    block.Browser = QStringLiteral("IE");
+    block.Window = QStringLiteral("NORMAL");
+    block.hint = QStringLiteral("line1\r\nline2");
+    block.dtLastV = QDateTime(kToday, QTime(9, 30, 0));
+    return block;
+}
+
+class DataFileTest : public ::testing::Test
+{
+protected:
+    DataFileTest() : store(&window)
+    {
+        store.SetDataFile(home.file("data.qvkx"));
+        store.SetToday([] { return kToday; });
+    }
+    QString path() const { return store.DataFile(); }
+
+    TempHome home;
+    FakeStoreWindow window;
+    EntryStore store;
+};
+
+} // namespace
+
+TEST_F(DataFileTest, HeaderIsTheExactLineOf33Bytes)
+{
+    EXPECT_EQ(DataFile::Header(), QByteArray("QV10, Quillaby v1.0 Data File \r\n\x1A", 33));
+    EXPECT_EQ(DataFile::Header().size(), 33);
+}
+
+TEST_F(DataFileTest, WriterProducesTheExactDocumentAndCipherText)
+{
+    caBlock block = sampleEntry();
+    store.MasterPassword = QStringLiteral("pw");
+    ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+
+    const QString expected = QStringLiteral(
+        "<?xml version='1.0' encoding='UTF-16'?>\n"
+        "<root><autonumber><number>2</number></autonumber><linkslist>"
+        "<link id='1' name='A &amp; B &lt;&apos;&quot;&gt; Ω' website='http://example.com/' "
+        "websiteF='' pass='user=me|pw=x|' keywords='k' comment='{\\rtf1 caf\u00E9 \u20AC}' "
+        "summary1='' summary2='' page='0' folder='' args='' iRating='0' iImportant='0' "
+        "bPing='-1' bBad='-1' bTrack='0' bHot='0' bVHot='0' bPrivate='0' bHide='0' Specific='0' "
+        "dtCreated='12/12/2026' dtModif='12/12/2026' dtUpdat='12/12/2026' dtHttp='12/12/2026' "
+        "dtLastV='12/12/2026 09:30:00' dtPing='12/12/2026' Browser='IE' Author='' "
+        "Window='NORMAL' Count='0' Deleted='False' hint='line1\r\nline2'/></linkslist>"
+        "<admin><m1>pw</m1><m2/><m3/><m4/></admin></root>\n");
+    const QByteArray file = ReadFile(path());
+    const QByteArray plain = Utf16BeWithBom(expected);
+    EXPECT_EQ(file.size(), 33 + plain.size());
+    EXPECT_EQ(file.left(33), DataFile::Header());
+    EXPECT_EQ(file.mid(33), ReferenceEncipher(plain)) << DocumentText(path()).toStdString();
+}
+
+TEST_F(DataFileTest, ReadsAFileBuiltByHandFromTheRules)
+{
+    const QString document = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+        "<root><linkslist>"
+        "<link id='4' name='Tom &amp; Jerry&apos;s &quot;bank&quot;' WEBSITE='https://bank.example/login' "
+        "websiteF='https://bank.example/' pass='user=tom|' keywords='Bank, Money' "
+        "comment='{\\rtf1\\ansi caf\u00E9 \u20AC}' Author='x' page='12' iRating='-3' iImportant='7' "
+        "bPing='true' bBad='0' bTrack='-1' bHot='1' bVHot='' Specific='TRUE' "
+        "dtCreated='03/07/2009 2:05:09 PM' dtModif='12/25/2009' dtLastV='bad' Count='17' "
+        "Deleted='False' hint='first\r\nsecond' Browser='IE' Window='MAXIMIZED'/>"
+        "</linkslist><autonumber><number>5</number></autonumber>"
+        "<admin><m1>secret</m1><m2>two</m2></admin></root>\n");
+    WriteFile(path(), HandBuiltDataFile(document));
+
+    caBlock block;
+    block.Read = 1;
+    block.NodeIndex = 4;
+    block.hint = QStringLiteral("kept");
+    ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+    EXPECT_EQ(block.NodeIndex, 0);
+    EXPECT_EQ(block.id, 4);
+    EXPECT_EQ(block.name, "Tom & Jerry's \"bank\"");
+    EXPECT_EQ(block.website, "https://bank.example/login");
+    EXPECT_EQ(block.websiteF, "https://bank.example/");
+    EXPECT_EQ(block.comment, QByteArray("{\\rtf1\\ansi caf\xE9 \x80}"));
+    EXPECT_EQ(block.page, 10);
+    EXPECT_EQ(block.iRating, 0);
+    EXPECT_EQ(block.iImportant, 7);
+    EXPECT_TRUE(block.bPing);
+    EXPECT_FALSE(block.bBad);
+    EXPECT_TRUE(block.bTrack);
+    EXPECT_TRUE(block.bHot);
+    EXPECT_FALSE(block.bVHot);
+    EXPECT_TRUE(block.Specific);
+    EXPECT_EQ(block.dtCreated, QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9)));
+    EXPECT_EQ(block.dtModif, QDateTime(QDate(2009, 12, 25), QTime(0, 0)));
+    EXPECT_EQ(block.dtLastV, kToday.startOfDay());
+    EXPECT_EQ(block.dtPing, kToday.startOfDay());
+    EXPECT_EQ(block.Count, 17);
+    EXPECT_EQ(block.Window, "MAXIMIZED");
+    EXPECT_EQ(block.hint, "kept") << "the record readers never read the hint";
+
+    store.ReadXMLAdmin();
+    EXPECT_EQ(store.MasterPassword, "secret");
+    EXPECT_EQ(store.AdminM2, "two");
+    EXPECT_EQ(store.AdminM3, "");
+
+    // A write keeps the template's element order and the raw line breaks of the hint.
+    caBlock added = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(added));
+    EXPECT_EQ(added.id, 6);
+    const QString written = DocumentText(path());
+    EXPECT_LT(written.indexOf("<linkslist>"), written.indexOf("<autonumber>"));
+    EXPECT_TRUE(written.contains("hint='first\r\nsecond'"));
+}
+
+TEST_F(DataFileTest, HeaderIsRecognisedByItsMagicAloneAndPlainDocumentsAreRead)
+{
+    QByteArray file =
+        HandBuiltDataFile(QStringLiteral("<root><linkslist><link id='1' name='x'/></linkslist></root>"));
+    file.replace(4, 29, QByteArray(29, 'z'));
+    WriteFile(path(), file);
+    EXPECT_EQ(store.ReadXMLCount(), 1);
+
+    WriteFile(path(), Utf16BeWithBom(QStringLiteral(
+                          "<root><linkslist><link id='1'/><link id='2'/></linkslist></root>")));
+    EXPECT_EQ(store.ReadXMLCount(), 2);
+
+    WriteFile(path(), Utf16BeWithBom(QStringLiteral("<root><linkslist>")));
+    EXPECT_THROW(store.ReadXMLCount(), StoreError);
+}
+
+TEST_F(DataFileTest, DamagedFilesReadEmptyAndAreNeverOverwritten)
+{
+    const QByteArray damaged[] = {
+        QByteArray("abc"),
+        QByteArray("PK\x03\x04 something else entirely"),
+        QByteArray("QV10, Quillaby v1.0 Data File \r\n\x1A") + QByteArray(500, '\x42'),
+        QByteArray("QV10"),
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.left(8).toStdString());
+        WriteFile(path(), bytes);
+        EXPECT_EQ(store.ReadXMLCount(), 0);
+        caBlock block = sampleEntry();
+        EXPECT_THROW(store.ReadWriteXMLBlock(block), StoreError);
+        EXPECT_EQ(block.id, 0);
+        EXPECT_THROW(store.WriteXMLData(0, block), StoreError);
+        EXPECT_EQ(ReadFile(path()), bytes);
+    }
+
+    // An empty file is no collection yet, not a damaged one.
+    WriteFile(path(), QByteArray());
+    caBlock block = sampleEntry();
+    EXPECT_TRUE(store.ReadWriteXMLBlock(block));
+    EXPECT_EQ(store.ReadXMLCount(), 1);
+}
+
+TEST_F(DataFileTest, FailedWriteLeavesTheOldFileIntact)
+{
+    caBlock block = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+    const QByteArray before = ReadFile(path());
+
+    // A folder where the temporary file must go makes its creation fail.
+    ASSERT_TRUE(QDir().mkdir(home.file("data.qvkz")));
+    caBlock second = sampleEntry();
+    EXPECT_THROW(store.ReadWriteXMLBlock(second), StoreError);
+    EXPECT_EQ(second.id, 0);
+    EXPECT_EQ(ReadFile(path()), before);
+    ASSERT_TRUE(QDir().rmdir(home.file("data.qvkz")));
+
+    // A successful write leaves no temporary file behind.
+    ASSERT_TRUE(store.ReadWriteXMLBlock(second));
+    EXPECT_FALSE(QFile::exists(home.file("data.qvkz")));
+    EXPECT_EQ(store.ReadXMLCount(), 2);
+}
+
+TEST_F(DataFileTest, TemporaryFileNameReplacesTheExtension)
+{
+    DataFile file;
+    const std::pair<const char*, const char*> cases[] = {{"/a/b/data.qvkx", "/a/b/data.qvkz"},
+                                                         {"/a/b.dir/data", "/a/b.dir/data.qvkz"},
+                                                         {"/a/x.tar.qvkx", "/a/x.tar.qvkz"}};
+    for (const auto& [in, out] : cases) {
+        file.SetPath(QString::fromLatin1(in));
+        EXPECT_EQ(file.TemporaryPath(), QString::fromLatin1(out));
+    }
+}
+
+TEST_F(DataFileTest, ReadOnlyFileIsNotWrittenAndTheCallerIsTold)
+{
+    caBlock first = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(first));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray before = ReadFile(path());
+
+    caBlock second = sampleEntry();
+    EXPECT_FALSE(store.ReadWriteXMLBlock(second));
+    EXPECT_EQ(second.id, 0);
+    EXPECT_EQ(window.readOnlyPanel, "ReadOnly");
+    EXPECT_EQ(ReadFile(path()), before);
+    EXPECT_EQ(store.ReadXMLCount(), 1);
+
+    caBlock again;
+    again.Read = 1;
+    again.NodeIndex = first.id;
+    ASSERT_TRUE(store.ReadWriteXMLBlock(again));
+    EXPECT_FALSE(store.WriteXMLData(0, again));
+    EXPECT_EQ(ReadFile(path()), before);
+
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    store.ReadXMLCount();
+    EXPECT_EQ(window.readOnlyPanel, "");
+}
+
+TEST_F(DataFileTest, NewFilesAreForTheirOwnerOnly)
+{
+    caBlock block = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+    const QFileDevice::Permissions permissions = QFile::permissions(path());
+    EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                QFileDevice::WriteOther));
+}

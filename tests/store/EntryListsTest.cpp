@@ -1,0 +1,136 @@
+#include "store/EntryLists.h"
+
+#include "DataFileFixtures.h"
+#include "store/EntryStore.h"
+#include "store/StoreError.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class EntryListsTest : public ::testing::Test
+{
+protected:
+    EntryListsTest() : lists(store) { store.SetDataFile(home.file("data.qvkx")); }
+
+    void writeLinks(const QString& links, const QString& rest = QString())
+    {
+        WriteFile(store.DataFile(),
+                  HandBuiltDataFile("<root><linkslist>" + links + "</linkslist>" + rest + "</root>"));
+    }
+
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (const EntryRow& row : lists.Rows())
+            names << row.name;
+        return names;
+    }
+
+    TempHome home;
+    EntryStore store;
+    EntryLists lists;
+};
+
+} // namespace
+
+TEST_F(EntryListsTest, RowsCarryIdTooltipAndHintSortedIgnoringCase)
+{
+    writeLinks("<link id='3' name='beta' website='http://b' hint='hb' dtLastV='01/02/2009 10:00:00'/>"
+               "<link id='1' name='Alpha' website='http://a' hint='ha'/>"
+               "<link id='' name='no id'/>",
+               "<admin><m1>pw</m1><m2>x</m2></admin>");
+    lists.ReadXMLList(true);
+    EXPECT_EQ(rowNames(), (QStringList{"Alpha", "beta"}));
+    EXPECT_EQ(lists.EntryCount, 3) << "an entry without id counts but gets no row";
+    EXPECT_EQ(lists.DeletedCount, 0);
+    const EntryRow& beta = lists.Rows()[1];
+    EXPECT_EQ(beta.id, "3");
+    EXPECT_EQ(beta.hint, "hb");
+    EXPECT_EQ(beta.tooltip, "Name: beta\rURL: http://b\rComment: hb\rLastVisit:01/02/2009 10:00:00");
+    EXPECT_TRUE(lists.Rows()[0].tooltip.endsWith("\rLastVisit:"));
+    EXPECT_EQ(lists.FilterCaption(), "No Filter is in effect ");
+    EXPECT_EQ(store.MasterPassword, "pw");
+    EXPECT_EQ(store.AdminM2, "x");
+
+    lists.EntriesAscending = false;
+    lists.ReadXMLList(true);
+    EXPECT_EQ(rowNames(), (QStringList{"beta", "Alpha"}));
+}
+
+TEST_F(EntryListsTest, SearchFoldsAsciiCaseOnly)
+{
+    writeLinks("<link id='1' name='BANK'/><link id='3' name='Café'/><link id='5' name='CAFÉ'/>");
+    struct Case
+    {
+        QString search;
+        QStringList names;
+    };
+    const Case cases[] = {{"ank", {"BANK"}},
+                          {"caf", {"Café", "CAFÉ"}},
+                          {QStringLiteral("é"), {"Café"}},
+                          {"", {"BANK", "Café", "CAFÉ"}}};
+    for (const auto& c : cases) {
+        lists.SearchText = c.search;
+        lists.ReadXMLList(true);
+        EXPECT_EQ(rowNames(), c.names) << c.search.toStdString();
+    }
+}
+
+TEST_F(EntryListsTest, KeywordFilterMatchesWholeTrimmedKeywordsIgnoringCase)
+{
+    writeLinks("<link id='1' name='a' keywords=' Mail ,x'/><link id='3' name='b' keywords='Mailbox'/>"
+               "<link id='5' name='c' keywords='work,MAIL'/>");
+    lists.KeywordFilter = QStringLiteral("mail");
+    lists.ReadXMLList(true);
+    EXPECT_EQ(rowNames(), (QStringList{"a", "c"}));
+    EXPECT_EQ(lists.FilterCaption(), "Shortcuts Filtered by Keyword: mail (2 items) ");
+}
+
+TEST_F(EntryListsTest, FilterCaptions)
+{
+    EXPECT_EQ(lists.ShowFilterCaption("All Sites", 4), "No Filter is in effect ");
+    EXPECT_EQ(lists.ShowFilterCaption("  ", 4), "No Filter is in effect ");
+    EXPECT_EQ(lists.ShowFilterCaption("", 4), "No Filter is in effect ");
+    EXPECT_EQ(lists.ShowFilterCaption("all sites", 0), "Shortcuts Filtered by Keyword: all sites (0 items) ");
+}
+
+TEST_F(EntryListsTest, KeywordsMergeExactDuplicatesOnly)
+{
+    writeLinks(
+        "<link id='1' name='a' keywords='Bank, Mail'/><link id='3' name='b' keywords='bank,,All Sites'/>"
+        "<link id='5' name='c' keywords='Hidden' Deleted='True'/>");
+    lists.ReadXMLKeywords(true);
+    ASSERT_EQ(lists.KeywordRows().size(), 4);
+    EXPECT_EQ(lists.KeywordRows()[0], "All Sites");
+    EXPECT_EQ(lists.KeywordRows()[1].toLower(), "bank");
+    EXPECT_EQ(lists.KeywordRows()[2].toLower(), "bank");
+    EXPECT_EQ(lists.KeywordRows()[3], "Mail");
+    EXPECT_EQ(lists.KeywordCount, 3);
+    EXPECT_EQ(lists.KeywordsCaption(), "Keywords (3)");
+    EXPECT_EQ(lists.LockHint(), "Unlocked\r\n\r\nShortcut: Ctrl+U");
+
+    lists.ShowDeleted = true;
+    lists.ReadXMLKeywords(true);
+    EXPECT_TRUE(lists.KeywordRows().contains("Hidden"));
+}
+
+TEST_F(EntryListsTest, BadDeletedFlagFailsTheKeywordListLeavingAllSites)
+{
+    writeLinks("<link id='1' name='a' keywords='k' Deleted='maybe'/>");
+    EXPECT_THROW(lists.ReadXMLKeywords(true), ConversionError);
+    EXPECT_EQ(lists.KeywordRows(), QStringList{"All Sites"});
+}
+
+TEST_F(EntryListsTest, WritingTheListAddsTheAdminBlock)
+{
+    writeLinks("<link id='1' name='a'/>");
+    store.MasterPassword = QStringLiteral("first");
+    lists.ReadXMLList(false);
+    const QString document = DocumentText(store.DataFile());
+    EXPECT_TRUE(document.contains("<admin><m1>first</m1><m2/><m3/><m4/></admin>"));
+    EXPECT_TRUE(document.contains("name='a'"));
+}
