@@ -1,5 +1,6 @@
 // The entry store's operations on collections of 1,000 and 10,000 realistic entries, beside the
 // bare cost of deciphering and enciphering the same file.
+#include "platform/Windows1252.h"
 #include "store/DataDocument.h"
 #include "store/DataFile.h"
 #include "store/EntryLists.h"
@@ -65,7 +66,7 @@ struct Collection
             DataDocument::SetAttribute(link, "website", block.website);
             DataDocument::SetAttribute(link, "pass", block.pass);
             DataDocument::SetAttribute(link, "keywords", block.keywords);
-            DataDocument::SetAttribute(link, "comment", BytesToCp1252Text(block.comment));
+            DataDocument::SetAttribute(link, "comment", Windows1252ToText(block.comment));
         }
         DataDocument::SetChildText(DataDocument::FindChild(document.Root(), "autonumber"), "number",
                                    QString::number(2 * entries + 1));

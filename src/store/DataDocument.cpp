@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <strings.h>
 
 namespace {
@@ -38,12 +37,26 @@ const bool wipingInstalled = [] {
 // No end-of-line or attribute white-space normalisation: the notes keep their line breaks.
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes;
 
+// Writes the document as UTF-16BE. It runs twice: once only counting the code units, so that
+// the output is allocated once at its exact size, then writing them.
 class Utf16BeWriter
 {
 public:
-    explicit Utf16BeWriter(std::size_t reserve) { m_units.reserve(reserve); }
+    // Counting pass.
+    Utf16BeWriter() = default;
+    // Writing pass into a buffer of exactly the counted size.
+    explicit Utf16BeWriter(char* out) : m_out(out) {}
 
-    void unit(char16_t u) { m_units.push_back(u); }
+    std::size_t count() const { return m_count; }
+
+    void unit(char16_t u)
+    {
+        ++m_count;
+        if (m_out) {
+            *m_out++ = static_cast<char>(u >> 8);
+            *m_out++ = static_cast<char>(u & 0xFF);
+        }
+    }
 
     void ascii(const char* text)
     {
@@ -130,33 +143,10 @@ public:
         unit('>');
     }
 
-    // The text as big-endian bytes; the working copy is wiped.
-    QByteArray take()
-    {
-        QByteArray out(static_cast<qsizetype>(m_units.size() * 2), Qt::Uninitialized);
-        char* p = out.data();
-        for (const char16_t u : m_units) {
-            *p++ = static_cast<char>(u >> 8);
-            *p++ = static_cast<char>(u & 0xFF);
-        }
-        dec::SecureFill(m_units.data(), m_units.size() * sizeof(char16_t), 0);
-        return out;
-    }
-
 private:
-    std::u16string m_units;
+    std::size_t m_count = 0;
+    char* m_out = nullptr;
 };
-
-// A rough size of the document in UTF-8 bytes, to size the output once.
-std::size_t estimateSize(pugi::xml_node node)
-{
-    std::size_t size = std::strlen(node.name()) * 2 + 8;
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-        size += std::strlen(a.name()) + std::strlen(a.value()) + 4;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        size += child.type() == pugi::node_element ? estimateSize(child) : std::strlen(child.value());
-    return size;
-}
 
 } // namespace
 
@@ -182,12 +172,18 @@ void DataDocument::Load(const QByteArray& bytes)
 
 QByteArray DataDocument::Save() const
 {
-    Utf16BeWriter writer(estimateSize(Root()) + 128);
-    writer.unit(0xFEFF);
-    writer.ascii("<?xml version='1.0' encoding='UTF-16'?>\n");
-    writer.element(Root());
-    writer.unit('\n');
-    return writer.take();
+    const auto write = [this](Utf16BeWriter& writer) {
+        writer.unit(0xFEFF);
+        writer.ascii("<?xml version='1.0' encoding='UTF-16'?>\n");
+        writer.element(Root());
+        writer.unit('\n');
+    };
+    Utf16BeWriter counter;
+    write(counter);
+    QByteArray bytes(static_cast<qsizetype>(2 * counter.count()), Qt::Uninitialized);
+    Utf16BeWriter writer(bytes.data());
+    write(writer);
+    return bytes;
 }
 
 pugi::xml_node DataDocument::FindChild(pugi::xml_node parent, const char* name)

@@ -1,5 +1,6 @@
 #include "store/EntryStore.h"
 
+#include "platform/Windows1252.h"
 #include "store/StoreError.h"
 #include "store/StoreWindow.h"
 #include "store/ValueConversions.h"
@@ -54,7 +55,7 @@ QString text(pugi::xml_node link, const char* name)
 
 QByteArray noteBytes(pugi::xml_node link, const char* name)
 {
-    return Cp1252TextToBytes(text(link, name));
+    return TextToWindows1252(text(link, name));
 }
 
 // 0 when missing or empty; otherwise strict, clamped to 0..10.
@@ -86,7 +87,7 @@ void setDate(pugi::xml_node link, const char* name, const QDateTime& value)
 
 void setNote(pugi::xml_node link, const char* name, const QByteArray& value)
 {
-    DataDocument::SetAttribute(link, name, BytesToCp1252Text(value));
+    DataDocument::SetAttribute(link, name, Windows1252ToText(value));
 }
 
 // The attributes from id to Specific, in the order both writers set them.

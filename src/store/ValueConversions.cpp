@@ -7,13 +7,6 @@
 
 namespace {
 
-// Windows-1252 for the bytes 0x80 to 0x9F; the five bytes the code page leaves undefined map to
-// the control character of the same number, as Windows itself maps them.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 QString invalidInteger(const QString& text)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
@@ -97,37 +90,4 @@ QDateTime TextToDate(const QString& text, const QDate& today)
     if (!time.isValid())
         return today.startOfDay();
     return QDateTime(date, time);
-}
-
-QString BytesToCp1252Text(const QByteArray& bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
-
-QByteArray Cp1252TextToBytes(const QString& text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char* out = bytes.data();
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        char b = '?';
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            b = static_cast<char>(u);
-        } else {
-            for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
-                if (kCp1252High[i] == u) {
-                    b = static_cast<char>(0x80 + i);
-                    break;
-                }
-            }
-        }
-        *out++ = b;
-    }
-    return bytes;
 }

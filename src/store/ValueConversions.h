@@ -24,8 +24,3 @@ QString DateToText(const QDateTime& value);
 // Reads what DateToText writes, one-digit months and days, and a 12-hour time with AM/PM as
 // Windows machines wrote it. Empty or unreadable text gives today at midnight.
 QDateTime TextToDate(const QString& text, const QDate& today);
-
-// The notes' RTF bytes cross the document one character per byte through Windows-1252, so that
-// files move byte for byte between this program and its Windows predecessor.
-QString BytesToCp1252Text(const QByteArray& bytes);
-QByteArray Cp1252TextToBytes(const QString& text);

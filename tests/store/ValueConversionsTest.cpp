@@ -81,17 +81,3 @@ TEST(ValueConversions, DatesAreReadInEveryFormWindowsWrote)
     const QDateTime noon(QDate(2020, 2, 29), QTime(12, 0, 0));
     EXPECT_EQ(TextToDate(DateToText(noon), kToday), noon);
 }
-
-TEST(ValueConversions, NoteBytesSurviveWindows1252BothWays)
-{
-    QByteArray all;
-    for (int b = 0; b < 256; ++b)
-        all.append(static_cast<char>(b));
-    const QString text = BytesToCp1252Text(all);
-    EXPECT_EQ(text.at(0x80), QChar(0x20AC));
-    EXPECT_EQ(text.at(0x92), QChar(0x2019));
-    EXPECT_EQ(text.at(0x81), QChar(0x81));
-    EXPECT_EQ(text.at(0xE9), QChar(0xE9));
-    EXPECT_EQ(Cp1252TextToBytes(text), all);
-    EXPECT_EQ(Cp1252TextToBytes(QStringLiteral("\u03A9")), "?");
-}
