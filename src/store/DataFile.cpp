@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,24 +167,10 @@ QByteArray DataFile::DecipherImage(const QByteArray& fileImage) const
     return plain;
 }
 
-void DataFile::Read(DataDocument& document)
+void DataFile::LoadImage(QByteArray& image, DataDocument& document)
 {
-    m_damaged = false;
-    QFile file(m_path);
-    if (!file.exists()) {
-        ReportReadOnly(false);
-        return;
-    }
-    ReportReadOnly(IsReadOnly());
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_damaged = true;
-        return;
-    }
-    QByteArray image = file.readAll();
-    file.close();
     if (image.isEmpty())
         return;
-
     if (image.startsWith(kPlainMagic)) {
         struct Wiper
         {
@@ -207,6 +195,93 @@ void DataFile::Read(DataDocument& document)
         m_damaged = true;
     }
     wipe(plain);
+}
+
+void DataFile::Read(DataDocument& document)
+{
+    m_damaged = false;
+    QFile file(m_path);
+    if (!file.exists()) {
+        ReportReadOnly(false);
+        return;
+    }
+    ReportReadOnly(IsReadOnly());
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_damaged = true;
+        return;
+    }
+    QByteArray image = file.readAll();
+    file.close();
+    LoadImage(image, document);
+}
+
+namespace {
+
+// A hash of samples of the file: its first and last 64 KiB and sixteen 4 KiB blocks between.
+// Together with the size and the change times it tells an unchanged file from a changed one
+// without reading all of a large file on every key of the search box.
+quint64 sampledHash(QFile& file, qint64 size)
+{
+    constexpr qint64 kEdge = 64 * 1024;
+    constexpr qint64 kBlock = 4 * 1024;
+    constexpr int kBlocks = 16;
+    QByteArray samples;
+    const auto take = [&](qint64 offset, qint64 length) {
+        if (length > 0 && file.seek(offset))
+            samples += file.read(length);
+    };
+    if (size <= 2 * kEdge + kBlocks * kBlock) {
+        take(0, size);
+    } else {
+        take(0, kEdge);
+        for (int i = 1; i <= kBlocks; ++i)
+            take(size * i / (kBlocks + 1), kBlock);
+        take(size - kEdge, kEdge);
+    }
+    const quint64 hash = std::hash<std::string_view>()(std::string_view(samples.constData(), samples.size()));
+    wipe(samples);
+    return hash;
+}
+
+} // namespace
+
+std::shared_ptr<const DataDocument> DataFile::ReadShared()
+{
+    m_damaged = false;
+    struct stat status
+    {
+    };
+    if (m_path.isEmpty() || ::stat(QFile::encodeName(m_path).constData(), &status) != 0) {
+        ReportReadOnly(false);
+        m_snapshot = {};
+        return std::make_shared<const DataDocument>();
+    }
+    ReportReadOnly(IsReadOnly());
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_damaged = true;
+        m_snapshot = {};
+        return std::make_shared<const DataDocument>();
+    }
+    const qint64 size = file.size();
+    const qint64 modifiedNs =
+        static_cast<qint64>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    const qint64 changedNs = static_cast<qint64>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    const quint64 hash = sampledHash(file, size);
+    if (m_snapshot.document && m_snapshot.path == m_path && m_snapshot.size == size &&
+        m_snapshot.modifiedNs == modifiedNs && m_snapshot.changedNs == changedNs &&
+        m_snapshot.inode == status.st_ino && m_snapshot.hash == hash) {
+        m_damaged = m_snapshot.damaged;
+        return m_snapshot.document;
+    }
+    file.seek(0);
+    QByteArray image = file.readAll();
+    file.close();
+    auto document = std::make_shared<DataDocument>();
+    LoadImage(image, *document);
+    m_snapshot = {m_path, size,      modifiedNs, changedNs, static_cast<quint64>(status.st_ino),
+                  hash,   m_damaged, document};
+    return document;
 }
 
 bool DataFile::PrepareWrite()

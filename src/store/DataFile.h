@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 // What the file routines tell the window: the text of the status bar's read-only panel.
 class DataFileStatus
@@ -27,13 +28,23 @@ public:
     const QString& Path() const { return m_path; }
     void SetPath(const QString& path);
     // The phrase the document is enciphered under (one byte per character).
-    void SetKeyPhrase(const QString& phrase) { m_keyPhrase = phrase; }
+    void SetKeyPhrase(const QString& phrase)
+    {
+        m_keyPhrase = phrase;
+        m_snapshot = {};
+    }
 
     // Loads the file into the document. A missing or empty file gives the bare document. A file
     // that exists but cannot be read as a data file also gives the bare document, and marks the
     // file damaged so that no write replaces it. A plain (unenciphered) document that is not XML
     // raises StoreError.
     void Read(DataDocument& document);
+
+    // The document for reading only. While the file on disk is unchanged (same size, change
+    // times, inode and a hash of samples of its bytes) the document read last time is handed out
+    // again, so that the list can be refilled on every key of the search box without deciphering
+    // and parsing the file anew.
+    std::shared_ptr<const DataDocument> ReadShared();
 
     // Replaces the file with the document, atomically through the ".qvkz" temporary file.
     // Returns false when the file is read-only (nothing is saved). Raises StoreError when the
@@ -55,7 +66,24 @@ public:
     QByteArray DecipherImage(const QByteArray& fileImage) const;
 
 private:
+    struct Snapshot
+    {
+        QString path;
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        qint64 changedNs = -1;
+        quint64 inode = 0;
+        quint64 hash = 0;
+        bool damaged = false;
+        std::shared_ptr<const DataDocument> document;
+    };
+
     void ReportReadOnly(bool readOnly);
+    // Fills the document from the bytes of the file; marks the file damaged where they cannot
+    // be read.
+    void LoadImage(QByteArray& image, DataDocument& document);
+
+    Snapshot m_snapshot;
 
     DataFileStatus* m_status;
     QString m_path;

@@ -43,10 +43,9 @@ EntryLists::EntryLists(EntryStore& store) : m_store(store) {}
 void EntryLists::ReadXMLList(bool read)
 {
     m_store.FileOpen = true;
-    DataDocument document;
-    m_store.LoadDocument(document);
-    const pugi::xml_node root = document.Root();
     if (read) {
+        const std::shared_ptr<const DataDocument> document = m_store.File().ReadShared();
+        const pugi::xml_node root = document->Root();
         m_rows.clear();
         const pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
         if (list) {
@@ -76,10 +75,11 @@ void EntryLists::ReadXMLList(bool read)
                                   hint});
             }
         }
-        DataDocument::EnsureChild(root, "admin");
         m_store.ReadAdmin(root);
     } else {
-        m_store.WriteAdmin(root);
+        DataDocument document;
+        m_store.LoadDocument(document);
+        m_store.WriteAdmin(document.Root());
         m_store.SaveDocument(document);
     }
     ShowFilterCaption(KeywordFilter, static_cast<int>(m_rows.size()));
@@ -93,9 +93,8 @@ void EntryLists::ReadXMLKeywords(bool read)
     m_lockHint = QStringLiteral("Unlocked\r\n\r\nShortcut: Ctrl+U");
     QString all;
     if (read) {
-        DataDocument document;
-        m_store.LoadDocument(document);
-        const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+        const std::shared_ptr<const DataDocument> document = m_store.File().ReadShared();
+        const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
         for (pugi::xml_node link = list.first_child(); link; link = link.next_sibling()) {
             if (!isLink(link))
                 continue;

@@ -6,8 +6,10 @@
 #include "store/StoreError.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -31,6 +33,16 @@ caBlock sampleEntry()
     block.hint = QStringLiteral("line1\r\nline2");
     block.dtLastV = QDateTime(kToday, QTime(9, 30, 0));
     return block;
+}
+
+// The names of a document's entries, to see which version of a file a document came from.
+QString DataFileTestText(const DataDocument& document)
+{
+    QString names;
+    const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+    for (pugi::xml_node link = list.first_child(); link; link = link.next_sibling())
+        names += DataDocument::AttributeText(link, "name") + QLatin1Char(';');
+    return names;
 }
 
 class DataFileTest : public ::testing::Test
@@ -245,4 +257,38 @@ TEST_F(DataFileTest, NewFilesAreForTheirOwnerOnly)
     EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                                 QFileDevice::WriteOther));
+}
+
+TEST_F(DataFileTest, SharedDocumentIsReusedOnlyWhileTheFileIsUnchanged)
+{
+    caBlock block = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+    DataFile file;
+    file.SetPath(path());
+    const auto first = file.ReadShared();
+    EXPECT_EQ(file.ReadShared(), first) << "an unchanged file is not read again";
+
+    caBlock second = sampleEntry();
+    second.name = QStringLiteral("second");
+    ASSERT_TRUE(store.ReadWriteXMLBlock(second));
+    const auto afterWrite = file.ReadShared();
+    EXPECT_NE(afterWrite, first);
+    EXPECT_TRUE(DataFileTestText(*afterWrite).contains("second"));
+
+    // Another program puts back the old bytes, of another size, and then of the same size with
+    // the old modification time: each is noticed.
+    const QByteArray newer = ReadFile(path());
+    WriteFile(path(), HandBuiltDataFile("<root><linkslist><link id='1' name='outside'/></linkslist></root>"));
+    EXPECT_TRUE(DataFileTestText(*file.ReadShared()).contains("outside"));
+    WriteFile(path(), newer);
+    const auto again = file.ReadShared();
+    QByteArray changed = newer;
+    changed[changed.size() - 1] = static_cast<char>(changed[changed.size() - 1] ^ 0x01);
+    const QDateTime modified = QFileInfo(path()).lastModified();
+    WriteFile(path(), changed);
+    QFile touched(path());
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(modified, QFileDevice::FileModificationTime));
+    touched.close();
+    EXPECT_NE(file.ReadShared(), again);
 }

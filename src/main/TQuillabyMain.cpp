@@ -1,0 +1,1017 @@
+#include "main/TQuillabyMain.h"
+
+#include "cipher/DECCipher.h"
+#include "cipher/DECHash.h"
+#include "cipher/DECRegistry.h"
+#include "main/EntryTableModel.h"
+#include "main/FileNewRules.h"
+#include "main/MainRibbon.h"
+#include "main/ShortcutTable.h"
+#include "main/TcsFileNew.h"
+#include "main/TcsMainStyle.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserRegistry.h"
+#include "platform/WindowHelpers.h"
+#include "store/FormPlacement.h"
+#include "store/StoreError.h"
+#include "toolkit/AboutBox.h"
+#include "toolkit/DialogService.h"
+#include "toolkit/HelpLauncher.h"
+#include "toolkit/TvaButton.h"
+#include "toolkit/TxwbCoreHelpUpdate.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTime>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+TQuillabyMain* instance = nullptr;
+
+const QString kMakerSite = QStringLiteral("https://www.morvenne.com");
+
+// The 28 commands that need an unlocked list.
+const QStringList& lockedCommandSet()
+{
+    static const QStringList names = {
+        "btnPAddA",        "btnPAddB",  "btnPEdit",   "btnPDel",     "btnPLogon",
+        "btnPLogonSubmit", "btnCopy",   "btnEExp",    "btnECmd",     "btnHSaver",
+        "btnFStayOnTop",   "btnFNew2",  "btnFOpen2",  "btnGeneral",  "btnOptionPass",
+        "btnOGenerate",    "btnReport", "btnDBackup", "btnDRestore", "btnDExport",
+        "btnDImport",      "btnFSave",  "btnFNew",    "btnFOpen",    "btnCheckDuplicates",
+        "btnCheck",        "btnPing",   "btnMail"};
+    return names;
+}
+
+QLabel* makeLabel(const QString& text, QWidget* parent, const char* name = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    if (name)
+        label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+TvaButton* makeButton(const QString& caption, const QString& hint, QWidget* parent, const char* name)
+{
+    auto* button = new TvaButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    TForm::SetHint(button, hint);
+    return button;
+}
+
+QLineEdit* makePasswordBox(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+} // namespace
+
+const QStringList& TQuillabyMain::AvailableCommands()
+{
+    static const QStringList names = {"btnPLock",      "btnFNew",      "btnFNew2",   "btnFOpen",
+                                      "btnFOpen2",     "btnFSave",     "btnExit",    "btnHSaver",
+                                      "btnHHelp",      "btnHAbout",    "btnHUpdate", "btnHMorvenne2",
+                                      "btnHMorvenne3", "btnHTutorials"};
+    return names;
+}
+
+TQuillabyMain::TQuillabyMain(QWidget* parent)
+    : QMainWindow(parent), m_store(this), m_lists(m_store), m_lock(m_store, *this)
+{
+    instance = this;
+    TemplatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/default.qvd");
+    ChooseFileToOpen = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QFileInfo(m_store.DataFile()).absolutePath(),
+                                            QStringLiteral("Quillaby Files (*.qvkx)"));
+    };
+    ChooseFileToSave = [this] {
+        QFileDialog dialog(this, QString(), QFileInfo(m_store.DataFile()).absolutePath(),
+                           QStringLiteral("Quillaby Files (*.qvkx)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("qvkx"));
+        // The replace question is asked by Save As itself, once.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    FileNewDialog = [](int& mode, QString& path, QString& password, bool& forceDemo) {
+        return ShowFileNewDialog(mode, path, password, forceDemo);
+    };
+    FormCreate();
+}
+
+TQuillabyMain::~TQuillabyMain()
+{
+    qApp->removeEventFilter(this);
+    if (instance == this)
+        instance = nullptr;
+}
+
+TQuillabyMain* TQuillabyMain::Instance()
+{
+    return instance;
+}
+
+void TQuillabyMain::FormCreate()
+{
+    setObjectName(QStringLiteral("QuillabyMain"));
+    setFont(QFont(QStringLiteral("Arial"), 10));
+    resize(632, 387);
+
+    dec::SeedRandomFromTime();
+    dec::RegisterDECClass(dec::THash_SHA512::ClassInfo());
+    dec::RegisterDECClass(dec::TCipher_Rijndael::ClassInfo());
+
+    control = new QStackedWidget(this);
+    control->setObjectName(QStringLiteral("control"));
+    auto* pgMain = new QWidget(control);
+    pgMain->setObjectName(QStringLiteral("pgMain"));
+    auto* pgAdd = new QWidget(control);
+    pgAdd->setObjectName(QStringLiteral("pgAdd"));
+    control->addWidget(pgMain);
+    control->addWidget(pgAdd);
+    setCentralWidget(control);
+
+    main = new MainRibbon(pgMain);
+    nb = new QStackedWidget(pgMain);
+    nb->setObjectName(QStringLiteral("nb"));
+    for (const char* name : {"tsA", "tsB", "tsC"}) {
+        auto* page = new QWidget(nb);
+        page->setObjectName(QLatin1String(name));
+        nb->addWidget(page);
+    }
+    BuildListPage(nb->widget(0));
+    BuildPasswordPage(nb->widget(1));
+    BuildFirstPasswordPage(nb->widget(2));
+    auto* layout = new QVBoxLayout(pgMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(main);
+    layout->addWidget(nb, 1);
+    BuildStatusBar();
+
+    const QColor formColor = GetFormColor();
+    for (QWidget* widget : {static_cast<QWidget*>(this), pgMain}) {
+        widget->setAutoFillBackground(true);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, formColor);
+        widget->setPalette(palette);
+    }
+
+    connect(main, &MainRibbon::commandTriggered, this, [this](const QString& name) { RunCommand(name); });
+    qApp->installEventFilter(this);
+
+    nb->setCurrentIndex(0);
+    m_lock.PendingAction = paNone;
+    m_lock.StartMinimized = false;
+    m_lock.FirstShow = true;
+    CloseMode = 999;
+    m_store.UpdateCaption();
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillaby"));
+
+    m_settings.PortableIniPath = GetPortableIniPath();
+    m_lock.Locked = true;
+    SetLockIndicator(true);
+    m_settings.ReadWriteINI(true);
+    m_store.SetDataFile(m_settings.DataFile);
+    m_store.SetKeyPhrase(m_settings.KeyPhrase);
+    m_lock.StartMinimized = m_settings.StartMinimized;
+    ApplyButtonStates();
+}
+
+void TQuillabyMain::BuildListPage(QWidget* page)
+{
+    auto* pnlSearch = new QWidget(page);
+    pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
+    pnlSearch->setAutoFillBackground(true);
+    QPalette searchPalette = pnlSearch->palette();
+    searchPalette.setColor(QPalette::Window, GetFormColor());
+    pnlSearch->setPalette(searchPalette);
+    auto* lblSearch = makeLabel(QStringLiteral("Search:"), pnlSearch, "lblSearch");
+    lblSearch->setStyleSheet(QStringLiteral("color: %1;")
+                                 .arg(TcsMainStyle::Instance()
+                                          ? TcsMainStyle::Instance()->GetTextColor().name()
+                                          : QStringLiteral("#ffffff")));
+    edtSearch = new QComboBox(pnlSearch);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setEditable(true);
+    edtSearch->setInsertPolicy(QComboBox::NoInsert);
+    edtSearch->lineEdit()->installEventFilter(this);
+    cbShowDeleted = new QCheckBox(QStringLiteral("Show Deleted"), pnlSearch);
+    cbShowDeleted->setObjectName(QStringLiteral("cbShowDeleted"));
+    cbShowDeleted->hide();
+    connect(cbShowDeleted, &QCheckBox::clicked, this, &TQuillabyMain::cbShowDeletedClick);
+    auto* searchLayout = new QHBoxLayout(pnlSearch);
+    searchLayout->addWidget(lblSearch);
+    searchLayout->addWidget(edtSearch, 1);
+    searchLayout->addWidget(cbShowDeleted);
+
+    grKeywords = new QTableWidget(0, 1, page);
+    grKeywords->setObjectName(QStringLiteral("grKeywords"));
+    grKeywords->setHorizontalHeaderLabels({QStringLiteral("Keywords (0)")});
+    grKeywords->horizontalHeader()->setStretchLastSection(true);
+    grKeywords->verticalHeader()->hide();
+    grKeywords->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grKeywords->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grKeywords->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(grKeywords, &QTableWidget::cellClicked, this, &TQuillabyMain::grKeywordsCellClick);
+    connect(grKeywords->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this] { grKeywordsCellClick(-1, 0); });
+
+    passgrid = new QTableView(page);
+    passgrid->setObjectName(QStringLiteral("passgrid"));
+    passgridModel = new EntryTableModel(passgrid);
+    passgrid->setModel(passgridModel);
+    passgrid->setColumnHidden(EntryTableModel::passgrid_Tag, true);
+    passgrid->setColumnHidden(EntryTableModel::hintCache, true);
+    passgrid->horizontalHeader()->setStretchLastSection(true);
+    passgrid->verticalHeader()->hide();
+    passgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    passgrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    passgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    passgrid->setMouseTracking(true);
+    passgrid->viewport()->setMouseTracking(true);
+    passgrid->installEventFilter(this);
+    passgrid->viewport()->installEventFilter(this);
+    // The grid's menu: each item runs its command as the ribbon would, and is refused the same way.
+    pmCat = new QMenu(passgrid);
+    pmCat->setObjectName(QStringLiteral("pmCat"));
+    const std::pair<const char*, const char*> items[] = {{"Add...", "btnPAddA"},
+                                                         {"Add using IE", "btnPAddB"},
+                                                         {"Edit", "btnPEdit"},
+                                                         {"Rename", ""},
+                                                         {"Delete", "btnPDel"},
+                                                         {"Logon", "btnPLogon"},
+                                                         {"Logon and Submit", "btnPLogonSubmit"},
+                                                         {"Take a Screenshot", "btnScreenshot"},
+                                                         {"Explore Folder", "btnEExp"},
+                                                         {"Shell to Command-Prompt", "btnECmd"}};
+    const char* itemNames[] = {"mnuPmAdd",   "mnuPmAddIE",  "mnuPmEdit",   "mnuPmRename",   "mnuPmRemove",
+                               "mnuPmLogon", "mnuPmLogonS", "mnuPmScreen", "mnuPmExplore1", "mnuPmShell"};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        QAction* action = pmCat->addAction(QString::fromLatin1(items[i].first));
+        action->setObjectName(QLatin1String(itemNames[i]));
+        const QString command = QString::fromLatin1(items[i].second);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    }
+    passgrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(passgrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        for (QAction* action : pmCat->actions()) {
+            const QAbstractButton* button = main->Button(action->data().toString());
+            action->setEnabled(button && button->isEnabled());
+        }
+        pmCat->popup(passgrid->viewport()->mapToGlobal(pos));
+    });
+
+    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    splitter->addWidget(grKeywords);
+    splitter->addWidget(passgrid);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({150, 480});
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pnlSearch);
+    layout->addWidget(splitter, 1);
+}
+
+void TQuillabyMain::BuildPasswordPage(QWidget* page)
+{
+    auto* lblPass = makeLabel(QStringLiteral("&Please enter your Password:"), page, "lblPass");
+    edtPass = makePasswordBox(page, "edtPass");
+    TForm::SetHint(edtPass, QStringLiteral("Enter your Password"));
+    lblPass->setBuddy(edtPass);
+    edtPass->installEventFilter(this);
+    btnOkA = makeButton(QStringLiteral("OK"), QStringLiteral("Accept Password and close this dialog box"),
+                        page, "btnOkA");
+    btnCancelA = makeButton(QStringLiteral("Cancel"), QStringLiteral("Cancel"), page, "btnCancelA");
+    lblInfo = makeLabel(QString(), page, "lblInfo");
+    connect(btnOkA, &QAbstractButton::clicked, this, &TQuillabyMain::btnOkAClick);
+    connect(btnCancelA, &QAbstractButton::clicked, this, &TQuillabyMain::btnCancelAClick);
+    for (QLabel* label : {lblPass, lblInfo})
+        label->setStyleSheet(QStringLiteral("color: white;"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOkA);
+    buttons->addWidget(btnCancelA);
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(lblPass);
+    layout->addWidget(edtPass);
+    layout->addLayout(buttons);
+    layout->addWidget(lblInfo);
+    layout->addStretch();
+    layout->setContentsMargins(120, 20, 120, 20);
+}
+
+void TQuillabyMain::BuildFirstPasswordPage(QWidget* page)
+{
+    edtNew = makePasswordBox(page, "edtNew");
+    edtNew2 = makePasswordBox(page, "edtNew2");
+    edtData = new QLineEdit(page);
+    edtData->setObjectName(QStringLiteral("edtData"));
+    edtData->setReadOnly(true);
+    btnApply = makeButton(QStringLiteral("Start using Quillaby"),
+                          QStringLiteral("Accept Changes and Close this Dialog Box"), page, "btnApply");
+    btnApply->SetDefault(true);
+    btnApply->resize(160, 27);
+    connect(btnApply, &QAbstractButton::clicked, this, &TQuillabyMain::btnApplyClick);
+
+    auto* layout = new QVBoxLayout(page);
+    const auto text = [&](const QString& caption) {
+        QLabel* label = makeLabel(caption, page);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: white;"));
+        layout->addWidget(label);
+    };
+    text(QStringLiteral("Please enter your initial password:"));
+    text(QStringLiteral("New password"));
+    layout->addWidget(edtNew);
+    text(QStringLiteral("Repeat new password"));
+    layout->addWidget(edtNew2);
+    text(QStringLiteral("(4 Characters Minimum, 16 characters maximum)"));
+    text(QStringLiteral("Data File Location:"));
+    layout->addWidget(edtData);
+    text(QStringLiteral("Disclaimer:"));
+    text(QStringLiteral(
+        "Make sure you use a password which you will not forget. The vendor cannot recover a lost "
+        "password. This product uses high security to encrypt your data file."));
+    layout->addWidget(btnApply, 0, Qt::AlignRight);
+    layout->setContentsMargins(60, 10, 60, 10);
+}
+
+void TQuillabyMain::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stsbr"));
+    const int widths[] = {250, 100, 50, 50, 50, 50, 0};
+    for (int i = 0; i < 7; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("stsbrPanel%1").arg(i));
+        if (widths[i] > 0) {
+            panel->setFixedWidth(widths[i]);
+            bar->addWidget(panel);
+        } else {
+            bar->addWidget(panel, 1);
+        }
+        stsbr << panel;
+    }
+    stsbr[2]->setText(QStringLiteral("CAPS"));
+    stsbr[3]->setText(QStringLiteral("NUM"));
+    stsbr[4]->setText(QStringLiteral("SCRL"));
+    m_clock = new QTimer(this);
+    connect(m_clock, &QTimer::timeout, this,
+            [this] { stsbr[1]->setText(QTime::currentTime().toString(QStringLiteral("h:mm AP"))); });
+    m_clock->start(1000);
+    stsbr[1]->setText(QTime::currentTime().toString(QStringLiteral("h:mm AP")));
+}
+
+// ---- Store window ---------------------------------------------------------------------------
+
+void TQuillabyMain::SetReadOnlyPanel(const QString& text)
+{
+    stsbr[6]->setText(text);
+}
+
+void TQuillabyMain::SetCaptions(const QString& caption)
+{
+    setWindowTitle(caption);
+    if (main)
+        main->setWindowTitle(caption);
+}
+
+void TQuillabyMain::ShowPasswordPage()
+{
+    ShowPage(1);
+    lblInfo->clear();
+    edtPass->setFocus();
+}
+
+void TQuillabyMain::ClearGrids()
+{
+    grKeywords->setRowCount(0);
+    passgridModel->Clear();
+}
+
+void TQuillabyMain::SetButtonsEnabled(const QStringList& buttonNames, bool enabled)
+{
+    for (const QString& name : buttonNames)
+        m_buttonStates[name] = enabled;
+    ApplyButtonStates();
+}
+
+void TQuillabyMain::ApplyButtonStates()
+{
+    for (const QString& name : main->ButtonNames()) {
+        QAbstractButton* button = main->Button(name);
+        button->setEnabled(AvailableCommands().contains(name) && m_buttonStates.value(name, true));
+    }
+}
+
+// ---- Lock view ------------------------------------------------------------------------------
+
+void TQuillabyMain::ShowPage(int page)
+{
+    nb->setCurrentIndex(page);
+}
+
+int TQuillabyMain::CurrentPage() const
+{
+    return nb->currentIndex();
+}
+
+void TQuillabyMain::SetLockedCommandsEnabled(bool enabled)
+{
+    SetButtonsEnabled(lockedCommandSet(), enabled);
+}
+
+void TQuillabyMain::SetLockIndicator(bool locked)
+{
+    main->SetLockIndicator(locked);
+}
+
+QString TQuillabyMain::PasswordText() const
+{
+    return edtPass->text();
+}
+
+void TQuillabyMain::ClearPassword()
+{
+    edtPass->clear();
+}
+
+void TQuillabyMain::SetInfo(const QString& text)
+{
+    lblInfo->setText(text);
+}
+
+void TQuillabyMain::FocusPassword()
+{
+    edtPass->setFocus();
+}
+
+void TQuillabyMain::HideToTray()
+{
+    // Until the tray icon exists, the window goes to the task bar instead, so it can be found again.
+    showMinimized();
+}
+
+void TQuillabyMain::ReloadLists()
+{
+    LoadLists();
+}
+
+void TQuillabyMain::RunPendingTool(int)
+{
+    // The report, export and import tools are not part of this build; their commands stay
+    // disabled, so no password request for them can be pending.
+}
+
+void TQuillabyMain::RestorePreviousFile()
+{
+    m_store.SetDataFile(PrevDataFile);
+    m_store.MasterPassword = m_prevMasterPassword;
+    m_store.AdminM2 = m_prevAdmin[0];
+    m_store.AdminM3 = m_prevAdmin[1];
+    m_store.AdminM4 = m_prevAdmin[2];
+    ClearGrids();
+}
+
+// ---- Lists ----------------------------------------------------------------------------------
+
+void TQuillabyMain::LoadLists()
+{
+    m_lists.SearchText = edtSearch->currentText();
+    m_lists.ShowDeleted = cbShowDeleted->isChecked();
+    m_lists.ReadXMLList(true);
+    ShowEntryRows();
+    m_lists.ReadXMLKeywords(true);
+    ShowKeywordRows();
+}
+
+void TQuillabyMain::ShowEntryRows()
+{
+    passgridModel->SetRows(m_lists.Rows());
+    passgridModel->SetHeaderCaption(m_lists.FilterCaption());
+}
+
+void TQuillabyMain::ShowKeywordRows()
+{
+    const QStringList& rows = m_lists.KeywordRows();
+    grKeywords->setUpdatesEnabled(false);
+    grKeywords->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        grKeywords->setItem(i, 0, new QTableWidgetItem(rows.at(i)));
+    grKeywords->setHorizontalHeaderLabels({m_lists.KeywordsCaption()});
+    grKeywords->setUpdatesEnabled(true);
+}
+
+void TQuillabyMain::SortEntryGrid()
+{
+    ShowEntryRows();
+}
+
+void TQuillabyMain::edtSearchKeyUp()
+{
+    m_lists.SearchText = edtSearch->currentText();
+    m_lists.ReadXMLList(true);
+    ShowEntryRows();
+}
+
+void TQuillabyMain::grKeywordsCellClick(int row, int)
+{
+    if (row >= 0) {
+        const QString text = grKeywords->item(row, 0) ? grKeywords->item(row, 0)->text() : QString();
+        m_lists.KeywordFilter = text == EntryLists::AllSites() ? QString() : text;
+        m_lists.SearchText = edtSearch->currentText();
+        m_lists.ReadXMLList(true);
+    }
+    m_lists.ShowFilterCaption(m_lists.KeywordFilter, static_cast<int>(m_lists.Rows().size()));
+    ShowEntryRows();
+}
+
+void TQuillabyMain::cbShowDeletedClick()
+{
+    const int selected = SelectedId();
+    LoadLists();
+    const QString id = QString::number(selected);
+    for (int row = 0; row < m_lists.Rows().size(); ++row) {
+        if (m_lists.Rows().at(row).id == id)
+            passgrid->selectRow(row);
+    }
+}
+
+int TQuillabyMain::SelectedId() const
+{
+    const QModelIndex current = passgrid->currentIndex();
+    if (!current.isValid() || !passgrid->selectionModel()->isRowSelected(current.row(), {}))
+        return 0;
+    return passgridModel->Rows().value(current.row()).id.toInt();
+}
+
+void TQuillabyMain::ShowSelectItemHint()
+{
+    stsbr[0]->setText(QStringLiteral("Please select an item"));
+}
+
+void TQuillabyMain::GetUnicKeywordsList(QStringList& list) const
+{
+    list.clear();
+    for (int row = 0; row < grKeywords->rowCount(); ++row)
+        list << (grKeywords->item(row, 0) ? grKeywords->item(row, 0)->text() : QString());
+}
+
+// ---- Start-up and closing ---------------------------------------------------------------------
+
+QString TQuillabyMain::DefaultDataFile() const
+{
+    return GetProductDocumentsDir() + QStringLiteral("qvk-data.qvkx");
+}
+
+void TQuillabyMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TQuillabyMain::FormShow()
+{
+    QMetaObject::invokeMethod(this, &TQuillabyMain::WMAfterShow, Qt::QueuedConnection);
+}
+
+bool TQuillabyMain::CreateFromTemplate()
+{
+    const QString target = DefaultDataFile();
+    if (!QFileInfo::exists(TemplatePath)) {
+        ShowInfo(QString(),
+                 QStringLiteral("The database template does not exist, so no data file can be created."),
+                 QString());
+        return false;
+    }
+    QFile::remove(target);
+    if (!QFile::copy(TemplatePath, target)) {
+        ShowInfo(QString(),
+                 QStringLiteral("File Setup Issue: The directory or file ") + HtmlText(target) +
+                     QStringLiteral(" is read only or you do not have rights to access this directory."),
+                 QString());
+        return false;
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+void TQuillabyMain::WMAfterShow()
+{
+    try {
+        if (!QFileInfo::exists(m_store.DataFile()))
+            m_store.SetDataFile(QString());
+        if (!m_store.DataFile().trimmed().isEmpty()) {
+            LoadLists();
+            if (m_lock.FirstShow && !m_store.MasterPassword.isEmpty()) {
+                m_lock.Locked = true;
+                m_lock.btnPLockClick();
+                return;
+            }
+            if (m_lock.FirstShow) {
+                if (m_lock.StartMinimized)
+                    HideToTray();
+                m_lock.FirstShow = false;
+            }
+            m_store.UpdateCaption();
+            return;
+        }
+        if (!m_lock.FirstShow) {
+            m_store.UpdateCaption();
+            return;
+        }
+        const QString defaultFile = DefaultDataFile();
+        if (QFileInfo::exists(defaultFile)) {
+            m_store.SetDataFile(defaultFile);
+            LoadLists();
+            if (!m_store.MasterPassword.isEmpty()) {
+                m_lock.Locked = true;
+                m_lock.btnPLockClick();
+            }
+            m_lock.FirstShow = false;
+            m_store.UpdateCaption();
+            return;
+        }
+        if (!CreateFromTemplate())
+            return;
+        m_store.SetDataFile(defaultFile);
+        edtData->setText(defaultFile);
+        m_lock.Locked = true;
+        m_lock.btnPLockClick();
+        ShowPage(2);
+        edtNew->setFocus();
+    } catch (const StoreError& error) {
+        ShowInfo(QString(), HtmlText(error.message()), QString());
+    }
+}
+
+void TQuillabyMain::btnApplyClick()
+{
+    const QString problem = CheckNewPassword(edtNew->text(), edtNew2->text());
+    if (!problem.isEmpty()) {
+        ShowInfo(QString(), problem, QString());
+        edtNew->setFocus();
+        return;
+    }
+    m_lock.Locked = true;
+    m_lock.btnPLockClick();
+    m_store.FileOpen = true;
+    m_store.MasterPassword = edtNew->text();
+    m_store.SetDataFile(edtData->text());
+    m_lists.ReadXMLList(false);
+    m_store.UpdateFileState();
+    LoadLists();
+    edtNew->clear();
+    edtNew2->clear();
+    m_lock.Locked = true;
+    m_lock.btnPLockClick();
+}
+
+void TQuillabyMain::WMCloseRequest()
+{
+    CloseMode = 0;
+    close();
+}
+
+void TQuillabyMain::WMActivateInstance()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->showNormal();
+        modal->raise();
+        return;
+    }
+    show();
+    ForceForegroundWindow(this, true);
+}
+
+void TQuillabyMain::WMQueryEndSession()
+{
+    CloseMode = 0;
+    close();
+}
+
+void TQuillabyMain::ListenForSecondInstance(SingleInstance* single)
+{
+    connect(single, &SingleInstance::activationRequested, this, [this] {
+        QMetaObject::invokeMethod(this, &TQuillabyMain::WMActivateInstance, Qt::QueuedConnection);
+    });
+}
+
+bool TQuillabyMain::FormCloseQuery()
+{
+    if (CloseMode == 999) {
+        if (!m_lock.Locked)
+            m_lock.btnPLockClick();
+        HideToTray();
+        return false;
+    }
+    CloseMode = 0;
+    return true;
+}
+
+void TQuillabyMain::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TQuillabyMain::FormClose()
+{
+    // Each step on its own, so that one failing does not stop the others.
+    try {
+        m_lists.ReadXMLList(false);
+    } catch (const StoreError&) {
+    }
+    m_settings.DataFile = m_store.DataFile();
+    m_settings.ReadWriteINI(false);
+    WindowPlacement placement;
+    placement.left = x();
+    placement.top = y();
+    placement.width = width();
+    placement.height = height();
+    placement.minimized = isMinimized();
+    placement.maximized = isMaximized();
+    if (const QScreen* screen = this->screen()) {
+        placement.screenWidth = screen->geometry().width();
+        placement.screenHeight = screen->geometry().height();
+    }
+    UserRegistry registry;
+    FormPlacement(true, placement, objectName(), QStringLiteral("QVK"), registry);
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+bool TQuillabyMain::RunCommand(const QString& name)
+{
+    QAbstractButton* button = main->Button(name);
+    if (button == nullptr || !button->isEnabled())
+        return false;
+    static const QHash<QString, void (TQuillabyMain::*)()> commands = {
+        {"btnPLock", &TQuillabyMain::btnPLockClick},   {"btnFNew", &TQuillabyMain::btnFNewClick},
+        {"btnFNew2", &TQuillabyMain::btnFNewClick},    {"btnFOpen", &TQuillabyMain::btnFOpenClick},
+        {"btnFOpen2", &TQuillabyMain::btnFOpenClick},  {"btnFSave", &TQuillabyMain::btnFSaveClick},
+        {"btnExit", &TQuillabyMain::btnExitClick},     {"btnHHelp", &TQuillabyMain::btnHHelpClick},
+        {"btnHSaver", &TQuillabyMain::btnHSaverClick},
+    };
+    try {
+        if (const auto command = commands.value(name)) {
+            (this->*command)();
+        } else if (name == QLatin1String("btnHAbout")) {
+            ShowAbout();
+        } else if (name == QLatin1String("btnHUpdate")) {
+            ShowUpdateCheck();
+        } else if (name == QLatin1String("btnHMorvenne2")) {
+            QDesktopServices::openUrl(QUrl(kMakerSite + QStringLiteral("/?src=QVK")));
+        } else if (name == QLatin1String("btnHMorvenne3")) {
+            QDesktopServices::openUrl(QUrl(kMakerSite + QStringLiteral("/vbulletin/?src=QVK")));
+        } else if (name == QLatin1String("btnHTutorials")) {
+            QDesktopServices::openUrl(QUrl(kMakerSite + QStringLiteral("/help/?scr=qb")));
+        } else {
+            return false;
+        }
+    } catch (const StoreError& error) {
+        ShowInfo(QString(), HtmlText(error.message()), QString());
+    }
+    return true;
+}
+
+void TQuillabyMain::btnExitClick()
+{
+    CloseMode = 0;
+    close();
+}
+
+void TQuillabyMain::btnHHelpClick()
+{
+    for (int i = 0; i < 4; ++i)
+        FlushKeyMessages();
+    ShowHelpTopic(QStringLiteral("quick-start"));
+}
+
+void TQuillabyMain::btnHSaverClick()
+{
+    QProcess::startDetached(QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")});
+}
+
+void TQuillabyMain::OpenExistingFile(const QString& path)
+{
+    // The file is asked for its own password; a refusal puts the previous file back whole.
+    PrevDataFile = m_store.DataFile();
+    m_prevMasterPassword = m_store.MasterPassword;
+    m_prevAdmin[0] = m_store.AdminM2;
+    m_prevAdmin[1] = m_store.AdminM3;
+    m_prevAdmin[2] = m_store.AdminM4;
+    m_store.FileOpen = true;
+    m_lock.Locked = true;
+    m_store.UpdateFileState();
+    m_store.SetDataFile(path);
+    m_store.ReadXMLAdmin();
+    ClearGrids(); // the entries are loaded once the password is accepted
+    m_lock.Locked = true;
+    m_lock.btnPLockClick();
+    SetLockIndicator(true);
+    m_lock.PendingAction = paOpenFile;
+    ShowPage(1);
+    lblInfo->clear();
+    edtPass->setFocus();
+}
+
+void TQuillabyMain::btnFNewClick()
+{
+    int mode = 0;
+    QString path;
+    QString password;
+    bool forceDemo = false;
+    if (!FileNewDialog(mode, path, password, forceDemo)) {
+        m_store.UpdateCaption();
+        return;
+    }
+    // A path that already holds a file is opened with its own password, never re-keyed.
+    if (mode == 0 && QFileInfo::exists(path))
+        mode = 1;
+    if (mode == 0) {
+        m_store.FileOpen = true;
+        m_store.MasterPassword = password;
+        m_store.AdminM2.clear();
+        m_store.AdminM3.clear();
+        m_store.AdminM4.clear();
+        m_lock.Locked = false;
+        m_store.SetDataFile(path);
+        m_lists.ReadXMLList(false);
+        m_store.UpdateFileState();
+        LoadLists();
+        m_store.UpdateCaption();
+        return;
+    }
+    if (mode == 1) {
+        OpenExistingFile(path);
+        return;
+    }
+    const QString defaultFile = DefaultDataFile();
+    const bool exists = QFileInfo::exists(defaultFile);
+    if (exists && !forceDemo) {
+        OpenExistingFile(defaultFile);
+        return;
+    }
+    if (exists && AskYesNo(QString(),
+                           QStringLiteral("The demo database ") + HtmlText(defaultFile) +
+                               QStringLiteral(" already exists. Replace it with a new demo database?"),
+                           QString()) != 1)
+        return;
+    if (!CreateFromTemplate())
+        return;
+    m_store.SetDataFile(defaultFile);
+    m_store.MasterPassword.clear();
+    m_store.AdminM2.clear();
+    m_store.AdminM3.clear();
+    m_store.AdminM4.clear();
+    m_store.UpdateFileState();
+    m_lock.Locked = true;
+    m_lock.btnPLockClick();
+    edtData->setText(defaultFile);
+    ShowPage(2);
+    edtNew->setFocus();
+}
+
+void TQuillabyMain::btnFOpenClick()
+{
+    const QString path = ChooseFileToOpen();
+    if (path.isEmpty())
+        return;
+    OpenExistingFile(path);
+}
+
+void TQuillabyMain::btnFSaveClick()
+{
+    const QString path = ChooseFileToSave();
+    if (path.isEmpty() || path == m_store.DataFile())
+        return;
+    if (QFileInfo::exists(path) &&
+        AskYesNo(QString(), HtmlText(path) + QStringLiteral(" already exists. Do you want to replace it?"),
+                 QString()) != 1)
+        return;
+    // The collection goes to the new path first; only then do later changes go there.
+    DataDocument document;
+    m_store.LoadDocument(document);
+    if (m_store.File().IsDamaged())
+        throw StoreError(
+            QStringLiteral("The data file could not be read, so it was not saved under a new name."));
+    ::DataFile copy;
+    copy.SetPath(path);
+    if (!copy.Write(document))
+        throw StoreError(QStringLiteral("The file ") + path +
+                         QStringLiteral(" is read-only; nothing was saved."));
+    m_store.SetDataFile(path);
+    m_store.UpdateCaption();
+}
+
+void TQuillabyMain::btnFCloseClick()
+{
+    m_store.SetDataFile(QString());
+    m_store.FileOpen = false;
+    m_store.UpdateFileState();
+    m_store.UpdateCaption();
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+bool TQuillabyMain::FormShortCut(QKeyEvent* event)
+{
+    bool handled = false;
+    const QStringList commands =
+        ShortcutCommands(main->ActivePage(), event->modifiers(), event->key(), handled);
+    for (const QString& name : commands)
+        RunCommand(name);
+    return handled;
+}
+
+void TQuillabyMain::passgridKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        RunCommand(QStringLiteral("btnPEdit"));
+    const QModelIndex current = passgrid->currentIndex();
+    const int selected = current.isValid() ? current.row() : -1;
+    stsbr[5]->setText(QStringLiteral("%1/-/%2").arg(selected + 1).arg(passgridModel->rowCount()));
+}
+
+void TQuillabyMain::passgridMouseMove()
+{
+    if (EditGuard || passgridModel->rowCount() == 0)
+        return;
+    const QModelIndex current = passgrid->currentIndex();
+    const int n = current.isValid() ? current.row() + 1 : 0;
+    if (current.isValid())
+        passgrid->setToolTip(passgridModel->Rows().value(current.row()).tooltip);
+    stsbr[5]->setText(QStringLiteral("%1/%1/%2").arg(n).arg(passgridModel->rowCount()));
+}
+
+bool TQuillabyMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == passgrid && event->type() == QEvent::KeyPress)
+        passgridKeyDown(static_cast<QKeyEvent*>(event));
+    if (watched == passgrid->viewport() && event->type() == QEvent::MouseMove)
+        passgridMouseMove();
+    if (watched == edtSearch->lineEdit() && event->type() == QEvent::KeyRelease) {
+        edtSearchKeyUp();
+        return false;
+    }
+    if (watched == edtPass && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            btnOkAClick();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Only the key's first delivery, inside this window, and not while a dialog is up.
+        QWidget* focused = focusWidget();
+        if (widget && widget->window() == this && widget == (focused ? focused : this) &&
+            QApplication::activeModalWidget() == nullptr) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && control->currentIndex() == 1) {
+                control->setCurrentIndex(0);
+                return true;
+            }
+            if (FormShortCut(key))
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,177 @@
+// The main window: the ribbon, the entry list with its search and keyword panes, the lock and
+// first-password pages, the status bar, start-up and closing, and the file commands. It owns the
+// entry store and is the window the store speaks to.
+#pragma once
+
+#include "main/MainLock.h"
+#include "store/EntryLists.h"
+#include "store/EntryStore.h"
+#include "store/Settings.h"
+#include "store/StoreWindow.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class EntryTableModel;
+class MainRibbon;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QLineEdit;
+class QStackedWidget;
+class QTableView;
+class QTableWidget;
+class QTimer;
+class SingleInstance;
+class TvaButton;
+
+class TQuillabyMain : public QMainWindow, public StoreWindow, public LockView
+{
+    Q_OBJECT
+
+public:
+    // The commands whose Parts are built; every other ribbon button stays disabled.
+    static const QStringList& AvailableCommands();
+
+    explicit TQuillabyMain(QWidget* parent = nullptr);
+    ~TQuillabyMain() override;
+
+    // The one main window, through which dialogs and tools reach the store.
+    static TQuillabyMain* Instance();
+
+    EntryStore& Store() { return m_store; }
+    EntryLists& Lists() { return m_lists; }
+    MainSettings& Settings() { return m_settings; }
+    MainLock& Lock() { return m_lock; }
+    MainRibbon* Ribbon() const { return main; }
+
+    // Runs a command by its button name, as a click or a shortcut would; refused, like a click on
+    // a disabled button, when the button is disabled. Returns whether it ran.
+    bool RunCommand(const QString& buttonName);
+
+    // Replaceable in tests: the file dialogs of Open and Save As and the new/open dialog.
+    std::function<QString()> ChooseFileToOpen;
+    std::function<QString()> ChooseFileToSave;
+    std::function<bool(int&, QString&, QString&, bool&)> FileNewDialog;
+
+    // The data-file template a first start copies; beside the program unless a test moves it.
+    QString TemplatePath;
+    QString PrevDataFile;
+    int CloseMode = 999;
+    bool EditGuard = false;
+    QStringList KeywordList;
+
+    // StoreWindow
+    void SetReadOnlyPanel(const QString& text) override;
+    void SetCaptions(const QString& caption) override;
+    bool IsLocked() const override { return m_lock.Locked; }
+    void ClearPendingAction() override { m_lock.PendingAction = paNone; }
+    void ShowListPage() override { ShowPage(0); }
+    void ShowPasswordPage() override;
+    void ClearGrids() override;
+    void SetButtonsEnabled(const QStringList& buttonNames, bool enabled) override;
+
+    // LockView
+    void ShowPage(int page) override;
+    int CurrentPage() const override;
+    void SetLockedCommandsEnabled(bool enabled) override;
+    void SetLockIndicator(bool locked) override;
+    void ShowTrayOpenAndLock() override {}
+    QString PasswordText() const override;
+    void ClearPassword() override;
+    void SetInfo(const QString& text) override;
+    void FocusPassword() override;
+    bool WindowVisible() const override { return isVisible(); }
+    void HideToTray() override;
+    void ReloadLists() override;
+    void RunPendingTool(int action) override;
+    void RestorePreviousFile() override;
+
+    // Controls addressed by name.
+    QStackedWidget* control = nullptr;
+    MainRibbon* main = nullptr;
+    QStackedWidget* nb = nullptr;
+    QComboBox* edtSearch = nullptr;
+    QCheckBox* cbShowDeleted = nullptr;
+    QTableWidget* grKeywords = nullptr;
+    QTableView* passgrid = nullptr;
+    EntryTableModel* passgridModel = nullptr;
+    QLineEdit* edtPass = nullptr;
+    TvaButton* btnOkA = nullptr;
+    TvaButton* btnCancelA = nullptr;
+    QLabel* lblInfo = nullptr;
+    QLineEdit* edtNew = nullptr;
+    QLineEdit* edtNew2 = nullptr;
+    QLineEdit* edtData = nullptr;
+    TvaButton* btnApply = nullptr;
+    QList<QLabel*> stsbr;
+    QMenu* pmCat = nullptr;
+
+    // The selected entry's id, or 0.
+    int SelectedId() const;
+    void ShowSelectItemHint();
+    void GetUnicKeywordsList(QStringList& list) const;
+    QString DefaultDataFile() const;
+
+public slots:
+    void FormShow();
+    void WMAfterShow();
+    void WMCloseRequest();
+    void WMActivateInstance();
+    void WMQueryEndSession();
+    void btnApplyClick();
+    void btnPLockClick() { m_lock.btnPLockClick(); }
+    void btnOkAClick() { m_lock.btnOkAClick(); }
+    void btnCancelAClick() { m_lock.btnCancelAClick(); }
+    void btnFNewClick();
+    void btnFOpenClick();
+    void btnFSaveClick();
+    void btnFCloseClick();
+    void btnExitClick();
+    void btnHHelpClick();
+    void btnHSaverClick();
+    void edtSearchKeyUp();
+    void grKeywordsCellClick(int row, int column);
+    void cbShowDeletedClick();
+    void passgridKeyDown(QKeyEvent* event);
+    void passgridMouseMove();
+
+    // Connects the running instance's hand-over.
+    void ListenForSecondInstance(SingleInstance* instance);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    bool FormCloseQuery();
+    bool FormShortCut(QKeyEvent* event);
+    void BuildListPage(QWidget* page);
+    void BuildPasswordPage(QWidget* page);
+    void BuildFirstPasswordPage(QWidget* page);
+    void BuildStatusBar();
+    void LoadLists();
+    void ShowEntryRows();
+    void ShowKeywordRows();
+    void SortEntryGrid();
+    // Copies the template onto the default data file; false (after its notice) when it cannot.
+    bool CreateFromTemplate();
+    void OpenExistingFile(const QString& path);
+    void UpdateStatusKeys();
+    void ApplyButtonStates();
+
+    EntryStore m_store;
+    EntryLists m_lists;
+    MainSettings m_settings;
+    MainLock m_lock;
+    QTimer* m_clock = nullptr;
+    // Whether each ribbon button would be enabled by the file and lock rules; the window shows
+    // it enabled only when its command is built as well.
+    QHash<QString, bool> m_buttonStates;
+    QString m_prevMasterPassword;
+    QString m_prevAdmin[3];
+};

@@ -1,0 +1,384 @@
+#include "main/TQuillabyMain.h"
+
+#include "main/EntryTableModel.h"
+#include "main/MainRibbon.h"
+#include "main/TcsMainStyle.h"
+#include "platform/IniFile.h"
+#include "store/Settings.h"
+#include "support/FakeDialogService.h"
+#include "support/TempHome.h"
+#include "support/TestApplication.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+struct DemoEntry
+{
+    QString name;
+    QString keywords;
+};
+
+// A data file made with the store, optionally with a master password.
+void makeDataFile(const QString& path, const QString& password, const QList<DemoEntry>& entries)
+{
+    EntryStore store;
+    store.SetDataFile(path);
+    store.MasterPassword = password;
+    for (const DemoEntry& entry : entries) {
+        caBlock block;
+        InitBlock(block);
+        block.New = true;
+        block.name = entry.name;
+        block.keywords = entry.keywords;
+        block.website = "https://" + entry.name.toLower().remove(' ') + ".example.com/";
+        ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+    }
+}
+
+QStringList rowNames(TQuillabyMain& window)
+{
+    QStringList names;
+    for (const EntryRow& row : window.passgridModel->Rows())
+        names << row.name;
+    return names;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    MainWindowTest()
+    {
+        TestApplication();
+        QDir().mkpath(home.file("cwd"));
+        QDir::setCurrent(home.file("cwd"));
+        makeDataFile(home.file("template.qvd"), QString(),
+                     {{"Web Mail", "Mail, Demo"}, {"Bank", "Finance, Demo"}, {"Shop", "Shopping"}});
+    }
+    ~MainWindowTest() override { QDir::setCurrent(QDir::tempPath()); }
+
+    std::unique_ptr<TQuillabyMain> start()
+    {
+        auto window = std::make_unique<TQuillabyMain>();
+        window->TemplatePath = home.file("template.qvd");
+        window->WMAfterShow();
+        return window;
+    }
+
+    void unlockWith(TQuillabyMain& window, const QString& password)
+    {
+        window.edtPass->setText(password);
+        window.btnOkAClick();
+    }
+
+    QString defaultFile() const { return GetProductDocumentsDir() + "qvk-data.qvkx"; }
+
+    TempHome home;
+    FakeDialogService dialogs;
+    TcsMainStyle style;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, FirstStartCopiesTheTemplateAndAsksForTheFirstPassword)
+{
+    auto window = start();
+    ASSERT_TRUE(QFile::exists(defaultFile()));
+    EXPECT_EQ(window->nb->currentIndex(), 2);
+    EXPECT_EQ(window->edtData->text(), defaultFile());
+
+    const struct
+    {
+        QString first, second, notice;
+    } refused[] = {{"abc", "abc", "Password needs to be 4 characters minimum."},
+                   {"12345678901234567", "12345678901234567", "Password needs to be 16 characters maximum."},
+                   {"abcd", "abce", "Both Passwords don't match. Please reenter your password"}};
+    for (const auto& r : refused) {
+        dialogs.messages.clear();
+        window->edtNew->setText(r.first);
+        window->edtNew2->setText(r.second);
+        window->btnApplyClick();
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_EQ(dialogs.messages.first().line1, r.notice);
+        EXPECT_EQ(window->nb->currentIndex(), 2);
+    }
+
+    window->edtNew->setText("Pass1234");
+    window->edtNew2->setText("Pass1234");
+    window->btnApplyClick();
+    EXPECT_EQ(window->nb->currentIndex(), 1) << "the new password is asked once more";
+    EXPECT_TRUE(window->Lock().Locked);
+    unlockWith(*window, "Pass1234");
+    EXPECT_FALSE(window->Lock().Locked);
+    EXPECT_EQ(window->nb->currentIndex(), 0);
+    EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Shop", "Web Mail"}));
+
+    EntryStore check;
+    check.SetDataFile(defaultFile());
+    check.ReadXMLAdmin();
+    EXPECT_EQ(check.MasterPassword, "Pass1234");
+}
+
+TEST_F(MainWindowTest, LastFileAndDefaultFileRoadsLockBehindTheirPasswords)
+{
+    makeDataFile(home.file("last.qvkx"), "lastpw", {{"From Last", ""}});
+    IniFile(GetOptionsIniPath()).WriteString("data", "lastfile", home.file("last.qvkx"));
+    {
+        auto window = start();
+        EXPECT_EQ(window->Store().DataFile(), home.file("last.qvkx"));
+        EXPECT_TRUE(window->Lock().Locked);
+        EXPECT_EQ(window->nb->currentIndex(), 1);
+        unlockWith(*window, "lastpw");
+        EXPECT_EQ(rowNames(*window), QStringList{"From Last"});
+        window->CloseMode = 0;
+        window->close();
+    }
+
+    // A remembered file that is gone is forgotten; the default data file is opened instead.
+    QFile::remove(home.file("last.qvkx"));
+    makeDataFile(defaultFile(), "", {{"Default One", ""}});
+    auto window = start();
+    EXPECT_EQ(window->Store().DataFile(), defaultFile());
+    EXPECT_EQ(window->nb->currentIndex(), 0);
+    EXPECT_EQ(rowNames(*window), QStringList{"Default One"});
+}
+
+TEST_F(MainWindowTest, LockedListRefusesEveryCommandThatReachesEntriesOrFiles)
+{
+    makeDataFile(defaultFile(), "pw12", {{"Entry", ""}});
+    auto window = start();
+    ASSERT_TRUE(window->Lock().Locked);
+    bool opened = false;
+    window->ChooseFileToOpen = [&] {
+        opened = true;
+        return QString();
+    };
+    window->ChooseFileToSave = [&] {
+        opened = true;
+        return QString();
+    };
+    for (const char* command : {"btnFOpen", "btnFOpen2", "btnFSave", "btnFNew", "btnPLogon", "btnCopy",
+                                "btnEExp", "btnDBackup", "btnDRestore", "btnDExport", "btnReport"})
+        EXPECT_FALSE(window->RunCommand(command)) << command;
+    EXPECT_FALSE(opened);
+
+    // Shortcuts go the same way as the buttons.
+    window->show();
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(opened);
+
+    unlockWith(*window, "pw12");
+    EXPECT_TRUE(window->RunCommand("btnFOpen"));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(window->RunCommand("btnPLock")) << "the lock itself always works";
+    EXPECT_TRUE(window->Lock().Locked);
+}
+
+TEST_F(MainWindowTest, SearchAndKeywordFilterWorkOnTheFile)
+{
+    makeDataFile(defaultFile(), "",
+                 {{"Bank of Tests", "Finance"}, {"Mail Box", "Mail"}, {"BANKING", "Finance, Mail"}});
+    auto window = start();
+    window->edtSearch->setEditText("bank");
+    window->edtSearchKeyUp();
+    EXPECT_EQ(rowNames(*window), (QStringList{"Bank of Tests", "BANKING"}));
+
+    window->edtSearch->setEditText("");
+    QStringList keywords;
+    window->GetUnicKeywordsList(keywords);
+    EXPECT_EQ(keywords, (QStringList{"All Sites", "Finance", "Mail"}));
+    window->grKeywordsCellClick(keywords.indexOf("Mail"), 0);
+    EXPECT_EQ(rowNames(*window), (QStringList{"BANKING", "Mail Box"}));
+    EXPECT_EQ(window->passgridModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Shortcuts Filtered by Keyword: Mail (2 items) ");
+    window->grKeywordsCellClick(keywords.indexOf("All Sites"), 0);
+    EXPECT_EQ(rowNames(*window).size(), 3);
+}
+
+TEST_F(MainWindowTest, NewCreatesAFileWithEmptyAdminValuesAndNeverReKeysAnExistingOne)
+{
+    makeDataFile(defaultFile(), "", {{"Old", ""}});
+    auto window = start();
+    window->Store().AdminM2 = "left over";
+    window->FileNewDialog = [&](int& mode, QString& path, QString& password, bool&) {
+        mode = 0;
+        path = home.file("fresh.qvkx");
+        password = "newpass";
+        return true;
+    };
+    ASSERT_TRUE(window->RunCommand("btnFNew"));
+    EXPECT_EQ(window->Store().DataFile(), home.file("fresh.qvkx"));
+    EXPECT_FALSE(window->Lock().Locked);
+    EntryStore check;
+    check.SetDataFile(home.file("fresh.qvkx"));
+    check.ReadXMLAdmin();
+    EXPECT_EQ(check.MasterPassword, "newpass");
+    EXPECT_EQ(check.AdminM2, "");
+
+    // "Create" on a path that holds a file opens it with its own password.
+    makeDataFile(home.file("other.qvkx"), "otherpw", {{"Other", ""}});
+    const QByteArray before = [&] {
+        QFile f(home.file("other.qvkx"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    window->FileNewDialog = [&](int& mode, QString& path, QString& password, bool&) {
+        mode = 0;
+        path = home.file("other.qvkx");
+        password = "hijack";
+        return true;
+    };
+    // As with its button, New comes back after the next lock and unlock.
+    window->Lock().btnPLockClick();
+    unlockWith(*window, "newpass");
+    ASSERT_TRUE(window->RunCommand("btnFNew"));
+    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_EQ(window->Store().MasterPassword, "otherpw");
+    QFile f(home.file("other.qvkx"));
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(MainWindowTest, DemoDatabaseIsOpenedWithItsOwnPasswordAndReplacedOnlyWhenConfirmed)
+{
+    makeDataFile(defaultFile(), "demopw", {{"Mine", ""}});
+    makeDataFile(home.file("current.qvkx"), "", {{"Current", ""}});
+    IniFile(GetOptionsIniPath()).WriteString("data", "lastfile", home.file("current.qvkx"));
+    auto window = start();
+    window->FileNewDialog = [&](int& mode, QString&, QString&, bool& force) {
+        mode = 2;
+        force = false;
+        return true;
+    };
+    ASSERT_TRUE(window->RunCommand("btnFNew2"));
+    EXPECT_EQ(window->nb->currentIndex(), 1) << "its own password is asked, not a new one";
+    EXPECT_EQ(window->Store().MasterPassword, "demopw");
+
+    window->edtPass->setText("wrong");
+    window->btnOkAClick();
+    EXPECT_EQ(window->Store().DataFile(), home.file("current.qvkx"));
+    EXPECT_EQ(window->Store().MasterPassword, "") << "the previous file's admin values come back";
+
+    window->FileNewDialog = [&](int& mode, QString&, QString&, bool& force) {
+        mode = 2;
+        force = true;
+        return true;
+    };
+    dialogs.answers = {2};
+    unlockWith(*window, "");
+    window->Lock().btnPLockClick();
+    unlockWith(*window, "");
+    ASSERT_TRUE(window->RunCommand("btnFNew"));
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.messages.last().question);
+    EntryStore check;
+    check.SetDataFile(defaultFile());
+    check.ReadXMLAdmin();
+    EXPECT_EQ(check.MasterPassword, "demopw") << "answering No keeps the demo file";
+}
+
+TEST_F(MainWindowTest, SaveAsWritesTheCollectionToTheNewPathAndWorksOnIt)
+{
+    makeDataFile(defaultFile(), "", {{"Keep Me", ""}});
+    auto window = start();
+    makeDataFile(home.file("taken.qvkx"), "", {{"Taken", ""}});
+    window->ChooseFileToSave = [&] { return home.file("taken.qvkx"); };
+    dialogs.answers = {2};
+    ASSERT_TRUE(window->RunCommand("btnFSave"));
+    EXPECT_EQ(window->Store().DataFile(), defaultFile()) << "declining the replacement changes nothing";
+
+    window->ChooseFileToSave = [&] { return home.file("copy.qvkx"); };
+    ASSERT_TRUE(window->RunCommand("btnFSave"));
+    EXPECT_EQ(window->Store().DataFile(), home.file("copy.qvkx"));
+    EXPECT_EQ(window->Store().ReadXMLCount(), 1);
+    caBlock block;
+    block.Read = 1;
+    block.NodeIndex = 1;
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(block));
+    EXPECT_EQ(block.name, "Keep Me");
+
+    window->btnFCloseClick();
+    EXPECT_EQ(window->Store().DataFile(), "");
+    EXPECT_FALSE(window->Store().FileOpen);
+    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_FALSE(window->Ribbon()->Button("btnFSave")->isEnabled());
+}
+
+TEST_F(MainWindowTest, CloseBoxKeepsTheProgramRunningAndLocksTheList)
+{
+    makeDataFile(defaultFile(), "pw99", {{"Entry", ""}});
+    auto window = start();
+    unlockWith(*window, "pw99");
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->Lock().Locked);
+    window->CloseMode = 0;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(IniFile(GetOptionsIniPath()).ReadString("data", "lastfile", ""), defaultFile());
+}
+
+TEST_F(MainWindowTest, OpenAsksTheFilesOwnPasswordAndARefusalRestoresThePreviousFile)
+{
+    makeDataFile(defaultFile(), "first1", {{"First", ""}});
+    makeDataFile(home.file("second.qvkx"), "second2", {{"Second", ""}});
+    auto window = start();
+    unlockWith(*window, "first1");
+    window->Store().AdminM2 = "first's m2";
+    window->ChooseFileToOpen = [&] { return home.file("second.qvkx"); };
+
+    ASSERT_TRUE(window->RunCommand("btnFOpen"));
+    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_TRUE(window->passgridModel->Rows().isEmpty()) << "the entries stay hidden until the password";
+    unlockWith(*window, "first1");
+    EXPECT_EQ(window->Store().DataFile(), defaultFile());
+    EXPECT_EQ(window->Store().MasterPassword, "first1");
+    EXPECT_EQ(window->Store().AdminM2, "first's m2");
+    EXPECT_EQ(window->lblInfo->text(), "Password is invalid. Please try again");
+
+    // Closing now writes the first file's own admin values back into it, nothing of the second.
+    window->CloseMode = 0;
+    window->close();
+    EntryStore check;
+    check.SetDataFile(defaultFile());
+    check.ReadXMLAdmin();
+    EXPECT_EQ(check.MasterPassword, "first1");
+    EXPECT_EQ(check.AdminM2, "first's m2");
+
+    auto again = start();
+    unlockWith(*again, "first1");
+    again->ChooseFileToOpen = [&] { return home.file("second.qvkx"); };
+    ASSERT_TRUE(again->RunCommand("btnFOpen"));
+    unlockWith(*again, "second2");
+    EXPECT_EQ(again->Store().DataFile(), home.file("second.qvkx"));
+    EXPECT_EQ(rowNames(*again), QStringList{"Second"});
+}
+
+TEST_F(MainWindowTest, GridKeysAndMenuFollowTheCommands)
+{
+    makeDataFile(defaultFile(), "", {{"A", ""}, {"B", ""}, {"C", ""}});
+    auto window = start();
+    window->show();
+    window->passgrid->setFocus();
+    window->passgrid->selectRow(2);
+    QTest::keyClick(window->passgrid, Qt::Key_Down);
+    EXPECT_EQ(window->stsbr[5]->text(), "3/-/3");
+    for (QAction* action : window->pmCat->actions())
+        EXPECT_FALSE(action->data().toString().isEmpty() && action->objectName() != "mnuPmRename")
+            << action->objectName().toStdString();
+    EXPECT_EQ(window->pmCat->actions().size(), 10);
+}
