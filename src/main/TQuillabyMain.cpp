@@ -282,6 +282,8 @@ void TQuillabyMain::BuildListPage(QWidget* page)
         action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
     }
+    // A double click edits the entry, once per double click.
+    connect(passgrid, &QTableView::doubleClicked, this, [this] { RunCommand(QStringLiteral("btnPEdit")); });
     passgrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(passgrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         for (QAction* action : pmCat->actions()) {

@@ -3,6 +3,8 @@
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QIcon>
 #include <QStyle>
 
@@ -24,6 +26,13 @@ int main(int argc, char* argv[])
     TcsMainStyle style;
     TQuillabyMain window;
     window.ListenForSecondInstance(&single);
+    // The end of the desktop session, and any other way the program is asked to quit, closes the
+    // window for good, so that the data file's admin values and the settings are written.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &TQuillabyMain::WMQueryEndSession);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
+        if (window.CloseMode != 0)
+            window.WMQueryEndSession();
+    });
     window.show();
     return QApplication::exec();
 }
