@@ -104,8 +104,10 @@ const QStringList& TQuillabyMain::AvailableCommands()
 }
 
 TQuillabyMain::TQuillabyMain(QWidget* parent)
-    : QMainWindow(parent), m_store(this), m_lists(m_store), m_lock(m_store, *this)
+    : QMainWindow(parent), m_store(this), m_lists(m_store), m_lock(m_store, *this),
+      m_logon(m_store, m_settings)
 {
+    m_logon.HideToTray = [this] { HideToTray(); };
     instance = this;
     TemplatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/default.qvd");
     ChooseFileToOpen = [this] {
@@ -794,6 +796,8 @@ bool TQuillabyMain::RunCommand(const QString& name)
     try {
         if (const auto command = commands.value(name)) {
             (this->*command)();
+        } else if (name == QLatin1String("btnPLogon") || name == QLatin1String("btnPLogonSubmit")) {
+            btnPLogonClick(name == QLatin1String("btnPLogonSubmit"));
         } else if (name == QLatin1String("btnHAbout")) {
             ShowAbout();
         } else if (name == QLatin1String("btnHUpdate")) {
@@ -811,6 +815,16 @@ bool TQuillabyMain::RunCommand(const QString& name)
         ShowInfo(QString(), HtmlText(error.message()), QString());
     }
     return true;
+}
+
+void TQuillabyMain::btnPLogonClick(bool submit)
+{
+    const int id = SelectedId();
+    if (id == 0) {
+        ShowSelectItemHint();
+        return;
+    }
+    m_logon.Logon(id, submit);
 }
 
 void TQuillabyMain::btnExitClick()

@@ -3,6 +3,7 @@
 // entry store and is the window the store speaks to.
 #pragma once
 
+#include "logon/LogonRoad.h"
 #include "main/MainLock.h"
 #include "store/EntryLists.h"
 #include "store/EntryStore.h"
@@ -44,6 +45,7 @@ public:
     EntryLists& Lists() { return m_lists; }
     MainSettings& Settings() { return m_settings; }
     MainLock& Lock() { return m_lock; }
+    LogonRoad& Logon() { return m_logon; }
     MainRibbon* Ribbon() const { return main; }
 
     // Runs a command by its button name, as a click or a shortcut would; refused, like a click on
@@ -124,6 +126,8 @@ public slots:
     void btnPLockClick() { m_lock.btnPLockClick(); }
     void btnOkAClick() { m_lock.btnOkAClick(); }
     void btnCancelAClick() { m_lock.btnCancelAClick(); }
+    // Logon and "Logon and Submit" for the selected entry.
+    void btnPLogonClick(bool submit);
     void btnFNewClick();
     void btnFOpenClick();
     void btnFSaveClick();
@@ -168,6 +172,7 @@ private:
     EntryLists m_lists;
     MainSettings m_settings;
     MainLock m_lock;
+    LogonRoad m_logon;
     QTimer* m_clock = nullptr;
     // Whether each ribbon button would be enabled by the file and lock rules; the window shows
     // it enabled only when its command is built as well.

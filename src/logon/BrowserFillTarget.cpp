@@ -1,0 +1,101 @@
+#include "logon/BrowserFillTarget.h"
+
+#include "platform/browser/BrowserPage.h"
+
+PageElement BrowserFillTarget::Add(const BrowserElement& element)
+{
+    PageElement page;
+    page.handle = static_cast<int>(m_elements.size());
+    page.formIndex = element.formIndex;
+    page.tagName = element.tag;
+    page.type = element.type;
+    page.name = element.name;
+    page.value =
+        element.tag == QLatin1String("BUTTON") && element.value.isEmpty() ? element.caption : element.value;
+    page.src = element.src;
+    page.tabIndex = element.tabIndex;
+    m_elements.push_back(element);
+    return page;
+}
+
+void BrowserFillTarget::Refresh()
+{
+    if (m_read)
+        return;
+    m_read = true;
+    const std::optional<PageFields> fields = m_page.ReadFields();
+    if (!fields)
+        return;
+    m_fields = *fields;
+    for (const BrowserForm& form : m_fields.forms) {
+        PageForm pageForm;
+        pageForm.index = form.index;
+        for (const BrowserElement& element : form.elements) {
+            const PageElement added = Add(element);
+            const bool image =
+                element.tag == QLatin1String("INPUT") && element.type == QLatin1String("image");
+            if (!image)
+                pageForm.elements << added;
+            if (element.tag == QLatin1String("INPUT")) {
+                pageForm.inputs << added;
+                m_allInputs << added;
+            }
+        }
+        m_forms << pageForm;
+    }
+    for (const BrowserElement& element : m_fields.outsideForms) {
+        const PageElement added = Add(element);
+        if (element.tag == QLatin1String("INPUT"))
+            m_allInputs << added;
+    }
+}
+
+QList<PageForm> BrowserFillTarget::Forms()
+{
+    Refresh();
+    return m_forms;
+}
+
+QList<PageElement> BrowserFillTarget::AllInputs()
+{
+    Refresh();
+    return m_allInputs;
+}
+
+const BrowserElement* BrowserFillTarget::Element(const PageElement& element) const
+{
+    return element.handle >= 0 && element.handle < m_elements.size() ? &m_elements[element.handle] : nullptr;
+}
+
+bool BrowserFillTarget::SetValue(const PageElement& element, const QString& value)
+{
+    const BrowserElement* e = Element(element);
+    return e && m_page.SetValue(*e, value);
+}
+
+bool BrowserFillTarget::SetChecked(const PageElement& element, bool checked)
+{
+    const BrowserElement* e = Element(element);
+    return e && m_page.SetChecked(*e, checked);
+}
+
+bool BrowserFillTarget::Click(const PageElement& element)
+{
+    const BrowserElement* e = Element(element);
+    return e && m_page.Click(*e);
+}
+
+bool BrowserFillTarget::SubmitForm(int formIndex, const PageElement* submitter)
+{
+    Refresh();
+    for (const BrowserForm& form : m_fields.forms) {
+        if (form.index == formIndex)
+            return m_page.Submit(form, submitter ? Element(*submitter) : nullptr);
+    }
+    return false;
+}
+
+void BrowserFillTarget::WaitForPage(int timeoutMs)
+{
+    m_page.WaitForComplete(timeoutMs);
+}

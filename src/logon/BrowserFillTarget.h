@@ -1,0 +1,35 @@
+// A loaded browser page as the filler sees it.
+#pragma once
+
+#include "logon/FillTarget.h"
+#include "platform/browser/BrowserTypes.h"
+
+#include <QVector>
+
+class BrowserPage;
+
+class BrowserFillTarget : public FillTarget
+{
+public:
+    explicit BrowserFillTarget(BrowserPage& page) : m_page(page) {}
+
+    QList<PageForm> Forms() override;
+    QList<PageElement> AllInputs() override;
+    bool SetValue(const PageElement& element, const QString& value) override;
+    bool SetChecked(const PageElement& element, bool checked) override;
+    bool Click(const PageElement& element) override;
+    bool SubmitForm(int formIndex, const PageElement* submitter) override;
+    void WaitForPage(int timeoutMs) override;
+
+private:
+    void Refresh();
+    PageElement Add(const BrowserElement& element);
+    const BrowserElement* Element(const PageElement& element) const;
+
+    BrowserPage& m_page;
+    bool m_read = false;
+    PageFields m_fields;
+    QVector<BrowserElement> m_elements;
+    QList<PageForm> m_forms;
+    QList<PageElement> m_allInputs;
+};

@@ -1,0 +1,46 @@
+// What filling and sending a log-on form needs of a loaded page: its forms with their elements
+// in document order, and a few acts on single elements. The browser layer implements it for a
+// real page; tests implement it with a page of their own.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct PageElement
+{
+    int handle = -1;    // the page's own reference to the element
+    int formIndex = -1; // the form it belongs to; -1 outside every form
+    QString tagName;
+    QString type;
+    QString name;
+    QString value;
+    QString src; // image inputs
+    int tabIndex = 0;
+};
+
+struct PageForm
+{
+    int index = -1;
+    // The form's controls as its elements collection lists them (image inputs left out).
+    QList<PageElement> elements;
+    // Every input of the form, image inputs included.
+    QList<PageElement> inputs;
+};
+
+class FillTarget
+{
+public:
+    virtual ~FillTarget() = default;
+    virtual QList<PageForm> Forms() = 0;
+    // Every input element of the document, in document order.
+    virtual QList<PageElement> AllInputs() = 0;
+    // The acts report whether they worked; a failing element is skipped, never fatal.
+    virtual bool SetValue(const PageElement& element, const QString& value) = 0;
+    virtual bool SetChecked(const PageElement& element, bool checked) = 0;
+    virtual bool Click(const PageElement& element) = 0;
+    // Sends the form as a submission would: its submit handlers run; the submitter, when given,
+    // adds its name and value.
+    virtual bool SubmitForm(int formIndex, const PageElement* submitter) = 0;
+    // Waits until the page has loaded, at most timeoutMs.
+    virtual void WaitForPage(int timeoutMs) = 0;
+};

@@ -1,0 +1,54 @@
+// The log-on: a web entry is opened in a new browser window (through its main page first when
+// the entry asks for it), its log-on page is filled from the entry's field list and, on request,
+// sent; the visit is then recorded. Any other entry is opened on the desktop.
+#pragma once
+
+#include "logon/ShellLaunch.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class BrowserPage;
+class EntryStore;
+struct MainSettings;
+
+enum class LogonOutcome
+{
+    NoEntry,   // no entry has the id
+    NoBrowser, // no browser window could be had
+    NavigationFailed,
+    OtherSite, // the page moved to another site: nothing was filled
+    WebDone,
+    ShellDone,
+};
+
+class LogonRoad
+{
+public:
+    struct Waits
+    {
+        int mainPageMs;
+        int sitePageMs;
+    };
+    // The waits of the ribbon's log-on and of the tray's.
+    static constexpr Waits RibbonWaits{15000, 50000};
+    static constexpr Waits TrayWaits{30000, 30000};
+
+    LogonRoad(EntryStore& store, const MainSettings& settings);
+
+    // Runs after either road when the option to minimise after a log-on is on.
+    std::function<void()> HideToTray;
+    // The clock of the visit; tests fix it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    ShellLaunch Shell;
+
+    LogonOutcome Logon(int id, bool submit, Waits waits = RibbonWaits);
+    // The window of the last web log-on.
+    BrowserPage* LastPage() const { return m_lastPage; }
+
+private:
+    EntryStore& m_store;
+    const MainSettings& m_settings;
+    BrowserPage* m_lastPage = nullptr;
+};

@@ -1,0 +1,123 @@
+#include "logon/ShellLaunch.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+const QString PathSeparators = QStringLiteral("/\\:");
+
+// The text up to and including its last path separator; empty when it has none.
+QString upToLastSeparator(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (PathSeparators.contains(path.at(i)))
+            return path.left(i + 1);
+    }
+    return {};
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(upToLastSeparator(path).size());
+}
+
+bool isSystemFileManager(const QString& website)
+{
+    return fileNameOf(website).toUpper() == QLatin1String("EXPLORER.EXE");
+}
+
+// The file as a path: relative paths count from the working folder, or from this program's
+// current folder when there is none.
+QString absolutePath(const QString& file, const QString& workingFolder)
+{
+    const QDir base(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder);
+    return QDir::cleanPath(base.absoluteFilePath(file));
+}
+
+// The program to start for the file, or empty when the file is no program. A bare name is looked
+// up on PATH, as a shell would; anything with a folder in it is taken as a path.
+QString programFor(const QString& file, const QString& workingFolder)
+{
+    if (!file.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(file);
+    const QFileInfo info(absolutePath(file, workingFolder));
+    return info.isFile() && info.isExecutable() ? info.filePath() : QString();
+}
+
+// What the desktop should open for a file that is no program: an existing document or folder,
+// or an address with a scheme of its own ("mailto:..."). A drive letter is no scheme.
+QUrl desktopUrlFor(const QString& file, const QString& workingFolder)
+{
+    const QFileInfo info(absolutePath(file, workingFolder));
+    if (info.exists())
+        return QUrl::fromLocalFile(info.filePath());
+    const QUrl url(file, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().size() > 1)
+        return url;
+    return {};
+}
+
+} // namespace
+
+bool StartThroughDesktop(const ShellRequest& request)
+{
+    if (request.file.trimmed().isEmpty())
+        return false;
+    // request.show is not applied: see ShowState.
+    const QString program = programFor(request.file, request.workingFolder);
+    if (!program.isEmpty())
+        return QProcess::startDetached(program, request.arguments, request.workingFolder);
+    const QUrl url = desktopUrlFor(request.file, request.workingFolder);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+ShowState ShowStateOf(const QString& window)
+{
+    if (window == QLatin1String("MINIMIZED"))
+        return ShowState::Minimized;
+    if (window == QLatin1String("MAXIMIZED"))
+        return ShowState::Maximized;
+    return ShowState::Normal;
+}
+
+QString EntryExploreFolder(const QString& folder, const QString& website)
+{
+    return upToLastSeparator(folder.trimmed().isEmpty() ? website : folder);
+}
+
+QStringList ExplorerArguments(const QString& explorerParams, const QString& folder)
+{
+    QStringList arguments = QProcess::splitCommand(explorerParams);
+    for (QString& argument : arguments)
+        argument.replace(QLatin1String("%1"), folder);
+    return arguments;
+}
+
+ShellRequest ShellLaunch::RequestFor(const caBlock& entry, const MainSettings& settings)
+{
+    ShellRequest request;
+    request.file = entry.website;
+    request.arguments = QProcess::splitCommand(entry.args);
+    request.show = ShowStateOf(entry.Window);
+    if (isSystemFileManager(entry.website)) {
+        request.file = entry.folder;
+        request.workingFolder = entry.folder;
+    }
+    if (settings.UseExternalExplorer) {
+        request.file = settings.ExplorerExe;
+        if (entry.args.trimmed().isEmpty())
+            request.arguments =
+                ExplorerArguments(settings.ExplorerParams, EntryExploreFolder(entry.folder, entry.website));
+    }
+    return request;
+}
+
+bool ShellLaunch::OpenEntry(const caBlock& entry, const MainSettings& settings) const
+{
+    return m_start(RequestFor(entry, settings));
+}

@@ -1,0 +1,73 @@
+// Opening an entry that is not a web address: a program is started, a document or folder is
+// handed to the desktop. Always with an argument list and a working folder, never through a
+// shell command line, so that no text of an entry can turn into a further command.
+#pragma once
+
+#include "store/Settings.h"
+#include "store/caBlock.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The window an entry asks for. Kept for the record only: on this desktop the window manager
+// decides how a new program's window first appears, and neither QProcess nor the desktop's
+// opener can impose a minimised or maximised window on another program.
+enum class ShowState
+{
+    Normal,
+    Minimized,
+    Maximized,
+};
+
+// What is to be opened, and how.
+struct ShellRequest
+{
+    // A program (a path, or a name looked up on PATH), a document or a folder.
+    QString file;
+    // For programs only; documents and folders are opened by the desktop without arguments.
+    QStringList arguments;
+    // Empty: the program starts in this program's current folder.
+    QString workingFolder;
+    ShowState show = ShowState::Normal;
+
+    bool operator==(const ShellRequest&) const = default;
+};
+
+// Starts a program detached (QProcess::startDetached) or opens a document, folder or address
+// with the desktop (QDesktopServices). False when nothing could be started.
+bool StartThroughDesktop(const ShellRequest& request);
+
+// "MINIMIZED" and "MAXIMIZED", exactly so written, ask for those states; anything else is normal.
+ShowState ShowStateOf(const QString& window);
+
+// The folder an entry is explored in: the folder field up to and including its last "/", "\" or
+// ":" when the field is not blank, otherwise the website field likewise. So a folder written
+// without a closing separator gives its parent.
+QString EntryExploreFolder(const QString& folder, const QString& website);
+
+// The external file manager's parameters as arguments: split like a command line (double
+// quotes group, nothing is expanded), then every "%1" replaced by the folder inside its argument,
+// so that a folder with blanks stays one argument.
+QStringList ExplorerArguments(const QString& explorerParams, const QString& folder);
+
+class ShellLaunch
+{
+public:
+    using Starter = std::function<bool(const ShellRequest&)>;
+
+    explicit ShellLaunch(Starter starter = StartThroughDesktop) : m_start(std::move(starter)) {}
+
+    // What the log-on opens for an entry whose website is not a web address: the website with
+    // the entry's arguments; for an entry of the system file manager ("EXPLORER.EXE") its folder,
+    // in that folder; with the external file manager on, that program in place of either, given
+    // the entry's arguments or, when it has none, the file manager's parameters for the entry's
+    // folder.
+    static ShellRequest RequestFor(const caBlock& entry, const MainSettings& settings);
+
+    // Opens the entry; false when nothing could be started.
+    bool OpenEntry(const caBlock& entry, const MainSettings& settings) const;
+
+private:
+    Starter m_start;
+};

@@ -1,0 +1,581 @@
+#include "platform/browser/BrowserPage.h"
+
+#include "platform/browser/CdpConnection.h"
+#include "platform/browser/PageScripts.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QMetaMethod>
+#include <QTimer>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int RememberedDocuments = 32;
+constexpr int FieldPollMs = 150;
+constexpr int StatePollMs = 100;
+constexpr int WithinDocumentWaitMs = 1000;
+const char* const WorldName = "quillaby";
+const char* const FieldGroup = "quillaby-fields";
+
+QJsonObject argument(const QJsonValue& value)
+{
+    return {{QStringLiteral("value"), value}};
+}
+
+bool isStaleContext(const QString& error)
+{
+    return error.contains(QLatin1String("Cannot find context")) ||
+           error.contains(QLatin1String("Execution context was destroyed"));
+}
+
+BrowserElement element(const QJsonObject& description, int formIndex, const QHash<int, QString>& handles)
+{
+    BrowserElement element;
+    element.tag = description.value(QStringLiteral("tag")).toString();
+    element.name = description.value(QStringLiteral("name")).toString();
+    element.id = description.value(QStringLiteral("id")).toString();
+    element.type = description.value(QStringLiteral("type")).toString();
+    element.value = description.value(QStringLiteral("value")).toString();
+    element.checked = description.value(QStringLiteral("checked")).toBool();
+    element.tabIndex = description.value(QStringLiteral("tabIndex")).toInt();
+    element.src = description.value(QStringLiteral("src")).toString();
+    element.caption = description.value(QStringLiteral("caption")).toString();
+    element.formIndex = formIndex;
+    element.handle = handles.value(description.value(QStringLiteral("handle")).toInt());
+    return element;
+}
+
+QByteArray postData(const QJsonObject& request)
+{
+    const QJsonArray entries = request.value(QStringLiteral("postDataEntries")).toArray();
+    if (entries.isEmpty())
+        return request.value(QStringLiteral("postData")).toString().toUtf8();
+    QByteArray body;
+    for (const QJsonValue& entry : entries)
+        body += QByteArray::fromBase64(entry.toObject().value(QStringLiteral("bytes")).toString().toLatin1());
+    return body;
+}
+
+BrowserReadyState readyState(const QString& state)
+{
+    if (state == QLatin1String("complete"))
+        return BrowserReadyState::Complete;
+    if (state == QLatin1String("interactive"))
+        return BrowserReadyState::Interactive;
+    if (state == QLatin1String("loading"))
+        return BrowserReadyState::Loading;
+    return BrowserReadyState::Uninitialized;
+}
+
+} // namespace
+
+BrowserPage::BrowserPage(CdpConnection* connection, const QString& windowId, const QString& sessionId,
+                         QObject* parent)
+    : QObject(parent), m_connection(connection), m_windowId(windowId), m_sessionId(sessionId)
+{
+    if (!m_connection || !m_connection->IsOpen()) {
+        m_closed = true;
+        return;
+    }
+    connect(m_connection, &CdpConnection::eventReceived, this, &BrowserPage::handleEvent);
+    connect(m_connection, &CdpConnection::closed, this, &BrowserPage::markClosed);
+}
+
+BrowserPage::~BrowserPage()
+{
+    if (!m_connection || !m_connection->IsOpen() || m_closed)
+        return;
+    for (const QString& request : std::exchange(m_heldRequests, {}))
+        m_connection->Send(QStringLiteral("Fetch.continueRequest"), {{QStringLiteral("requestId"), request}},
+                           m_sessionId);
+    m_connection->Send(QStringLiteral("Target.detachFromTarget"),
+                       {{QStringLiteral("sessionId"), m_sessionId}});
+}
+
+bool BrowserPage::Start()
+{
+    if (!usable())
+        return false;
+    if (!succeeded(command(QStringLiteral("Page.enable"))) ||
+        !succeeded(
+            command(QStringLiteral("Page.setLifecycleEventsEnabled"), {{QStringLiteral("enabled"), true}})))
+        return false;
+    const CdpReply tree = command(QStringLiteral("Page.getFrameTree"));
+    if (!succeeded(tree))
+        return false;
+    const QJsonObject frame =
+        tree.result.value(QStringLiteral("frameTree")).toObject().value(QStringLiteral("frame")).toObject();
+    m_mainFrameId = frame.value(QStringLiteral("id")).toString();
+    m_url =
+        frame.value(QStringLiteral("url")).toString() + frame.value(QStringLiteral("urlFragment")).toString();
+    return true;
+}
+
+bool BrowserPage::usable()
+{
+    if (m_closed || !m_connection || !m_connection->IsOpen()) {
+        m_error = QStringLiteral("The browser window has closed.");
+        return false;
+    }
+    return true;
+}
+
+CdpReply BrowserPage::command(const QString& method, const QJsonObject& params)
+{
+    if (!usable())
+        return {false, {}, m_error};
+    return m_connection->Call(method, params, m_sessionId, CommandTimeoutMs);
+}
+
+bool BrowserPage::succeeded(const CdpReply& reply)
+{
+    if (reply.ok) {
+        const QJsonObject exception = reply.result.value(QStringLiteral("exceptionDetails")).toObject();
+        if (exception.isEmpty())
+            return true;
+        const QString description = exception.value(QStringLiteral("exception"))
+                                        .toObject()
+                                        .value(QStringLiteral("description"))
+                                        .toString();
+        m_error = description.isEmpty() ? exception.value(QStringLiteral("text")).toString() : description;
+        return false;
+    }
+    m_error = reply.error;
+    return false;
+}
+
+// The isolated world lives as long as the document; a new document needs a new one.
+int BrowserPage::worldContext()
+{
+    if (m_worldContext == 0) {
+        const CdpReply world = command(QStringLiteral("Page.createIsolatedWorld"),
+                                       {{QStringLiteral("frameId"), m_mainFrameId},
+                                        {QStringLiteral("worldName"), QLatin1String(WorldName)}});
+        if (succeeded(world))
+            m_worldContext = world.result.value(QStringLiteral("executionContextId")).toInt();
+    }
+    return m_worldContext;
+}
+
+CdpReply BrowserPage::callInDocument(const char* function, const QJsonArray& arguments, bool byValue)
+{
+    CdpReply reply{false, {}, {}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int context = worldContext();
+        if (context == 0)
+            return {false, {}, m_error};
+        QJsonObject params{{QStringLiteral("functionDeclaration"), QLatin1String(function)},
+                           {QStringLiteral("executionContextId"), context},
+                           {QStringLiteral("arguments"), arguments},
+                           {QStringLiteral("returnByValue"), byValue},
+                           {QStringLiteral("userGesture"), true}};
+        if (!byValue)
+            params.insert(QStringLiteral("objectGroup"), QLatin1String(FieldGroup));
+        reply = command(QStringLiteral("Runtime.callFunctionOn"), params);
+        if (reply.ok || !isStaleContext(reply.error))
+            break;
+        // The document changed since the world was made: make one in the new document.
+        if (m_worldContext == context)
+            m_worldContext = 0;
+    }
+    return reply;
+}
+
+CdpReply BrowserPage::callOn(const QString& handle, const char* function, const QJsonArray& arguments)
+{
+    if (handle.isEmpty())
+        return {false, {}, QStringLiteral("The element is not known.")};
+    return command(QStringLiteral("Runtime.callFunctionOn"),
+                   {{QStringLiteral("functionDeclaration"), QLatin1String(function)},
+                    {QStringLiteral("objectId"), handle},
+                    {QStringLiteral("arguments"), arguments},
+                    {QStringLiteral("returnByValue"), true},
+                    {QStringLiteral("userGesture"), true}});
+}
+
+NavigationOutcome BrowserPage::Navigate(const QString& url, int timeoutMs)
+{
+    if (!usable())
+        return NavigationOutcome::Failed;
+    m_error.clear();
+    struct Answer
+    {
+        bool received = false;
+        bool ok = false;
+        QString error;
+        QString loaderId;
+    };
+    auto answer = std::make_shared<Answer>();
+    const int sent = m_connection->Send(
+        QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}}, m_sessionId,
+        [answer](const CdpReply& reply) {
+            answer->received = true;
+            answer->ok = reply.ok;
+            answer->error =
+                reply.ok ? reply.result.value(QStringLiteral("errorText")).toString() : reply.error;
+            answer->loaderId = reply.result.value(QStringLiteral("loaderId")).toString();
+        });
+    if (sent < 0) {
+        usable();
+        return NavigationOutcome::Failed;
+    }
+    const QPointer<BrowserPage> self(this);
+    const int movesBefore = m_movesWithinDocument;
+    const auto finished = [&] {
+        if (!self || m_closed)
+            return true;
+        if (!answer->received)
+            return false;
+        // A navigation within the document has no loader and no load event; its address
+        // changes with an event that may come after the answer.
+        if (answer->ok && answer->error.isEmpty() && answer->loaderId.isEmpty())
+            return m_movesWithinDocument != movesBefore;
+        return !answer->ok || !answer->error.isEmpty() || loadedSince(answer->loaderId);
+    };
+    const QPointer<CdpConnection> connection = m_connection;
+    const QDeadlineTimer deadline(timeoutMs);
+    connection->WaitUntil(finished, timeoutMs);
+    if (self && answer->received && answer->ok && answer->error.isEmpty() && answer->loaderId.isEmpty())
+        connection->WaitUntil(finished, int(qMin<qint64>(WithinDocumentWaitMs, deadline.remainingTime())));
+    if (!self)
+        return NavigationOutcome::Failed;
+    if (m_closed) {
+        usable();
+        return NavigationOutcome::Failed;
+    }
+    if (!answer->received) {
+        m_error = QStringLiteral("The page did not load within %1 ms.").arg(timeoutMs);
+        return NavigationOutcome::TimedOut;
+    }
+    if (!answer->ok || !answer->error.isEmpty()) {
+        m_error = answer->error;
+        return NavigationOutcome::Failed;
+    }
+    if (answer->loaderId.isEmpty() || loadedSince(answer->loaderId))
+        return NavigationOutcome::Loaded;
+    m_error = QStringLiteral("The page did not load within %1 ms.").arg(timeoutMs);
+    return NavigationOutcome::TimedOut;
+}
+
+bool BrowserPage::loadedSince(const QString& loaderId) const
+{
+    if (m_loadedLoaders.contains(loaderId))
+        return true;
+    const qsizetype shown = m_committedLoaders.indexOf(loaderId);
+    if (shown < 0)
+        return false;
+    for (qsizetype later = shown + 1; later < m_committedLoaders.size(); ++later) {
+        if (m_loadedLoaders.contains(m_committedLoaders[later]))
+            return true;
+    }
+    return false;
+}
+
+QString BrowserPage::Title()
+{
+    const CdpReply state = callInDocument(PageScripts::DocumentState, {}, true);
+    if (!succeeded(state))
+        return {};
+    return state.result.value(QStringLiteral("result"))
+        .toObject()
+        .value(QStringLiteral("value"))
+        .toObject()
+        .value(QStringLiteral("title"))
+        .toString();
+}
+
+BrowserReadyState BrowserPage::ReadyState()
+{
+    if (!usable())
+        return BrowserReadyState::Uninitialized;
+    if (m_loading)
+        return BrowserReadyState::Loading;
+    const CdpReply state = callInDocument(PageScripts::DocumentState, {}, true);
+    if (!succeeded(state))
+        return BrowserReadyState::Uninitialized;
+    return readyState(state.result.value(QStringLiteral("result"))
+                          .toObject()
+                          .value(QStringLiteral("value"))
+                          .toObject()
+                          .value(QStringLiteral("readyState"))
+                          .toString());
+}
+
+void BrowserPage::pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    connect(this, &BrowserPage::closed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool BrowserPage::WaitForComplete(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const QPointer<BrowserPage> self(this);
+    for (;;) {
+        if (ReadyState() == BrowserReadyState::Complete)
+            return true;
+        if (!self || m_closed || deadline.hasExpired())
+            return false;
+        pause(int(qMin<qint64>(StatePollMs, deadline.remainingTime())));
+        if (!self)
+            return false;
+    }
+}
+
+bool BrowserPage::WaitForFields(const QStringList& names, int timeoutMs)
+{
+    if (names.isEmpty())
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    const QPointer<BrowserPage> self(this);
+    for (;;) {
+        const CdpReply found =
+            callInDocument(PageScripts::HasNamedField, {argument(QJsonArray::fromStringList(names))}, true);
+        if (found.ok &&
+            found.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toBool())
+            return true;
+        if (!self || m_closed || deadline.hasExpired()) {
+            if (self)
+                m_error = QStringLiteral("None of the fields appeared within %1 ms.").arg(timeoutMs);
+            return false;
+        }
+        pause(int(qMin<qint64>(FieldPollMs, deadline.remainingTime())));
+        if (!self)
+            return false;
+    }
+}
+
+std::optional<PageFields> BrowserPage::ReadFields()
+{
+    const CdpReply listed = callInDocument(PageScripts::ListFields, {}, false);
+    if (!succeeded(listed))
+        return std::nullopt;
+    const QString nodes =
+        listed.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("objectId")).toString();
+    const CdpReply described = callOn(nodes, PageScripts::TakeDescription);
+    const CdpReply properties =
+        command(QStringLiteral("Runtime.getProperties"),
+                {{QStringLiteral("objectId"), nodes}, {QStringLiteral("ownProperties"), true}});
+    if (!succeeded(described) || !succeeded(properties))
+        return std::nullopt;
+
+    QHash<int, QString> handles;
+    for (const QJsonValue& property : properties.result.value(QStringLiteral("result")).toArray()) {
+        bool isIndex = false;
+        const int index = property.toObject().value(QStringLiteral("name")).toString().toInt(&isIndex);
+        if (isIndex)
+            handles.insert(index, property.toObject()
+                                      .value(QStringLiteral("value"))
+                                      .toObject()
+                                      .value(QStringLiteral("objectId"))
+                                      .toString());
+    }
+    m_connection->Send(QStringLiteral("Runtime.releaseObject"), {{QStringLiteral("objectId"), nodes}},
+                       m_sessionId);
+
+    const QJsonObject description =
+        described.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
+    PageFields fields;
+    for (const QJsonValue& value : description.value(QStringLiteral("forms")).toArray()) {
+        const QJsonObject form = value.toObject();
+        BrowserForm entry;
+        entry.index = int(fields.forms.size());
+        entry.name = form.value(QStringLiteral("name")).toString();
+        entry.id = form.value(QStringLiteral("id")).toString();
+        entry.action = form.value(QStringLiteral("action")).toString();
+        entry.method = form.value(QStringLiteral("method")).toString();
+        entry.handle = handles.value(form.value(QStringLiteral("handle")).toInt());
+        for (const QJsonValue& control : form.value(QStringLiteral("elements")).toArray())
+            entry.elements.append(element(control.toObject(), entry.index, handles));
+        fields.forms.append(entry);
+    }
+    for (const QJsonValue& control : description.value(QStringLiteral("outside")).toArray())
+        fields.outsideForms.append(element(control.toObject(), -1, handles));
+    return fields;
+}
+
+bool BrowserPage::SetValue(const BrowserElement& element, const QString& value)
+{
+    return succeeded(callOn(element.handle, PageScripts::SetValue, {argument(value)}));
+}
+
+bool BrowserPage::SetChecked(const BrowserElement& element, bool checked)
+{
+    const CdpReply reply = callOn(element.handle, PageScripts::SetChecked, {argument(checked)});
+    if (!succeeded(reply))
+        return false;
+    if (!reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toBool()) {
+        m_error = QStringLiteral("The element did not take the state.");
+        return false;
+    }
+    return true;
+}
+
+bool BrowserPage::Click(const BrowserElement& element)
+{
+    const CdpReply point = callOn(element.handle, PageScripts::ClickPoint);
+    if (!succeeded(point))
+        return false;
+    const QJsonObject centre =
+        point.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
+    if (centre.isEmpty())
+        return succeeded(callOn(element.handle, PageScripts::ClickElement));
+
+    const double x = centre.value(QStringLiteral("x")).toDouble();
+    const double y = centre.value(QStringLiteral("y")).toDouble();
+    const auto mouse = [&](const char* type, int buttons) {
+        return QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
+                           {QStringLiteral("x"), x},
+                           {QStringLiteral("y"), y},
+                           {QStringLiteral("button"), QStringLiteral("left")},
+                           {QStringLiteral("buttons"), buttons},
+                           {QStringLiteral("clickCount"), 1}};
+    };
+    QJsonObject move = mouse("mouseMoved", 0);
+    move.insert(QStringLiteral("button"), QStringLiteral("none"));
+    m_connection->Send(QStringLiteral("Input.dispatchMouseEvent"), move, m_sessionId);
+    m_connection->Send(QStringLiteral("Input.dispatchMouseEvent"), mouse("mousePressed", 1), m_sessionId);
+    return succeeded(command(QStringLiteral("Input.dispatchMouseEvent"), mouse("mouseReleased", 0)));
+}
+
+bool BrowserPage::Submit(const BrowserForm& form, const BrowserElement* submitter)
+{
+    QJsonArray arguments;
+    if (submitter && !submitter->handle.isEmpty())
+        arguments.append(QJsonObject{{QStringLiteral("objectId"), submitter->handle}});
+    return succeeded(callOn(form.handle, PageScripts::Submit, arguments));
+}
+
+bool BrowserPage::SetNavigationInterception(bool enabled)
+{
+    if (enabled == m_intercepting)
+        return true;
+    if (!enabled) {
+        m_intercepting = false;
+        for (const QString& request : QSet<QString>(m_heldRequests))
+            ContinueNavigation(request);
+        return succeeded(command(QStringLiteral("Fetch.disable")));
+    }
+    const QJsonObject documents{{QStringLiteral("resourceType"), QStringLiteral("Document")},
+                                {QStringLiteral("requestStage"), QStringLiteral("Request")}};
+    if (!succeeded(
+            command(QStringLiteral("Fetch.enable"), {{QStringLiteral("patterns"), QJsonArray{documents}}})))
+        return false;
+    m_intercepting = true;
+    return true;
+}
+
+void BrowserPage::ContinueNavigation(const QString& requestId)
+{
+    if (!m_heldRequests.remove(requestId) || !m_connection)
+        return;
+    m_connection->Send(QStringLiteral("Fetch.continueRequest"), {{QStringLiteral("requestId"), requestId}},
+                       m_sessionId);
+}
+
+void BrowserPage::CancelNavigation(const QString& requestId)
+{
+    if (!m_heldRequests.remove(requestId) || !m_connection)
+        return;
+    // "Aborted" leaves the window on its document, where a blocked request would show an error page.
+    m_connection->Send(QStringLiteral("Fetch.failRequest"),
+                       {{QStringLiteral("requestId"), requestId},
+                        {QStringLiteral("errorReason"), QStringLiteral("Aborted")}},
+                       m_sessionId);
+}
+
+bool BrowserPage::Close()
+{
+    if (!usable())
+        return false;
+    const CdpReply reply =
+        m_connection->Call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), m_windowId}},
+                           {}, CommandTimeoutMs);
+    return succeeded(reply);
+}
+
+void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId)
+{
+    if (sessionId.isEmpty()) {
+        if ((method == QLatin1String("Target.targetDestroyed") &&
+             params.value(QStringLiteral("targetId")).toString() == m_windowId) ||
+            (method == QLatin1String("Target.detachedFromTarget") &&
+             params.value(QStringLiteral("sessionId")).toString() == m_sessionId))
+            markClosed();
+        return;
+    }
+    if (sessionId != m_sessionId)
+        return;
+
+    const QString frameId = params.value(QStringLiteral("frameId")).toString();
+    if (method == QLatin1String("Page.lifecycleEvent")) {
+        if (frameId == m_mainFrameId &&
+            params.value(QStringLiteral("name")).toString() == QLatin1String("load")) {
+            m_loadedLoaders.insert(params.value(QStringLiteral("loaderId")).toString());
+            emit documentComplete(m_url);
+        }
+    } else if (method == QLatin1String("Page.frameNavigated")) {
+        const QJsonObject frame = params.value(QStringLiteral("frame")).toObject();
+        if (frame.contains(QStringLiteral("parentId")))
+            return;
+        m_mainFrameId = frame.value(QStringLiteral("id")).toString();
+        m_url = frame.value(QStringLiteral("url")).toString() +
+                frame.value(QStringLiteral("urlFragment")).toString();
+        m_worldContext = 0;
+        const QString loaderId = frame.value(QStringLiteral("loaderId")).toString();
+        m_committedLoaders.removeAll(loaderId);
+        m_committedLoaders.append(loaderId);
+        while (m_committedLoaders.size() > RememberedDocuments)
+            m_loadedLoaders.remove(m_committedLoaders.takeFirst());
+    } else if (method == QLatin1String("Page.navigatedWithinDocument")) {
+        if (frameId == m_mainFrameId) {
+            m_url = params.value(QStringLiteral("url")).toString();
+            ++m_movesWithinDocument;
+        }
+    } else if (method == QLatin1String("Page.frameStartedLoading")) {
+        if (frameId == m_mainFrameId)
+            m_loading = true;
+    } else if (method == QLatin1String("Page.frameStoppedLoading")) {
+        if (frameId == m_mainFrameId)
+            m_loading = false;
+    } else if (method == QLatin1String("Fetch.requestPaused")) {
+        handleRequestPaused(params);
+    } else if (method == QLatin1String("Inspector.detached")) {
+        markClosed();
+    }
+}
+
+void BrowserPage::handleRequestPaused(const QJsonObject& params)
+{
+    const QJsonObject request = params.value(QStringLiteral("request")).toObject();
+    BrowserNavigationRequest navigation;
+    navigation.id = params.value(QStringLiteral("requestId")).toString();
+    navigation.url = request.value(QStringLiteral("url")).toString() +
+                     request.value(QStringLiteral("urlFragment")).toString();
+    navigation.method = request.value(QStringLiteral("method")).toString();
+    navigation.postData = postData(request);
+    navigation.mainFrame = params.value(QStringLiteral("frameId")).toString() == m_mainFrameId;
+
+    // The browser waits for an answer to every held request, whatever happens here.
+    m_heldRequests.insert(navigation.id);
+    if (!m_intercepting || !isSignalConnected(QMetaMethod::fromSignal(&BrowserPage::beforeNavigate))) {
+        ContinueNavigation(navigation.id);
+        return;
+    }
+    QTimer::singleShot(m_holdLimitMs, this, [this, id = navigation.id] { ContinueNavigation(id); });
+    emit beforeNavigate(navigation);
+}
+
+void BrowserPage::markClosed()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_heldRequests.clear();
+    emit closed();
+}

@@ -1,0 +1,122 @@
+// One browser window, attached through a DevTools session: navigation with a wait for that very
+// navigation's load, the document's address, title and ready state, its forms and controls (read,
+// set, click, submit) and its events (document complete, navigations held before they go out,
+// window closed).
+//
+// Every wait runs the Qt event loop and has a time limit, so the program stays responsive and
+// events of this and other windows are delivered meanwhile; a slot may therefore run in the middle
+// of another call on the same page. Values reach the page only as arguments of functions run in a
+// world of our own, never as script text.
+#pragma once
+
+#include "platform/browser/BrowserTypes.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class CdpConnection;
+struct CdpReply;
+
+class BrowserPage : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int CommandTimeoutMs = 10000;
+    static constexpr int DefaultHoldLimitMs = 15000;
+
+    // Made by ChromiumBrowser, which attaches the session and calls Start().
+    BrowserPage(CdpConnection* connection, const QString& windowId, const QString& sessionId,
+                QObject* parent = nullptr);
+    // Lets every held navigation go and detaches; the window stays open.
+    ~BrowserPage() override;
+    BrowserPage(const BrowserPage&) = delete;
+    BrowserPage& operator=(const BrowserPage&) = delete;
+
+    bool Start();
+
+    QString Id() const { return m_windowId; }
+    // The window has closed or the browser has ended; every call then fails.
+    bool IsClosed() const { return m_closed; }
+    // Why the last call failed.
+    QString ErrorString() const { return m_error; }
+
+    // Navigates and waits until that navigation's own document has loaded; the previous document
+    // never counts. A document the navigation led to in turn (a page that moves on by script
+    // while loading) also ends the wait once it has loaded.
+    NavigationOutcome Navigate(const QString& url, int timeoutMs);
+    // The address of the document shown (it changes when a navigation commits).
+    QString Location() const { return m_url; }
+    QString Title();
+    // Loading while a navigation of the window is under way, else the document's own state.
+    BrowserReadyState ReadyState();
+    bool WaitForComplete(int timeoutMs);
+
+    // Polls until a form control carries any of the names (pages that build their forms by
+    // script after loading); false when none appeared within the time.
+    bool WaitForFields(const QStringList& names, int timeoutMs);
+    // The document's forms and controls; nothing when the document cannot be read.
+    std::optional<PageFields> ReadFields();
+    // Element and form references come from ReadFields and stay valid while the document does.
+    bool SetValue(const BrowserElement& element, const QString& value);
+    bool SetChecked(const BrowserElement& element, bool checked);
+    // A mouse click at the element's centre after scrolling it into view; a plain click() when
+    // it has no box or something else covers it.
+    bool Click(const BrowserElement& element);
+    // requestSubmit(submitter) as a user's submit; a plain submit when the page refuses that.
+    bool Submit(const BrowserForm& form, const BrowserElement* submitter = nullptr);
+
+    // While on, every document request of the window (navigations, form posts, frames) is held
+    // and reported by beforeNavigate until ContinueNavigation or CancelNavigation; one that is
+    // not answered within the hold limit goes on by itself.
+    bool SetNavigationInterception(bool enabled);
+    void SetNavigationHoldLimit(int ms) { m_holdLimitMs = ms; }
+    void ContinueNavigation(const QString& requestId);
+    // The request is dropped and the window keeps its document.
+    void CancelNavigation(const QString& requestId);
+
+    // Closes the window.
+    bool Close();
+
+signals:
+    // The window's main document has fired its load event.
+    void documentComplete(const QString& url);
+    void beforeNavigate(const BrowserNavigationRequest& request);
+    // Once, when the window has closed or the browser has ended.
+    void closed();
+
+private:
+    bool usable();
+    CdpReply command(const QString& method, const QJsonObject& params = {});
+    CdpReply callInDocument(const char* function, const QJsonArray& arguments, bool byValue);
+    CdpReply callOn(const QString& handle, const char* function, const QJsonArray& arguments = {});
+    bool succeeded(const CdpReply& reply);
+    int worldContext();
+    bool loadedSince(const QString& loaderId) const;
+    void pause(int ms);
+    void handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
+    void handleRequestPaused(const QJsonObject& params);
+    void markClosed();
+
+    QPointer<CdpConnection> m_connection;
+    QString m_windowId;
+    QString m_sessionId;
+    QString m_mainFrameId;
+    QString m_url;
+    QString m_error;
+    int m_worldContext = 0;
+    int m_movesWithinDocument = 0;
+    bool m_loading = false;
+    bool m_closed = false;
+    bool m_intercepting = false;
+    int m_holdLimitMs = DefaultHoldLimitMs;
+    QStringList m_committedLoaders; // main-frame documents in the order they were shown
+    QSet<QString> m_loadedLoaders;
+    QSet<QString> m_heldRequests;
+};

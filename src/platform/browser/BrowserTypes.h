@@ -1,0 +1,81 @@
+// The plain values that the browser layer hands to its callers.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// An open browser window (a page target).
+struct BrowserWindowInfo
+{
+    QString id;
+    QString url;
+    QString title;
+    QString openerId; // the window whose page opened this one; empty when none did
+};
+
+// The document's state as a browser reports it to automation, with the same numbers.
+enum class BrowserReadyState
+{
+    Uninitialized = 0,
+    Loading = 1,
+    Loaded = 2,
+    Interactive = 3,
+    Complete = 4
+};
+
+enum class NavigationOutcome
+{
+    Loaded,   // the navigation's own document has fired its load event
+    TimedOut, // still loading when the time ran out; the browser goes on loading
+    Failed    // refused, invalid or a network error (the window may show the browser's error page)
+};
+
+// A form control as the page shows it.
+struct BrowserElement
+{
+    QString tag; // upper case: "INPUT", "BUTTON", "SELECT", ...
+    QString name;
+    QString id;
+    QString type; // lower case, as the browser gives it: "text", "password", "image", "submit", ...
+    QString value;
+    bool checked = false;
+    int tabIndex = 0;
+    QString src;        // image inputs: the image's address, resolved against the page
+    QString caption;    // buttons: their text; input buttons: their value
+    int formIndex = -1; // the form it belongs to; -1 outside any form
+    QString handle;     // the page's reference to the element; valid until the document changes
+};
+
+struct BrowserForm
+{
+    int index = 0;
+    QString name;
+    QString id;
+    QString action; // resolved against the page
+    QString method; // lower case: "get", "post" or "dialog"
+    QString handle;
+    // In document order: the form's elements plus its image inputs, which the form's own
+    // elements collection leaves out.
+    QList<BrowserElement> elements;
+};
+
+struct PageFields
+{
+    QList<BrowserForm> forms;
+    QList<BrowserElement> outsideForms; // controls that belong to no form, in document order
+};
+
+// A document request held before it goes out, until the caller lets it go or cancels it.
+struct BrowserNavigationRequest
+{
+    QString id;
+    QString url;
+    QString method;      // "GET", "POST", ...
+    QByteArray postData; // the body as sent; empty for a request without one
+    bool mainFrame = true;
+};
+
+Q_DECLARE_METATYPE(BrowserWindowInfo)
+Q_DECLARE_METATYPE(BrowserNavigationRequest)

@@ -1,0 +1,152 @@
+// The functions that BrowserPage runs inside a page, in a world of its own that the page's scripts
+// cannot see. Every value from outside reaches them as an argument, never as part of their text.
+//
+// They read the page through the prototypes' own properties and methods, because a form control
+// named "action", "submit" or "elements" (or an element named "forms" or "title") hides the
+// form's or the document's property of that name.
+#pragma once
+
+struct PageScripts
+{
+    // Gathers the forms and their controls (plus the image inputs that a form's elements
+    // collection leaves out) and the controls outside any form. Returns an array of the nodes
+    // whose property "description" tells which node is what.
+    static constexpr const char* ListFields = R"JS(function () {
+  const formElements = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'elements').get;
+  const formAction = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'action').get;
+  const formMethod = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'method').get;
+  const documentForms = Object.getOwnPropertyDescriptor(Document.prototype, 'forms').get;
+  const select = (root, selector) => Array.from(
+      (root === document ? Document.prototype : Element.prototype).querySelectorAll.call(root, selector));
+  const inDocumentOrder = (a, b) =>
+      a === b ? 0 : (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
+  const text = (s) => String(s).replace(/\s+/g, ' ').trim();
+  const nodes = [];
+  const describe = (el) => {
+    const tag = el.tagName;
+    const type = typeof el.type === 'string' ? el.type : '';
+    const inputButton = tag === 'INPUT' && (type === 'submit' || type === 'button' || type === 'reset');
+    const image = tag === 'INPUT' && type === 'image';
+    nodes.push(el);
+    return {
+      handle: nodes.length - 1,
+      tag: tag,
+      name: typeof el.name === 'string' ? el.name : (el.getAttribute('name') || ''),
+      id: el.id || '',
+      type: type,
+      value: typeof el.value === 'string' ? el.value : '',
+      checked: el.checked === true,
+      tabIndex: el.tabIndex | 0,
+      src: image ? el.src : '',
+      caption: tag === 'BUTTON' ? text(el.textContent) : inputButton ? el.value : image ? (el.alt || '') : ''
+    };
+  };
+  const forms = Array.from(documentForms.call(document)).map((form) => {
+    const controls = new Set(Array.from(formElements.call(form)));
+    for (const input of select(form, 'input')) {
+      if (input.type === 'image')
+        controls.add(input);
+    }
+    nodes.push(form);
+    const handle = nodes.length - 1;
+    return {
+      handle: handle,
+      name: form.getAttribute('name') || '',
+      id: form.getAttribute('id') || '',
+      action: formAction.call(form),
+      method: formMethod.call(form),
+      elements: Array.from(controls).sort(inDocumentOrder).map(describe)
+    };
+  });
+  const outside = select(document, 'input, button, select, textarea').filter((el) => !el.form).map(describe);
+  nodes.description = { forms: forms, outside: outside };
+  return nodes;
+})JS";
+
+    static constexpr const char* TakeDescription = R"JS(function () { return this.description; })JS";
+
+    // Whether a form control carries one of the names.
+    static constexpr const char* HasNamedField = R"JS(function (names) {
+  const controls = new Set(['INPUT', 'SELECT', 'TEXTAREA', 'BUTTON']);
+  return names.some((name) => Array.from(Document.prototype.getElementsByName.call(document, name))
+      .some((el) => controls.has(el.tagName)));
+})JS";
+
+    static constexpr const char* DocumentState = R"JS(function () {
+  return {
+    readyState: Object.getOwnPropertyDescriptor(Document.prototype, 'readyState').get.call(document),
+    title: Object.getOwnPropertyDescriptor(Document.prototype, 'title').get.call(document)
+  };
+})JS";
+
+    // Sets the value as typing would: through the value setter of the element's own prototype,
+    // which frameworks that track the value on the element do not intercept, then the events
+    // typing sends.
+    static constexpr const char* SetValue = R"JS(function (value) {
+  const el = this;
+  const proto = el instanceof HTMLInputElement ? HTMLInputElement.prototype
+      : el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
+      : el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : null;
+  const property = proto && Object.getOwnPropertyDescriptor(proto, 'value');
+  if (property && property.set)
+    property.set.call(el, value);
+  else
+    el.value = value;
+  el.dispatchEvent(new InputEvent('input', { bubbles: true, composed: true, inputType: 'insertReplacementText' }));
+  el.dispatchEvent(new Event('change', { bubbles: true }));
+  return true;
+})JS";
+
+    // A click changes a check box or radio button as the user's click would, with its events;
+    // where the click does not give the state asked for (a radio button cannot be cleared by
+    // clicking, a page may refuse the click), the state is set directly.
+    static constexpr const char* SetChecked = R"JS(function (checked) {
+  const el = this;
+  if (el.checked === checked)
+    return true;
+  el.click();
+  if (el.checked !== checked) {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'checked').set.call(el, checked);
+    el.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+  return el.checked === checked;
+})JS";
+
+    // Brings the element into view; returns the viewport point at its centre when a click there
+    // reaches the element, null when it has no box or something else covers it.
+    static constexpr const char* ClickPoint = R"JS(function () {
+  const el = this;
+  if (!el.isConnected)
+    return null;
+  el.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
+  const box = el.getBoundingClientRect();
+  if (box.width <= 0 || box.height <= 0)
+    return null;
+  const x = box.left + box.width / 2;
+  const y = box.top + box.height / 2;
+  const hit = document.elementFromPoint(x, y);
+  return hit && (hit === el || el.contains(hit)) ? { x: x, y: y } : null;
+})JS";
+
+    static constexpr const char* ClickElement = R"JS(function () {
+  HTMLElement.prototype.click.call(this);
+  return true;
+})JS";
+
+    // Sends the form as the user's submit would: with its submit event, validation and the
+    // submitting button's name and value. A submitter that does not belong to the form makes
+    // requestSubmit throw; then the form is sent plainly.
+    static constexpr const char* Submit = R"JS(function (submitter) {
+  try {
+    if (submitter)
+      HTMLFormElement.prototype.requestSubmit.call(this, submitter);
+    else
+      HTMLFormElement.prototype.requestSubmit.call(this);
+    return 'requestSubmit';
+  } catch (e) {
+    HTMLFormElement.prototype.submit.call(this);
+    return 'submit';
+  }
+})JS";
+};

@@ -1,0 +1,244 @@
+// The log-on road end to end: real headless Chromium against log-on pages served on 127.0.0.1.
+#include "logon/LogonRoad.h"
+
+#include "logon/BrowserAccess.h"
+#include "logon/LogonFieldList.h"
+#include "platform/browser/BrowserPage.h"
+#include "store/EntryStore.h"
+#include "store/Settings.h"
+#include "support/FakeDialogService.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempHome.h"
+#include "support/TestApplication.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class LogonRoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TestApplication();
+        s_home = new TempHome;
+        BrowserLaunchOptions options;
+        options.headless = true;
+        options.profileFolder = s_home->file("profile");
+        BrowserAccess::Instance().SetLaunchOptions(options);
+    }
+    static void TearDownTestSuite()
+    {
+        BrowserAccess::Instance().Shutdown();
+        delete s_home;
+    }
+
+    LogonRoadTest() : road(store, settings)
+    {
+        store.SetDataFile(s_home->file(QString("data-%1.qvkx").arg(++s_files)));
+    }
+    ~LogonRoadTest() override
+    {
+        if (road.LastPage())
+            road.LastPage()->Close();
+    }
+
+    int addEntry(const QString& website, const QString& pass, const QString& websiteF = {})
+    {
+        caBlock block;
+        InitBlock(block);
+        block.New = true;
+        block.name = "Site";
+        block.website = website;
+        block.websiteF = websiteF;
+        block.Specific = !websiteF.isEmpty();
+        block.pass = pass;
+        EXPECT_TRUE(store.ReadWriteXMLBlock(block));
+        return block.id;
+    }
+
+    void serve(const QString& path, const QByteArray& html)
+    {
+        LocalHttpServer::Response response;
+        response.body = html;
+        response.contentType = "text/html; charset=utf-8";
+        server.setResponse(path, response);
+    }
+
+    // Waits (pumping events) until a request for the path arrived; nullptr after the time limit.
+    const LocalHttpServer::Request* waitFor(const QByteArray& method, const QString& path, int ms = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            for (const auto& request : server.requests()) {
+                if (request.method == method && QUrl(QString::fromUtf8(request.target)).path() == path)
+                    return &request;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return nullptr;
+    }
+
+    static QUrlQuery body(const LocalHttpServer::Request& request)
+    {
+        QString text = QString::fromUtf8(request.body);
+        text.replace('+', ' ');
+        return QUrlQuery(text);
+    }
+
+    static TempHome* s_home;
+    static int s_files;
+    LocalHttpServer server;
+    FakeDialogService dialogs;
+    EntryStore store;
+    MainSettings settings;
+    LogonRoad road;
+};
+
+TempHome* LogonRoadTest::s_home = nullptr;
+int LogonRoadTest::s_files = 0;
+
+const QByteArray kPlainForm = R"(<html><body><form action="/submit" method="post">
+<input name="user"><input type="password" name="pw">
+<input type="submit" name="cancel" value="Cancel"><input type="submit" name="go" value="Sign in">
+</form></body></html>)";
+
+QString fieldList(std::initializer_list<std::pair<QString, QString>> fields)
+{
+    LogonFieldList list;
+    for (const auto& [name, value] : fields)
+        list.Append(name, value);
+    return list.ToText();
+}
+
+} // namespace
+
+TEST_F(LogonRoadTest, FillsAndSendsThePlainFormByTheStoredCaption)
+{
+    serve("/login", kPlainForm);
+    serve("/submit", "<html>ok</html>");
+    const int id = addEntry(server.url("/login").toString(),
+                            fieldList({{"user", "ann"},
+                                       {"pw", "p=|\"x'</script>\u00e9"},
+                                       {"SUBMIT_FOR_NEXT_LOGON_FROM_QUILLABY", "Sign in"}}));
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone) << dialogs.messages.value(0).line2.toStdString();
+    const auto* post = waitFor("POST", "/submit");
+    ASSERT_NE(post, nullptr);
+    const QUrlQuery fields = body(*post);
+    EXPECT_EQ(fields.queryItemValue("user", QUrl::FullyDecoded), "ann");
+    EXPECT_EQ(fields.queryItemValue("pw", QUrl::FullyDecoded), "p=|\"x'</script>\u00e9");
+    EXPECT_EQ(fields.queryItemValue("go", QUrl::FullyDecoded), "Sign in");
+    EXPECT_FALSE(fields.hasQueryItem("cancel"));
+
+    caBlock entry;
+    entry.Read = 1;
+    entry.NodeIndex = id;
+    ASSERT_TRUE(store.ReadWriteXMLBlock(entry));
+    EXPECT_EQ(entry.Count, 1) << "the visit was recorded";
+}
+
+TEST_F(LogonRoadTest, WithoutSubmitTheFormIsFilledButNotSent)
+{
+    serve("/login", kPlainForm);
+    const int id = addEntry(server.url("/login").toString(), fieldList({{"user", "bob"}, {"pw", "pw1"}}));
+    ASSERT_EQ(road.Logon(id, false), LogonOutcome::WebDone);
+    EXPECT_EQ(waitFor("POST", "/submit", 1500), nullptr);
+    const auto fields = road.LastPage()->ReadFields();
+    ASSERT_TRUE(fields.has_value());
+    ASSERT_FALSE(fields->forms.isEmpty());
+    EXPECT_EQ(fields->forms.first().elements.first().value, "bob");
+}
+
+TEST_F(LogonRoadTest, ScriptPagesSeeTheValuesAsTyped)
+{
+    // The page keeps its own copy of the fields from input events and sends that copy.
+    serve("/login", R"(<html><body><form id="f"><input name="user"><input name="pw" type="password">
+<button type="submit" name="b">Log in</button></form><script>
+const state = {};
+for (const el of document.querySelectorAll('input')) el.addEventListener('input', e => state[e.target.name] = e.target.value);
+document.getElementById('f').addEventListener('submit', e => { e.preventDefault();
+  location.href = '/done?u=' + encodeURIComponent(state.user || '') + '&p=' + encodeURIComponent(state.pw || ''); });
+</script></body></html>)");
+    serve("/done", "<html>done</html>");
+    const int id =
+        addEntry(server.url("/login").toString(), fieldList({{"user", "carol"}, {"pw", "s&cret"}}));
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    const auto* done = waitFor("GET", "/done");
+    ASSERT_NE(done, nullptr);
+    const QUrlQuery query(QUrl(QString::fromUtf8(done->target)));
+    EXPECT_EQ(query.queryItemValue("u", QUrl::FullyDecoded), "carol");
+    EXPECT_EQ(query.queryItemValue("p", QUrl::FullyDecoded), "s&cret");
+}
+
+TEST_F(LogonRoadTest, ImageButtonIsChosenByItsSource)
+{
+    serve("/login", R"(<html><body><form action="/submit" method="post"><input name="user">
+<input type="image" name="pic" src="/img.png" tabindex="3"></form></body></html>)");
+    serve("/submit", "<html>ok</html>");
+    const QString source = server.url("/img.png").toString();
+    const int id =
+        addEntry(server.url("/login").toString(), fieldList({{"user", "dave"},
+                                                             {"SUBMIT_FOR_NEXT_LOGON_FROM_QUILLABY", source},
+                                                             {"IMAGE_TABINDEX", "3"}}));
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    const auto* post = waitFor("POST", "/submit");
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(body(*post).queryItemValue("user"), "dave");
+    EXPECT_TRUE(body(*post).hasQueryItem("pic.x")) << post->body.toStdString();
+}
+
+TEST_F(LogonRoadTest, TheOriginalSitePageIsVisitedFirst)
+{
+    serve("/main", "<html>main page</html>");
+    serve("/login", kPlainForm);
+    const int id = addEntry(server.url("/login").toString(), fieldList({{"user", "eve"}}),
+                            server.url("/main").toString());
+    ASSERT_EQ(road.Logon(id, false), LogonOutcome::WebDone);
+    QStringList paths;
+    for (const auto& request : server.requests())
+        paths << QUrl(QString::fromUtf8(request.target)).path();
+    ASSERT_GE(paths.size(), 2);
+    EXPECT_LT(paths.indexOf("/main"), paths.indexOf("/login"));
+}
+
+TEST_F(LogonRoadTest, APageOnAnotherSiteGetsNothing)
+{
+    LocalHttpServer::Response moved;
+    moved.status = 302;
+    moved.headers = {{"Location", QString("http://localhost:%1/login").arg(server.port()).toUtf8()}};
+    server.setResponse("/start", moved);
+    serve("/login", kPlainForm);
+    serve("/submit", "<html>ok</html>");
+    const int id =
+        addEntry(server.url("/start").toString(), fieldList({{"user", "mallory"}, {"pw", "secret"}}));
+    EXPECT_EQ(road.Logon(id, true), LogonOutcome::OtherSite);
+    EXPECT_EQ(waitFor("POST", "/submit", 1500), nullptr);
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.messages.last().line1.contains("localhost"));
+    const auto fields = road.LastPage()->ReadFields();
+    ASSERT_TRUE(fields.has_value());
+    EXPECT_EQ(fields->forms.first().elements.first().value, "");
+}
+
+TEST_F(LogonRoadTest, OtherEntriesGoToTheDesktopAndRecordNoVisit)
+{
+    ShellRequest started;
+    road.Shell = ShellLaunch([&](const ShellRequest& request) {
+        started = request;
+        return true;
+    });
+    const int id = addEntry("/usr/bin/true", QString());
+    EXPECT_EQ(road.Logon(id, false), LogonOutcome::ShellDone);
+    EXPECT_EQ(started.file, "/usr/bin/true");
+    caBlock entry;
+    entry.Read = 1;
+    entry.NodeIndex = id;
+    ASSERT_TRUE(store.ReadWriteXMLBlock(entry));
+    EXPECT_EQ(entry.Count, 0);
+}

@@ -1,0 +1,171 @@
+#include "logon/ShellLaunch.h"
+
+#include "support/QtPrinters.h"
+#include "support/TempHome.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+caBlock shellEntry(const QString& website, const QString& folder, const QString& args,
+                   const QString& window = QString())
+{
+    caBlock entry;
+    entry.website = website;
+    entry.folder = folder;
+    entry.args = args;
+    entry.Window = window;
+    return entry;
+}
+
+MainSettings externalFileManager(const QString& exe, const QString& params)
+{
+    MainSettings settings;
+    settings.UseExternalExplorer = true;
+    settings.ExplorerExe = exe;
+    settings.ExplorerParams = params;
+    return settings;
+}
+
+// Puts a folder first on PATH for the life of the object.
+class PathPrefix
+{
+public:
+    explicit PathPrefix(const QString& folder) : m_previous(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(folder) + ':' + m_previous);
+    }
+    ~PathPrefix() { qputenv("PATH", m_previous); }
+
+private:
+    QByteArray m_previous;
+};
+
+} // namespace
+
+TEST(ShellLaunch, BuildsProgramArgumentsAndFolderFromTheEntry)
+{
+    struct Case
+    {
+        const char* what;
+        caBlock entry;
+        MainSettings settings;
+        ShellRequest expected;
+    };
+    const MainSettings plain;
+    const Case cases[] = {
+        {"program with arguments, quotes group words and nothing is expanded",
+         shellEntry("/opt/tool/run", "/opt/tool", R"(-a "two words" $HOME;rm `x` 'q r')"),
+         plain,
+         {"/opt/tool/run", {"-a", "two words", "$HOME;rm", "`x`", "'q", "r'"}, "", ShowState::Normal}},
+        {"document without arguments",
+         shellEntry("/home/ann/Notes.odt", "", "  ", "MAXIMIZED"),
+         plain,
+         {"/home/ann/Notes.odt", {}, "", ShowState::Maximized}},
+        {"the system file manager opens the entry's folder, in that folder",
+         shellEntry("C:\\Windows\\EXPLORER.EXE", "D:\\Work", "", "MINIMIZED"),
+         plain,
+         {"D:\\Work", {}, "D:\\Work", ShowState::Minimized}},
+        {"its name in any letter case",
+         shellEntry("c:\\windows\\explorer.exe", "/home/ann/My Work", "", "maximized"),
+         plain,
+         {"/home/ann/My Work", {}, "/home/ann/My Work", ShowState::Normal}},
+        {"external file manager with the folder in a parameter",
+         shellEntry("C:\\Windows\\EXPLORER.EXE", "D:\\Work\\", ""),
+         externalFileManager("/usr/bin/fm", "/R:%1"),
+         {"/usr/bin/fm", {"/R:D:\\Work\\"}, "D:\\Work\\", ShowState::Normal}},
+        {"a folder with blanks stays one argument, quoted or not",
+         shellEntry("/home/ann/My Work/report.ods", "/home/ann/My Work/", ""),
+         externalFileManager("fm", R"(--select "%1" --tab %1 --both=%1%1)"),
+         {"fm",
+          {"--select", "/home/ann/My Work/", "--tab", "/home/ann/My Work/",
+           "--both=/home/ann/My Work//home/ann/My Work/"},
+          "",
+          ShowState::Normal}},
+        {"a folder written without a closing separator gives its parent",
+         shellEntry("/usr/bin/gimp", "/home/ann/Pictures", "   "),
+         externalFileManager("fm", "%1"),
+         {"fm", {"/home/ann/"}, "", ShowState::Normal}},
+        {"a blank folder takes the website's folder",
+         shellEntry("/opt/app/run.sh", " ", ""),
+         externalFileManager("fm", "%1"),
+         {"fm", {"/opt/app/"}, "", ShowState::Normal}},
+        {"the entry's own arguments go to the file manager unchanged",
+         shellEntry("/opt/app/run.sh", "/opt/app/", "--x %1 \"a b\""),
+         externalFileManager("fm", "--never %1"),
+         {"fm", {"--x", "%1", "a b"}, "", ShowState::Normal}},
+    };
+    for (const Case& c : cases) {
+        ShellRequest started;
+        int starts = 0;
+        const ShellLaunch launch([&](const ShellRequest& request) {
+            started = request;
+            ++starts;
+            return true;
+        });
+        EXPECT_TRUE(launch.OpenEntry(c.entry, c.settings)) << c.what;
+        EXPECT_EQ(starts, 1) << c.what;
+        EXPECT_EQ(started.file, c.expected.file) << c.what;
+        EXPECT_EQ(started.arguments, c.expected.arguments) << c.what;
+        EXPECT_EQ(started.workingFolder, c.expected.workingFolder) << c.what;
+        EXPECT_EQ(started.show, c.expected.show) << c.what;
+    }
+}
+
+TEST(ShellLaunch, ExploreFolderCutsAfterTheLastSeparator)
+{
+    EXPECT_EQ(EntryExploreFolder("C:\\Data\\Docs", ""), "C:\\Data\\");
+    EXPECT_EQ(EntryExploreFolder("C:\\Data\\Docs\\", ""), "C:\\Data\\Docs\\");
+    EXPECT_EQ(EntryExploreFolder("", "https://example.com/a"), "https://example.com/");
+    EXPECT_EQ(EntryExploreFolder("", "www.example.com"), "");
+    EXPECT_EQ(EntryExploreFolder("D:", "/x/y"), "D:");
+}
+
+TEST(ShellLaunch, NothingStartsForMissingFiles)
+{
+    for (const char* file :
+         {"", "   ", "/no/such/file.odt", "C:\\Windows\\notepad.exe", "no-such-program-xyz"})
+        EXPECT_FALSE(StartThroughDesktop({QString::fromUtf8(file), {}, {}, ShowState::Normal})) << file;
+}
+
+TEST(ShellLaunch, StartsARealProgramWithItsArgumentsInTheFolder)
+{
+    testsupport::TempHome home;
+    const QString bin = home.file("bin");
+    const QString work = home.file("My Work") + "/";
+    const QString record = home.file("record.txt");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(work));
+
+    // Records its working folder and then each argument on a line of its own.
+    const QString script = bin + "/quillaby-record-args";
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n"
+                   "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                   QFile::encodeName(record) + ".part'\n" + "mv '" + QFile::encodeName(record) + ".part' '" +
+                   QFile::encodeName(record) + "'\n");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const PathPrefix path(bin);
+
+    const ShellLaunch launch;
+    ASSERT_TRUE(launch.OpenEntry(shellEntry("C:\\Windows\\EXPLORER.EXE", work, ""),
+                                 externalFileManager("quillaby-record-args", R"(--open "%1" $HOME;echo)")));
+
+    QDeadlineTimer deadline(10000);
+    while (!QFile::exists(record) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the program did not run";
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+    EXPECT_EQ(QDir(lines[0]).canonicalPath(), QDir(work).canonicalPath());
+    EXPECT_EQ(lines.mid(1), (QStringList{"--open", work, "$HOME;echo"}));
+}

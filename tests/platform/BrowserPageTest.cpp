@@ -1,0 +1,544 @@
+// Drives a real headless Chromium against pages served on 127.0.0.1.
+#include "platform/browser/BrowserPage.h"
+
+#include "platform/browser/ChromiumBrowser.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempHome.h"
+#include "support/TestApplication.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using testsupport::LocalHttpServer;
+
+const int LoadTimeoutMs = 10000;
+
+QByteArray page(const QString& title, const QString& body)
+{
+    return (QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>") + title +
+            QStringLiteral("</title></head><body>") + body + QStringLiteral("</body></html>"))
+        .toUtf8();
+}
+
+// The fields of an url-encoded form body, in order.
+QList<std::pair<QString, QString>> formFields(const QByteArray& body)
+{
+    QList<std::pair<QString, QString>> fields;
+    for (QByteArray pair : body.split('&')) {
+        pair.replace('+', ' ');
+        const qsizetype equals = pair.indexOf('=');
+        fields.append(
+            {QUrl::fromPercentEncoding(pair.left(equals)), QUrl::fromPercentEncoding(pair.mid(equals + 1))});
+    }
+    return fields;
+}
+
+std::optional<BrowserElement> named(const QList<BrowserElement>& elements, const QString& name)
+{
+    for (const BrowserElement& element : elements) {
+        if (element.name == name)
+            return element;
+    }
+    return std::nullopt;
+}
+
+QStringList names(const QList<BrowserElement>& elements)
+{
+    QStringList result;
+    for (const BrowserElement& element : elements)
+        result.append(element.name);
+    return result;
+}
+
+// One browser for the whole program; every test works in a window of its own.
+class BrowserPageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::TestApplication();
+        s_home = new testsupport::TempHome;
+        s_server = new LocalHttpServer;
+        s_browser = new ChromiumBrowser;
+        BrowserLaunchOptions options;
+        options.headless = true;
+    options.localAddressesOnly = true;
+        options.profileFolder = s_home->file("profile");
+        s_browser->Launch(options);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_browser;
+        delete s_server;
+        delete s_home;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_browser->IsRunning()) << s_browser->ErrorString().toStdString();
+        m_page = s_browser->OpenWindow();
+        ASSERT_TRUE(m_page) << s_browser->ErrorString().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (m_page)
+            m_page->Close();
+        m_page.reset();
+    }
+
+    static void serve(const QString& path, const QByteArray& html, int delayMs = 0)
+    {
+        LocalHttpServer::Response response;
+        response.body = html;
+        response.contentType = "text/html; charset=utf-8";
+        response.delayMs = delayMs;
+        s_server->setResponse(path, response);
+    }
+
+    static QString url(const QString& path) { return s_server->url(path).toString(); }
+
+    void open(const QString& path)
+    {
+        ASSERT_EQ(m_page->Navigate(url(path), LoadTimeoutMs), NavigationOutcome::Loaded)
+            << m_page->ErrorString().toStdString();
+    }
+
+    static std::optional<LocalHttpServer::Request>
+    waitForRequest(const QByteArray& method, const QByteArray& path, int timeoutMs = 5000)
+    {
+        std::optional<LocalHttpServer::Request> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const LocalHttpServer::Request& request : s_server->requests()) {
+                    if (request.method == method && request.target == path)
+                        found = request;
+                }
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+
+    PageFields fields()
+    {
+        const std::optional<PageFields> read = m_page->ReadFields();
+        EXPECT_TRUE(read.has_value()) << m_page->ErrorString().toStdString();
+        return read.value_or(PageFields{});
+    }
+
+    static inline testsupport::TempHome* s_home = nullptr;
+    static inline LocalHttpServer* s_server = nullptr;
+    static inline ChromiumBrowser* s_browser = nullptr;
+    std::unique_ptr<BrowserPage> m_page;
+};
+
+TEST_F(BrowserPageTest, NavigateWaitsForItsOwnDocumentNotTheOneShownBefore)
+{
+    serve("/first", page("First", "one"));
+    serve("/slow", page("Slow", "two"), 800);
+    QSignalSpy complete(m_page.get(), &BrowserPage::documentComplete);
+    open("/first");
+    EXPECT_EQ(m_page->Title(), "First");
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(m_page->Navigate(url("/slow"), LoadTimeoutMs), NavigationOutcome::Loaded);
+    EXPECT_GE(clock.elapsed(), 750);
+    EXPECT_EQ(m_page->Location(), url("/slow"));
+    EXPECT_EQ(m_page->Title(), "Slow");
+    EXPECT_EQ(m_page->ReadyState(), BrowserReadyState::Complete);
+    ASSERT_GE(complete.count(), 2);
+    EXPECT_EQ(complete.last().at(0).toString(), url("/slow"));
+}
+
+TEST_F(BrowserPageTest, NavigationOutcomes)
+{
+    LocalHttpServer::Response moved;
+    moved.status = 302;
+    moved.headers = {{"Location", "/landing"}};
+    s_server->setResponse("/moved", moved);
+    serve("/landing", page("Landing", ""));
+    serve("/late", page("Late", ""), 3000);
+    serve("/after", page("After", "<p id=\"part\">x</p>"));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort());
+
+    struct Case
+    {
+        QString target;
+        int timeoutMs;
+        NavigationOutcome outcome;
+        QString location; // empty: not checked
+        QString error;    // part of the error text; empty: not checked
+    };
+    const QList<Case> cases{
+        {url("/moved"), LoadTimeoutMs, NavigationOutcome::Loaded, url("/landing"), {}},
+        {refused, LoadTimeoutMs, NavigationOutcome::Failed, {}, "ERR_CONNECTION_REFUSED"},
+        {"not a url", LoadTimeoutMs, NavigationOutcome::Failed, {}, {}},
+        {url("/late"), 300, NavigationOutcome::TimedOut, {}, {}},
+        // After a navigation that ran out of time the next one still waits for its own document.
+        {url("/after"), LoadTimeoutMs, NavigationOutcome::Loaded, url("/after"), {}},
+        {url("/after#part"), LoadTimeoutMs, NavigationOutcome::Loaded, url("/after#part"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(m_page->Navigate(c.target, c.timeoutMs), c.outcome) << m_page->ErrorString().toStdString();
+        EXPECT_LT(clock.elapsed(), c.timeoutMs + 1500);
+        if (!c.location.isEmpty()) {
+            EXPECT_EQ(m_page->Location(), c.location);
+        }
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(m_page->ErrorString().contains(c.error)) << m_page->ErrorString().toStdString();
+        }
+    }
+    EXPECT_EQ(m_page->Title(), "After");
+}
+
+TEST_F(BrowserPageTest, ListsTheFormsAndControlsOfALogInPage)
+{
+    serve("/login-page", page("Log in", R"HTML(
+<form name="search" action="/search"><input name="q"></form>
+<input name="outside" value="o1">
+<form id="login-form" name="login" action="/login" method="post">
+  <input type="hidden" name="token" value="t0k">
+  <input name="user" id="u" value="pre">
+  <input type="password" name="pass" tabindex="2">
+  <input type="checkbox" name="remember" checked>
+  <select name="lang"><option>en</option></select>
+  <input type="submit" name="go" value="Log in">
+  <button name="alt" type="submit">  Sign
+     in </button>
+  <input type="image" name="img" src="/button.png" tabindex="5" alt="Go">
+  <input name="action" value="shadows the form's action">
+</form>
+<button name="lonely">Help</button>)HTML"));
+    open("/login-page");
+    const PageFields read = fields();
+
+    ASSERT_EQ(read.forms.size(), 2);
+    EXPECT_EQ(read.forms[0].name, "search");
+    EXPECT_EQ(names(read.forms[0].elements), QStringList{"q"});
+
+    const BrowserForm& login = read.forms[1];
+    EXPECT_EQ(login.index, 1);
+    EXPECT_EQ(login.name, "login");
+    EXPECT_EQ(login.id, "login-form");
+    EXPECT_EQ(login.action, url("/login"));
+    EXPECT_EQ(login.method, "post");
+    EXPECT_FALSE(login.handle.isEmpty());
+    EXPECT_EQ(names(login.elements),
+              QStringList({"token", "user", "pass", "remember", "lang", "go", "alt", "img", "action"}));
+
+    struct Expected
+    {
+        QString name, tag, type, value, caption;
+        bool checked;
+        int tabIndex;
+    };
+    const QList<Expected> expected{
+        {"token", "INPUT", "hidden", "t0k", "", false, 0},
+        {"user", "INPUT", "text", "pre", "", false, 0},
+        {"pass", "INPUT", "password", "", "", false, 2},
+        {"remember", "INPUT", "checkbox", "on", "", true, 0},
+        {"lang", "SELECT", "select-one", "en", "", false, 0},
+        {"go", "INPUT", "submit", "Log in", "Log in", false, 0},
+        {"alt", "BUTTON", "submit", "", "Sign in", false, 0},
+        {"img", "INPUT", "image", "", "Go", false, 5},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name.toStdString());
+        const std::optional<BrowserElement> element = named(login.elements, e.name);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->tag, e.tag);
+        EXPECT_EQ(element->type, e.type);
+        EXPECT_EQ(element->value, e.value);
+        EXPECT_EQ(element->caption, e.caption);
+        EXPECT_EQ(element->checked, e.checked);
+        EXPECT_EQ(element->tabIndex, e.tabIndex);
+        EXPECT_EQ(element->formIndex, 1);
+        EXPECT_FALSE(element->handle.isEmpty());
+    }
+    EXPECT_EQ(named(login.elements, "img")->src, url("/button.png"));
+    EXPECT_EQ(named(login.elements, "user")->id, "u");
+
+    ASSERT_EQ(names(read.outsideForms), QStringList({"outside", "lonely"}));
+    EXPECT_EQ(read.outsideForms[0].value, "o1");
+    EXPECT_EQ(read.outsideForms[1].tag, "BUTTON");
+    EXPECT_EQ(read.outsideForms[1].formIndex, -1);
+}
+
+TEST_F(BrowserPageTest, TypedValuesReachTheServerUnchanged)
+{
+    serve("/form", page("Form", R"HTML(
+<form action="/login" method="post">
+  <input name="user"><input type="password" name="pass"><input name="note"><textarea name="memo"></textarea>
+  <input type="checkbox" name="remember">
+  <input type="radio" name="plan" value="a" checked><input type="radio" name="plan" value="b">
+  <input type="submit" name="other" value="Other">
+  <input type="submit" name="go" value="Log in">
+</form>)HTML"));
+    serve("/login", page("Welcome", ""));
+    open("/form");
+
+    const QList<std::pair<QString, QString>> values{
+        {"user", QStringLiteral("He said \"hi\" & 'left'")},
+        {"pass", QStringLiteral("back\\slash</script><b>x=1|y=2%20")},
+        {"note", QString::fromUtf8("Ünïcødé Кириллица 中文 😀")},
+        {"memo", QStringLiteral("`${alert(1)}` \\u0041")},
+    };
+    PageFields read = fields();
+    ASSERT_EQ(read.forms.size(), 1);
+    const QList<BrowserElement>& elements = read.forms[0].elements;
+    for (const auto& [name, value] : values)
+        ASSERT_TRUE(m_page->SetValue(*named(elements, name), value)) << m_page->ErrorString().toStdString();
+    ASSERT_TRUE(m_page->SetChecked(*named(elements, "remember"), true));
+    const BrowserElement planB = elements[6];
+    ASSERT_EQ(planB.value, "b");
+    ASSERT_TRUE(m_page->SetChecked(planB, true));
+
+    // What the page now shows is what was typed.
+    read = fields();
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(named(read.forms[0].elements, name)->value, value) << name.toStdString();
+    EXPECT_TRUE(named(read.forms[0].elements, "remember")->checked);
+
+    const BrowserElement go = *named(read.forms[0].elements, "go");
+    ASSERT_TRUE(m_page->Submit(read.forms[0], &go));
+    const std::optional<LocalHttpServer::Request> post = waitForRequest("POST", "/login");
+    ASSERT_TRUE(post);
+    EXPECT_TRUE(post->header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+    QList<std::pair<QString, QString>> expected = values;
+    expected << std::pair<QString, QString>{"remember", "on"} << std::pair<QString, QString>{"plan", "b"}
+             << std::pair<QString, QString>{"go", "Log in"};
+    EXPECT_EQ(formFields(post->body), expected);
+}
+
+TEST_F(BrowserPageTest, APageThatReadsTheValueFromInputEventsSeesTheTypedValue)
+{
+    // Like a framework that tracks the value on the element and ignores an input event when the
+    // value did not change through typing.
+    serve("/tracked", page("Tracked", R"HTML(
+<input id="user" name="user">
+<script>
+  const el = document.getElementById('user');
+  const native = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');
+  let tracked = el.value;
+  Object.defineProperty(el, 'value', {
+    configurable: true,
+    get() { return native.get.call(this); },
+    set(v) { tracked = String(v); native.set.call(this, v); }
+  });
+  el.addEventListener('input', () => {
+    const now = native.get.call(el);
+    if (now !== tracked) { tracked = now; document.title = 'seen:' + now; }
+  });
+</script>)HTML"));
+    open("/tracked");
+    const PageFields read = fields();
+    ASSERT_EQ(read.outsideForms.size(), 1);
+    const QString value = QString::fromUtf8("s\"é'cret");
+    ASSERT_TRUE(m_page->SetValue(read.outsideForms[0], value));
+    EXPECT_EQ(m_page->Title(), "seen:" + value);
+}
+
+TEST_F(BrowserPageTest, ASubmitHandlerThatBuildsItsOwnRequestRuns)
+{
+    serve("/spa", page("App", R"HTML(
+<form id="f" action="/never" method="post"><input name="user"><button name="go">Go</button></form>
+<script>
+  document.getElementById('f').addEventListener('submit', (event) => {
+    event.preventDefault();
+    fetch('/api', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ user: event.target.querySelector('input').value,
+                             by: event.submitter ? event.submitter.name : '' }) });
+  });
+</script>)HTML"));
+    s_server->setResponse("/api", 200, "{}");
+    open("/spa");
+    const PageFields read = fields();
+    ASSERT_EQ(read.forms.size(), 1);
+    ASSERT_TRUE(m_page->SetValue(*named(read.forms[0].elements, "user"), "ann"));
+    const BrowserElement go = *named(read.forms[0].elements, "go");
+    ASSERT_TRUE(m_page->Submit(read.forms[0], &go));
+
+    const std::optional<LocalHttpServer::Request> api = waitForRequest("POST", "/api");
+    ASSERT_TRUE(api);
+    const QJsonObject body = QJsonDocument::fromJson(api->body).object();
+    EXPECT_EQ(body.value("user").toString(), "ann");
+    EXPECT_EQ(body.value("by").toString(), "go");
+    EXPECT_FALSE(waitForRequest("POST", "/never", 300));
+}
+
+TEST_F(BrowserPageTest, AClickReachesTheButtonOfThatName)
+{
+    serve("/buttons", page("Buttons", R"HTML(
+<button name="near" onclick="document.title = 'near:' + event.isTrusted">Near</button>
+<button name="hidden" style="display:none" onclick="document.title = 'hidden:' + event.isTrusted">Hidden</button>
+<div style="height: 4000px"></div>
+<button name="far" onclick="document.title = 'far:' + event.isTrusted">Far</button>)HTML"));
+    open("/buttons");
+    const PageFields read = fields();
+    // A real mouse click where the element can be hit (after scrolling to it), else click().
+    const QList<std::pair<QString, QString>> cases{
+        {"near", "near:true"}, {"far", "far:true"}, {"hidden", "hidden:false"}};
+    for (const auto& [name, title] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<BrowserElement> button = named(read.outsideForms, name);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(m_page->Click(*button)) << m_page->ErrorString().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_page->Title() == title; }, 3000))
+            << m_page->Title().toStdString();
+    }
+}
+
+TEST_F(BrowserPageTest, BeforeNavigateReportsThePostAndWaitsForTheAnswer)
+{
+    serve(
+        "/form",
+        page("Form",
+             R"HTML(<form action="/login" method="post"><input name="user"><input name="pass"></form>)HTML"));
+    serve("/login", page("Welcome", ""));
+    ASSERT_TRUE(m_page->SetNavigationInterception(true)) << m_page->ErrorString().toStdString();
+
+    enum class Answer
+    {
+        Cancel,
+        Later,
+        None
+    };
+    Answer answer = Answer::Cancel;
+    QList<BrowserNavigationRequest> held;
+    QObject::connect(m_page.get(), &BrowserPage::beforeNavigate,
+                     [&](const BrowserNavigationRequest& request) {
+                         held.append(request);
+                         if (request.method == "GET")
+                             m_page->ContinueNavigation(request.id);
+                         else if (answer == Answer::Cancel)
+                             m_page->CancelNavigation(request.id);
+                     });
+    // Our own navigation is held and reported too.
+    open("/form");
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held[0].url, url("/form"));
+    EXPECT_TRUE(held[0].mainFrame);
+
+    const auto send = [&](const QString& user) {
+        const PageFields read = fields();
+        ASSERT_EQ(read.forms.size(), 1);
+        ASSERT_TRUE(m_page->SetValue(*named(read.forms[0].elements, "user"), user));
+        ASSERT_TRUE(m_page->SetValue(*named(read.forms[0].elements, "pass"), "p&ss=|"));
+        ASSERT_TRUE(m_page->Submit(read.forms[0]));
+    };
+
+    // Cancelled: the form's post never leaves the browser and the form stays.
+    send("ann");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 2; }, 5000));
+    EXPECT_EQ(held[1].method, "POST");
+    EXPECT_EQ(held[1].url, url("/login"));
+    EXPECT_EQ(held[1].postData, "user=ann&pass=p%26ss%3D%7C");
+    EXPECT_FALSE(waitForRequest("POST", "/login", 500));
+    EXPECT_EQ(m_page->Location(), url("/form"));
+
+    // Answered later: the post waits until then.
+    answer = Answer::Later;
+    send("bob");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 3; }, 5000));
+    EXPECT_FALSE(waitForRequest("POST", "/login", 300));
+    m_page->ContinueNavigation(held[2].id);
+    std::optional<LocalHttpServer::Request> post = waitForRequest("POST", "/login");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->body, "user=bob&pass=p%26ss%3D%7C");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_page->Location() == url("/login"); }, 5000));
+
+    // Not answered: it goes on by itself at the hold limit.
+    open("/form");
+    answer = Answer::None;
+    m_page->SetNavigationHoldLimit(400);
+    QElapsedTimer clock;
+    clock.start();
+    send("cy");
+    post = std::nullopt;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const LocalHttpServer::Request& request : s_server->requests()) {
+                if (request.method == "POST" && request.body.startsWith("user=cy"))
+                    post = request;
+            }
+            return post.has_value();
+        },
+        5000);
+    ASSERT_TRUE(post);
+    EXPECT_GE(clock.elapsed(), 350);
+}
+
+TEST_F(BrowserPageTest, WaitForFieldsFindsAFormThatIsBuiltAfterLoading)
+{
+    serve("/later", page("Later", R"HTML(<script>
+  setTimeout(() => { document.body.insertAdjacentHTML('beforeend', '<form><input name="late"></form>'); }, 400);
+</script>)HTML"));
+    open("/later");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(m_page->WaitForFields({"never", "late"}, 5000));
+    EXPECT_GE(clock.elapsed(), 250);
+    ASSERT_EQ(fields().forms.size(), 1);
+
+    clock.restart();
+    EXPECT_FALSE(m_page->WaitForFields({"never"}, 300));
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(BrowserPageTest, AWindowThatAPageOpensIsReportedAndCanBeDriven)
+{
+    serve("/opener",
+          page("Opener",
+               R"HTML(<button name="open" onclick="window.open('/popup', '_blank')">Open</button>)HTML"));
+    serve("/popup", page("Popup", "<input name=\"inside\">"));
+    QSignalSpy opened(s_browser, &ChromiumBrowser::windowOpened);
+    QSignalSpy closed(s_browser, &ChromiumBrowser::windowClosed);
+    open("/opener");
+    const PageFields read = fields();
+    ASSERT_EQ(read.outsideForms.size(), 1);
+    ASSERT_TRUE(m_page->Click(read.outsideForms[0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 5000));
+    const BrowserWindowInfo window = opened.first().at(0).value<BrowserWindowInfo>();
+    EXPECT_EQ(window.openerId, m_page->Id());
+
+    bool listed = false;
+    for (const BrowserWindowInfo& w : s_browser->Windows())
+        listed = listed || w.id == window.id;
+    EXPECT_TRUE(listed);
+
+    std::unique_ptr<BrowserPage> popup = s_browser->Attach(window.id);
+    ASSERT_TRUE(popup) << s_browser->ErrorString().toStdString();
+    EXPECT_TRUE(popup->WaitForFields({"inside"}, 5000));
+    EXPECT_EQ(popup->Location(), url("/popup"));
+
+    QSignalSpy popupClosed(popup.get(), &BrowserPage::closed);
+    ASSERT_TRUE(popup->Close());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popupClosed.count() == 1; }, 5000));
+    EXPECT_TRUE(popup->IsClosed());
+    EXPECT_EQ(popup->Navigate(url("/popup"), 1000), NavigationOutcome::Failed);
+    EXPECT_TRUE(closed.count() >= 1 && closed.last().at(0).toString() == window.id);
+}
+
+} // namespace
