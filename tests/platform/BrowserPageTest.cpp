@@ -77,7 +77,7 @@ protected:
         s_browser = new ChromiumBrowser;
         BrowserLaunchOptions options;
         options.headless = true;
-    options.localAddressesOnly = true;
+        options.localAddressesOnly = true;
         options.profileFolder = s_home->file("profile");
         s_browser->Launch(options);
     }
@@ -92,6 +92,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_browser->IsRunning()) << s_browser->ErrorString().toStdString();
+        m_firstRequest = s_server->requests().size();
         m_page = s_browser->OpenWindow();
         ASSERT_TRUE(m_page) << s_browser->ErrorString().toStdString();
     }
@@ -120,15 +121,17 @@ protected:
             << m_page->ErrorString().toStdString();
     }
 
-    static std::optional<LocalHttpServer::Request>
-    waitForRequest(const QByteArray& method, const QByteArray& path, int timeoutMs = 5000)
+    // The last request of this test to the path, once it has come.
+    std::optional<LocalHttpServer::Request> waitForRequest(const QByteArray& method, const QByteArray& path,
+                                                           int timeoutMs = 5000) const
     {
         std::optional<LocalHttpServer::Request> found;
         (void)QTest::qWaitFor(
             [&] {
-                for (const LocalHttpServer::Request& request : s_server->requests()) {
-                    if (request.method == method && request.target == path)
-                        found = request;
+                const QList<LocalHttpServer::Request>& requests = s_server->requests();
+                for (qsizetype i = m_firstRequest; i < requests.size(); ++i) {
+                    if (requests[i].method == method && requests[i].target == path)
+                        found = requests[i];
                 }
                 return found.has_value();
             },
@@ -147,6 +150,7 @@ protected:
     static inline LocalHttpServer* s_server = nullptr;
     static inline ChromiumBrowser* s_browser = nullptr;
     std::unique_ptr<BrowserPage> m_page;
+    qsizetype m_firstRequest = 0;
 };
 
 TEST_F(BrowserPageTest, NavigateWaitsForItsOwnDocumentNotTheOneShownBefore)
@@ -166,6 +170,21 @@ TEST_F(BrowserPageTest, NavigateWaitsForItsOwnDocumentNotTheOneShownBefore)
     EXPECT_EQ(m_page->ReadyState(), BrowserReadyState::Complete);
     ASSERT_GE(complete.count(), 2);
     EXPECT_EQ(complete.last().at(0).toString(), url("/slow"));
+}
+
+TEST_F(BrowserPageTest, WhileANavigationIsUnderWayTheOldDocumentDoesNotCountAsComplete)
+{
+    serve("/first", page("First", ""));
+    serve("/slow", page("Slow", ""), 1000);
+    open("/first");
+    ASSERT_EQ(m_page->ReadyState(), BrowserReadyState::Complete);
+    ASSERT_EQ(m_page->Navigate(url("/slow"), 200), NavigationOutcome::TimedOut);
+    // The first document is still shown and still complete in itself.
+    EXPECT_EQ(m_page->Location(), url("/first"));
+    EXPECT_EQ(m_page->ReadyState(), BrowserReadyState::Loading);
+    EXPECT_TRUE(m_page->WaitForComplete(5000));
+    EXPECT_EQ(m_page->Location(), url("/slow"));
+    EXPECT_EQ(m_page->Title(), "Slow");
 }
 
 TEST_F(BrowserPageTest, NavigationOutcomes)
@@ -478,14 +497,11 @@ TEST_F(BrowserPageTest, BeforeNavigateReportsThePostAndWaitsForTheAnswer)
     post = std::nullopt;
     (void)QTest::qWaitFor(
         [&] {
-            for (const LocalHttpServer::Request& request : s_server->requests()) {
-                if (request.method == "POST" && request.body.startsWith("user=cy"))
-                    post = request;
-            }
-            return post.has_value();
+            post = waitForRequest("POST", "/login", 0);
+            return post && post->body.startsWith("user=cy");
         },
         5000);
-    ASSERT_TRUE(post);
+    ASSERT_TRUE(post && post->body.startsWith("user=cy"));
     EXPECT_GE(clock.elapsed(), 350);
 }
 

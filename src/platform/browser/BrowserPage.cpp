@@ -224,22 +224,25 @@ NavigationOutcome BrowserPage::Navigate(const QString& url, int timeoutMs)
     }
     const QPointer<BrowserPage> self(this);
     const int movesBefore = m_movesWithinDocument;
+    const auto withinDocument = [&] {
+        return answer->ok && answer->error.isEmpty() && answer->loaderId.isEmpty();
+    };
     const auto finished = [&] {
         if (!self || m_closed)
             return true;
         if (!answer->received)
             return false;
-        // A navigation within the document has no loader and no load event; its address
-        // changes with an event that may come after the answer.
-        if (answer->ok && answer->error.isEmpty() && answer->loaderId.isEmpty())
-            return m_movesWithinDocument != movesBefore;
-        return !answer->ok || !answer->error.isEmpty() || loadedSince(answer->loaderId);
+        // A navigation within the document has no loader and no load event.
+        return withinDocument() || !answer->ok || !answer->error.isEmpty() || loadedSince(answer->loaderId);
     };
     const QPointer<CdpConnection> connection = m_connection;
     const QDeadlineTimer deadline(timeoutMs);
     connection->WaitUntil(finished, timeoutMs);
-    if (self && answer->received && answer->ok && answer->error.isEmpty() && answer->loaderId.isEmpty())
-        connection->WaitUntil(finished, int(qMin<qint64>(WithinDocumentWaitMs, deadline.remainingTime())));
+    // Its new address comes with an event that may follow the answer.
+    if (self && connection && answer->received && withinDocument()) {
+        connection->WaitUntil([&] { return !self || m_closed || m_movesWithinDocument != movesBefore; },
+                              int(qMin<qint64>(WithinDocumentWaitMs, deadline.remainingTime())));
+    }
     if (!self)
         return NavigationOutcome::Failed;
     if (m_closed) {
@@ -375,8 +378,9 @@ std::optional<PageFields> BrowserPage::ReadFields()
                                       .value(QStringLiteral("objectId"))
                                       .toString());
     }
-    m_connection->Send(QStringLiteral("Runtime.releaseObject"), {{QStringLiteral("objectId"), nodes}},
-                       m_sessionId);
+    if (m_connection)
+        m_connection->Send(QStringLiteral("Runtime.releaseObject"), {{QStringLiteral("objectId"), nodes}},
+                           m_sessionId);
 
     const QJsonObject description =
         described.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
@@ -438,6 +442,9 @@ bool BrowserPage::Click(const BrowserElement& element)
     };
     QJsonObject move = mouse("mouseMoved", 0);
     move.insert(QStringLiteral("button"), QStringLiteral("none"));
+    // The browser handles a session's commands in order: only the last answer needs waiting for.
+    if (!usable())
+        return false;
     m_connection->Send(QStringLiteral("Input.dispatchMouseEvent"), move, m_sessionId);
     m_connection->Send(QStringLiteral("Input.dispatchMouseEvent"), mouse("mousePressed", 1), m_sessionId);
     return succeeded(command(QStringLiteral("Input.dispatchMouseEvent"), mouse("mouseReleased", 0)));
@@ -516,7 +523,13 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
     if (method == QLatin1String("Page.lifecycleEvent")) {
         if (frameId == m_mainFrameId &&
             params.value(QStringLiteral("name")).toString() == QLatin1String("load")) {
-            m_loadedLoaders.insert(params.value(QStringLiteral("loaderId")).toString());
+            const QString loaderId = params.value(QStringLiteral("loaderId")).toString();
+            m_loadedLoaders.insert(loaderId);
+            // The window reports that it stopped loading a moment after the load event; the
+            // document shown is complete already, unless another navigation has begun since.
+            if (!m_startedSinceCommit && !m_committedLoaders.isEmpty() &&
+                m_committedLoaders.last() == loaderId)
+                m_loading = false;
             emit documentComplete(m_url);
         }
     } else if (method == QLatin1String("Page.frameNavigated")) {
@@ -527,6 +540,7 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
         m_url = frame.value(QStringLiteral("url")).toString() +
                 frame.value(QStringLiteral("urlFragment")).toString();
         m_worldContext = 0;
+        m_startedSinceCommit = false;
         const QString loaderId = frame.value(QStringLiteral("loaderId")).toString();
         m_committedLoaders.removeAll(loaderId);
         m_committedLoaders.append(loaderId);
@@ -538,8 +552,10 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
             ++m_movesWithinDocument;
         }
     } else if (method == QLatin1String("Page.frameStartedLoading")) {
-        if (frameId == m_mainFrameId)
+        if (frameId == m_mainFrameId) {
             m_loading = true;
+            m_startedSinceCommit = true;
+        }
     } else if (method == QLatin1String("Page.frameStoppedLoading")) {
         if (frameId == m_mainFrameId)
             m_loading = false;

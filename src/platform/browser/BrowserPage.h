@@ -113,6 +113,7 @@ private:
     int m_worldContext = 0;
     int m_movesWithinDocument = 0;
     bool m_loading = false;
+    bool m_startedSinceCommit = false;
     bool m_closed = false;
     bool m_intercepting = false;
     int m_holdLimitMs = DefaultHoldLimitMs;

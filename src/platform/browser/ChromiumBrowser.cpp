@@ -235,9 +235,10 @@ bool ChromiumBrowser::startProcess(const BrowserLaunchOptions& options)
     if (!makePipe(commandRead, commandWrite))
         return fail(QStringLiteral("No pipe to the browser could be made: %1").arg(qt_error_string(errno)));
     if (!makePipe(messageRead, messageWrite)) {
+        const int error = errno;
         ::close(commandRead);
         ::close(commandWrite);
-        return fail(QStringLiteral("No pipe to the browser could be made: %1").arg(qt_error_string(errno)));
+        return fail(QStringLiteral("No pipe to the browser could be made: %1").arg(qt_error_string(error)));
     }
 
     if (m_connection)
