@@ -3,12 +3,16 @@
 #include "cipher/DECCipher.h"
 #include "cipher/DECHash.h"
 #include "cipher/DECRegistry.h"
+#include "main/AddWizardPage.h"
 #include "main/EntryTableModel.h"
 #include "main/FileNewRules.h"
 #include "main/MainRibbon.h"
 #include "main/ShortcutTable.h"
 #include "main/TcsFileNew.h"
 #include "main/TcsMainStyle.h"
+#include "main/TcsNewMasterPass.h"
+#include "main/TcsPasswordGenerate.h"
+#include "main/TcsRename.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserRegistry.h"
 #include "platform/WindowHelpers.h"
@@ -155,10 +159,18 @@ void TQuillabyMain::FormCreate()
     control->setObjectName(QStringLiteral("control"));
     auto* pgMain = new QWidget(control);
     pgMain->setObjectName(QStringLiteral("pgMain"));
-    auto* pgAdd = new QWidget(control);
-    pgAdd->setObjectName(QStringLiteral("pgAdd"));
+    pgAdd = new AddWizardPage(m_store, m_lists, control);
     control->addWidget(pgMain);
     control->addWidget(pgAdd);
+    connect(pgAdd, &AddWizardPage::finished, this, [this] {
+        control->setCurrentIndex(0);
+        LoadLists();
+    });
+    connect(pgAdd, &AddWizardPage::entryAdded, this, [this] {
+        // It may come while the browser holds the user's log-on: reload once the capture is over.
+        QMetaObject::invokeMethod(
+            this, [this] { LoadLists(); }, Qt::QueuedConnection);
+    });
     setCentralWidget(control);
 
     main = new MainRibbon(pgMain);
@@ -268,7 +280,7 @@ void TQuillabyMain::BuildListPage(QWidget* page)
     const std::pair<const char*, const char*> items[] = {{"Add...", "btnPAddA"},
                                                          {"Add using IE", "btnPAddB"},
                                                          {"Edit", "btnPEdit"},
-                                                         {"Rename", ""},
+                                                         {"Rename", "mnuPmRename"},
                                                          {"Delete", "btnPDel"},
                                                          {"Logon", "btnPLogon"},
                                                          {"Logon and Submit", "btnPLogonSubmit"},
@@ -282,7 +294,10 @@ void TQuillabyMain::BuildListPage(QWidget* page)
         action->setObjectName(QLatin1String(itemNames[i]));
         const QString command = QString::fromLatin1(items[i].second);
         action->setData(command);
-        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        if (command == QLatin1String("mnuPmRename"))
+            connect(action, &QAction::triggered, this, &TQuillabyMain::mnuPmRenameClick);
+        else
+            connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
     }
     // A double click edits the entry, once per double click.
     connect(passgrid, &QTableView::doubleClicked, this, [this] { RunCommand(QStringLiteral("btnPEdit")); });
@@ -290,7 +305,8 @@ void TQuillabyMain::BuildListPage(QWidget* page)
     connect(passgrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         for (QAction* action : pmCat->actions()) {
             const QAbstractButton* button = main->Button(action->data().toString());
-            action->setEnabled(button && button->isEnabled());
+            const bool rename = action->data().toString() == QLatin1String("mnuPmRename");
+            action->setEnabled(rename ? !m_lock.Locked && m_store.FileOpen : button && button->isEnabled());
         }
         pmCat->popup(passgrid->viewport()->mapToGlobal(pos));
     });
@@ -791,13 +807,18 @@ bool TQuillabyMain::RunCommand(const QString& name)
         {"btnFNew2", &TQuillabyMain::btnFNewClick},    {"btnFOpen", &TQuillabyMain::btnFOpenClick},
         {"btnFOpen2", &TQuillabyMain::btnFOpenClick},  {"btnFSave", &TQuillabyMain::btnFSaveClick},
         {"btnExit", &TQuillabyMain::btnExitClick},     {"btnHHelp", &TQuillabyMain::btnHHelpClick},
-        {"btnHSaver", &TQuillabyMain::btnHSaverClick},
+        {"btnHSaver", &TQuillabyMain::btnHSaverClick}, {"btnOptionPass", &TQuillabyMain::btnOptionPassClick},
+        {"btnPAddB", &TQuillabyMain::btnPAddBClick},
     };
     try {
         if (const auto command = commands.value(name)) {
             (this->*command)();
         } else if (name == QLatin1String("btnPLogon") || name == QLatin1String("btnPLogonSubmit")) {
             btnPLogonClick(name == QLatin1String("btnPLogonSubmit"));
+        } else if (name == QLatin1String("btnOGenerate")) {
+            ShowPasswordGenerator();
+            FlushKeyMessages();
+            FlushKeyMessages();
         } else if (name == QLatin1String("btnHAbout")) {
             ShowAbout();
         } else if (name == QLatin1String("btnHUpdate")) {
@@ -825,6 +846,52 @@ void TQuillabyMain::btnPLogonClick(bool submit)
         return;
     }
     m_logon.Logon(id, submit);
+}
+
+void TQuillabyMain::btnOptionPassClick()
+{
+    FlushKeyMessages();
+    FlushKeyMessages();
+    ShowPropertiesDialog(m_store.MasterPassword, m_store.AdminM2, m_store.AdminM3, m_store.AdminM4,
+                         m_lists.EntryCount, m_lists.DeletedCount, m_lists.KeywordCount, m_store.DataFile());
+    m_lists.ReadXMLList(false);
+}
+
+void TQuillabyMain::btnPAddBClick()
+{
+    if (!m_store.FileOpen || m_lock.Locked)
+        return;
+    FlushKeyMessages();
+    control->setCurrentWidget(pgAdd);
+    pgAdd->StartAdd();
+}
+
+void TQuillabyMain::mnuPmRenameClick()
+{
+    // Renaming changes an entry: refused, as its neighbours are, while the list is locked.
+    if (EditGuard || m_lock.Locked || !m_store.FileOpen)
+        return;
+    const int id = SelectedId();
+    if (id == 0) {
+        ShowSelectItemHint();
+        return;
+    }
+    caBlock entry;
+    entry.Read = 1;
+    entry.NodeIndex = id;
+    if (!m_store.ReadWriteXMLBlock(entry)) {
+        ShowInfo(QString(), QStringLiteral("The selected entry no longer exists."), QString());
+        LoadLists();
+        return;
+    }
+    GetUnicKeywordsList(KeywordList);
+    if (ShowRenameDialog(entry.name, entry.keywords, this, KeywordList)) {
+        entry.Read = 0;
+        entry.New = false;
+        entry.Deleted = false;
+        m_store.ReadWriteXMLBlock(entry);
+    }
+    LoadLists();
 }
 
 void TQuillabyMain::btnExitClick()

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class AddWizardPage;
 class EntryTableModel;
 class MainRibbon;
 class QCheckBox;
@@ -92,6 +93,7 @@ public:
 
     // Controls addressed by name.
     QStackedWidget* control = nullptr;
+    AddWizardPage* pgAdd = nullptr;
     MainRibbon* main = nullptr;
     QStackedWidget* nb = nullptr;
     QComboBox* edtSearch = nullptr;
@@ -128,6 +130,10 @@ public slots:
     void btnCancelAClick() { m_lock.btnCancelAClick(); }
     // Logon and "Logon and Submit" for the selected entry.
     void btnPLogonClick(bool submit);
+    void btnOptionPassClick();
+    // "Add using IE": the capture wizard page.
+    void btnPAddBClick();
+    void mnuPmRenameClick();
     void btnFNewClick();
     void btnFOpenClick();
     void btnFSaveClick();
