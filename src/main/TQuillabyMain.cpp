@@ -51,6 +51,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -100,10 +102,11 @@ QLineEdit* makePasswordBox(QWidget* parent, const char* name)
 
 const QStringList& TQuillabyMain::AvailableCommands()
 {
-    static const QStringList names = {"btnPLock",      "btnFNew",      "btnFNew2",   "btnFOpen",
-                                      "btnFOpen2",     "btnFSave",     "btnExit",    "btnHSaver",
-                                      "btnHHelp",      "btnHAbout",    "btnHUpdate", "btnHMorvenne2",
-                                      "btnHMorvenne3", "btnHTutorials"};
+    static const QStringList names = {
+        "btnPLock",      "btnFNew",       "btnFNew2",  "btnFOpen",        "btnFOpen2",     "btnFSave",
+        "btnExit",       "btnHSaver",     "btnHHelp",  "btnHAbout",       "btnHUpdate",    "btnHMorvenne2",
+        "btnHMorvenne3", "btnHTutorials", "btnPLogon", "btnPLogonSubmit", "btnOptionPass", "btnOGenerate",
+        "btnPAddB",      "btnPDel",       "btnCopy",   "btnEExp",         "btnECmd"};
     return names;
 }
 
@@ -127,6 +130,7 @@ TQuillabyMain::TQuillabyMain(QWidget* parent)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
+    StartProgram = StartThroughDesktop;
     FileNewDialog = [](int& mode, QString& path, QString& password, bool& forceDemo) {
         return ShowFileNewDialog(mode, path, password, forceDemo);
     };
@@ -661,6 +665,9 @@ void TQuillabyMain::WMAfterShow()
                 return;
             }
             if (m_lock.FirstShow) {
+                // A file without a master password has nothing to lock behind: its list is open.
+                if (m_store.MasterPassword.isEmpty())
+                    UnlockWithoutPassword();
                 if (m_lock.StartMinimized)
                     HideToTray();
                 m_lock.FirstShow = false;
@@ -679,6 +686,8 @@ void TQuillabyMain::WMAfterShow()
             if (!m_store.MasterPassword.isEmpty()) {
                 m_lock.Locked = true;
                 m_lock.btnPLockClick();
+            } else {
+                UnlockWithoutPassword();
             }
             m_lock.FirstShow = false;
             m_store.UpdateCaption();
@@ -695,6 +704,13 @@ void TQuillabyMain::WMAfterShow()
     } catch (const StoreError& error) {
         ShowInfo(QString(), HtmlText(error.message()), QString());
     }
+}
+
+void TQuillabyMain::UnlockWithoutPassword()
+{
+    m_lock.Locked = false;
+    SetLockIndicator(false);
+    SetLockedCommandsEnabled(true);
 }
 
 void TQuillabyMain::btnApplyClick()
@@ -808,7 +824,9 @@ bool TQuillabyMain::RunCommand(const QString& name)
         {"btnFOpen2", &TQuillabyMain::btnFOpenClick},  {"btnFSave", &TQuillabyMain::btnFSaveClick},
         {"btnExit", &TQuillabyMain::btnExitClick},     {"btnHHelp", &TQuillabyMain::btnHHelpClick},
         {"btnHSaver", &TQuillabyMain::btnHSaverClick}, {"btnOptionPass", &TQuillabyMain::btnOptionPassClick},
-        {"btnPAddB", &TQuillabyMain::btnPAddBClick},
+        {"btnPAddB", &TQuillabyMain::btnPAddBClick},   {"btnPDel", &TQuillabyMain::btnPDelClick},
+        {"btnCopy", &TQuillabyMain::btnCopyClick},     {"btnEExp", &TQuillabyMain::btnEExpClick},
+        {"btnECmd", &TQuillabyMain::btnECmdClick},
     };
     try {
         if (const auto command = commands.value(name)) {
@@ -855,6 +873,118 @@ void TQuillabyMain::btnOptionPassClick()
     ShowPropertiesDialog(m_store.MasterPassword, m_store.AdminM2, m_store.AdminM3, m_store.AdminM4,
                          m_lists.EntryCount, m_lists.DeletedCount, m_lists.KeywordCount, m_store.DataFile());
     m_lists.ReadXMLList(false);
+}
+
+QList<int> TQuillabyMain::SelectedIdsFromLast() const
+{
+    QList<int> ids;
+    QList<int> positions;
+    for (const QModelIndex& index : passgrid->selectionModel()->selectedIndexes()) {
+        if (!positions.contains(index.row()))
+            positions << index.row();
+    }
+    std::sort(positions.begin(), positions.end(), std::greater<int>());
+    for (int row : positions)
+        ids << passgridModel->Rows().value(row).id.toInt();
+    return ids;
+}
+
+bool TQuillabyMain::ReadEntry(int id, caBlock& entry)
+{
+    entry.Read = 1;
+    entry.NodeIndex = id;
+    if (m_store.ReadWriteXMLBlock(entry))
+        return true;
+    ShowInfo(QString(), QStringLiteral("The selected entry no longer exists; nothing was changed."),
+             QString());
+    LoadLists();
+    return false;
+}
+
+void TQuillabyMain::btnPDelClick()
+{
+    if (!m_store.FileOpen || m_lock.Locked)
+        return;
+    const QList<int> ids = SelectedIdsFromLast();
+    if (ids.isEmpty()) {
+        ShowSelectItemHint();
+        return;
+    }
+    if (AskYesNo(QString(), QStringLiteral("Do you want to Remove link(s)?"), QString()) == 1) {
+        for (int id : ids) {
+            if (id < 0)
+                continue;
+            caBlock entry;
+            entry.Deleted = true;
+            entry.NodeIndex = id;
+            m_store.ReadWriteXMLBlock(entry);
+        }
+    }
+    LoadLists();
+}
+
+void TQuillabyMain::btnCopyClick()
+{
+    if (EditGuard)
+        return;
+    const int id = SelectedId();
+    if (id == 0) {
+        ShowSelectItemHint();
+        return;
+    }
+    caBlock entry;
+    if (!ReadEntry(id, entry))
+        return;
+    entry.name += QStringLiteral("_copy");
+    entry.Read = 0;
+    entry.New = true;
+    entry.Deleted = false;
+    m_store.ReadWriteXMLBlock(entry);
+    LoadLists();
+}
+
+void TQuillabyMain::btnEExpClick()
+{
+    if (EditGuard)
+        return;
+    const int id = SelectedId();
+    ShellRequest request;
+    if (id == 0) {
+        request.file = m_settings.UseExternalExplorer ? m_settings.ExplorerExe : GetMyDocumentsPath();
+        StartProgram(request);
+        ShowSelectItemHint();
+        return;
+    }
+    caBlock entry;
+    if (!ReadEntry(id, entry))
+        return;
+    const QString folder = EntryExploreFolder(entry.folder, entry.website);
+    request.workingFolder = folder;
+    if (m_settings.UseExternalExplorer) {
+        request.file = m_settings.ExplorerExe;
+        request.arguments = ExplorerArguments(m_settings.ExplorerParams, folder);
+    } else {
+        // The folder itself goes to the desktop's file manager.
+        request.file = folder;
+    }
+    StartProgram(request);
+}
+
+void TQuillabyMain::btnECmdClick()
+{
+    if (EditGuard)
+        return;
+    const int id = SelectedId();
+    ShellRequest request;
+    request.file = QStringLiteral("x-terminal-emulator");
+    request.workingFolder = GetMyDocumentsPath();
+    if (id != 0) {
+        caBlock entry;
+        if (!ReadEntry(id, entry))
+            return;
+        request.workingFolder = EntryExploreFolder(entry.folder, entry.website);
+    }
+    StartProgram(request);
 }
 
 void TQuillabyMain::btnPAddBClick()

@@ -57,6 +57,8 @@ public:
     std::function<QString()> ChooseFileToOpen;
     std::function<QString()> ChooseFileToSave;
     std::function<bool(int&, QString&, QString&, bool&)> FileNewDialog;
+    // Starts the file manager and the terminal of Explore and Command prompt.
+    std::function<bool(const ShellRequest&)> StartProgram;
 
     // The data-file template a first start copies; beside the program unless a test moves it.
     QString TemplatePath;
@@ -116,6 +118,10 @@ public:
     int SelectedId() const;
     void ShowSelectItemHint();
     void GetUnicKeywordsList(QStringList& list) const;
+    // The ids of the selected rows, from the last row to the first.
+    QList<int> SelectedIdsFromLast() const;
+    // Reads the entry with the id; says so and gives false when no entry has it any more.
+    bool ReadEntry(int id, caBlock& entry);
     QString DefaultDataFile() const;
 
 public slots:
@@ -131,6 +137,10 @@ public slots:
     // Logon and "Logon and Submit" for the selected entry.
     void btnPLogonClick(bool submit);
     void btnOptionPassClick();
+    void btnPDelClick();
+    void btnCopyClick();
+    void btnEExpClick();
+    void btnECmdClick();
     // "Add using IE": the capture wizard page.
     void btnPAddBClick();
     void mnuPmRenameClick();
@@ -172,6 +182,7 @@ private:
     bool CreateFromTemplate();
     void OpenExistingFile(const QString& path);
     void UpdateStatusKeys();
+    void UnlockWithoutPassword();
     void ApplyButtonStates();
 
     EntryStore m_store;

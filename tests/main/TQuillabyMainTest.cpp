@@ -382,3 +382,86 @@ TEST_F(MainWindowTest, GridKeysAndMenuFollowTheCommands)
             << action->objectName().toStdString();
     EXPECT_EQ(window->pmCat->actions().size(), 10);
 }
+
+TEST_F(MainWindowTest, DeleteRemovesEverySelectedEntryOnlyAfterYes)
+{
+    makeDataFile(defaultFile(), "", {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
+    auto window = start();
+    window->passgrid->selectionModel()->clearSelection();
+    for (int row : {0, 2, 3})
+        window->passgrid->selectionModel()->select(window->passgridModel->index(row, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialogs.answers = {2};
+    ASSERT_TRUE(window->RunCommand("btnPDel"));
+    EXPECT_EQ(rowNames(*window).size(), 4);
+    EXPECT_EQ(dialogs.messages.last().line1, "Do you want to Remove link(s)?");
+    for (int row : {0, 2, 3})
+        window->passgrid->selectionModel()->select(window->passgridModel->index(row, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialogs.answers = {1};
+    ASSERT_TRUE(window->RunCommand("btnPDel"));
+    EXPECT_EQ(rowNames(*window), QStringList{"B"});
+    EXPECT_EQ(window->Store().ReadXMLCount(), 1);
+}
+
+TEST_F(MainWindowTest, DuplicateCopiesTheEntryUnderANewIdAndOnlyAnEntryThatStillExists)
+{
+    makeDataFile(defaultFile(), "", {{"Bank", "Finance"}});
+    auto window = start();
+    window->passgrid->selectRow(0);
+    ASSERT_TRUE(window->RunCommand("btnCopy"));
+    EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Bank_copy"}));
+    window->passgrid->selectRow(1);
+    window->RunCommand("btnCopy");
+    EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Bank_copy", "Bank_copy_copy"}));
+
+    // The row still shows an entry that another command removed meanwhile.
+    window->passgrid->selectRow(0);
+    caBlock gone;
+    gone.Deleted = true;
+    gone.NodeIndex = window->SelectedId();
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(gone));
+    dialogs.messages.clear();
+    window->RunCommand("btnCopy");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(window->Store().ReadXMLCount(), 2);
+}
+
+TEST_F(MainWindowTest, ExploreAndCommandPromptStartInTheEntrysFolder)
+{
+    makeDataFile(defaultFile(), "", {{"Docs", ""}});
+    auto window = start();
+    caBlock entry;
+    entry.Read = 1;
+    entry.NodeIndex = 1;
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
+    entry.Read = 0;
+    entry.folder = "/data/My Docs/";
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
+
+    QList<ShellRequest> started;
+    window->StartProgram = [&](const ShellRequest& request) {
+        started << request;
+        return true;
+    };
+    window->passgrid->selectRow(0);
+    window->Settings().UseExternalExplorer = true;
+    window->Settings().ExplorerExe = "/usr/bin/thunar";
+    window->Settings().ExplorerParams = "--open=%1";
+    ASSERT_TRUE(window->RunCommand("btnEExp"));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].file, "/usr/bin/thunar");
+    EXPECT_EQ(started[0].arguments, QStringList{"--open=/data/My Docs/"});
+    EXPECT_EQ(started[0].workingFolder, "/data/My Docs/");
+
+    window->Settings().UseExternalExplorer = false;
+    window->RunCommand("btnEExp");
+    EXPECT_EQ(started[1].file, "/data/My Docs/");
+
+    window->RunCommand("btnECmd");
+    EXPECT_EQ(started[2].workingFolder, "/data/My Docs/");
+    window->passgrid->clearSelection();
+    window->passgrid->setCurrentIndex(QModelIndex());
+    window->RunCommand("btnECmd");
+    EXPECT_EQ(started[3].workingFolder, GetMyDocumentsPath());
+}
