@@ -27,12 +27,7 @@ static TvaButton* makeButton(QWidget* parent, const QString& name, const QString
 
 TplInsertDateTime::TplInsertDateTime(QWidget* parent) : TForm(parent)
 {
-    setObjectName(QStringLiteral("plInsertDateTime"));
-    setWindowTitle(QStringLiteral("Date and Time"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(447, 349);
-    KeyPreview = true;
+    SetUpDialog(QStringLiteral("plInsertDateTime"), QStringLiteral("Date and Time"), 447, 349);
 
     lblDateTime = new QLabel(QStringLiteral("&Date/Time:"), this);
     lblDateTime->setObjectName(QStringLiteral("lblDateTime"));

@@ -80,12 +80,7 @@ static void setRadio(QRadioButton* radio, bool checked)
 
 TmdMuPassword::TmdMuPassword(QWidget* parent) : TForm(parent)
 {
-    setObjectName(QStringLiteral("mdMuPassword"));
-    setWindowTitle(QStringLiteral("Password Generation Options"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(490, 270);
-    KeyPreview = true;
+    SetUpDialog(QStringLiteral("mdMuPassword"), QStringLiteral("Password Generation Options"), 490, 270);
 
     gbCase = new QGroupBox(QStringLiteral("  Password Character Case "), this);
     gbCase->setObjectName(QStringLiteral("gbCase"));

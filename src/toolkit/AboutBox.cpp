@@ -63,12 +63,7 @@ const QString TxwbHelpAbout::AboutTemplate =
 
 TxwbHelpAbout::TxwbHelpAbout(QWidget* parent) : TForm(parent)
 {
-    setObjectName(QStringLiteral("xwbHelpAbout"));
-    setWindowTitle(QStringLiteral("About"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(534, 325);
-    KeyPreview = true;
+    SetUpDialog(QStringLiteral("xwbHelpAbout"), QStringLiteral("About"), 534, 325);
 
     pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));

@@ -15,6 +15,16 @@ TForm::~TForm()
     qApp->removeEventFilter(this);
 }
 
+void TForm::SetUpDialog(const QString& name, const QString& caption, int width, int height)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(width, height);
+    KeyPreview = true;
+}
+
 void TForm::SetModalResult(int result)
 {
     m_modalResult = result;

@@ -39,6 +39,10 @@ public:
     explicit TForm(QWidget* parent = nullptr);
     ~TForm() override;
 
+    // The usual set-up of a fixed-size dialog: its name, caption and client size, a dialog border
+    // without resizing, and keys seen by the form first.
+    void SetUpDialog(const QString& name, const QString& caption, int width, int height);
+
     int ModalResult() const { return m_modalResult; }
     // Stores the result; a result other than mrNone ends the modal loop with it.
     void SetModalResult(int result);

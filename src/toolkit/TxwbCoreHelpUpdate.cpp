@@ -30,12 +30,7 @@ TvaButton* makeButton(QWidget* parent, const char* name, int left, int width, co
 
 TxwbCoreHelpUpdate::TxwbCoreHelpUpdate(QWidget* parent) : TForm(parent)
 {
-    setObjectName(QStringLiteral("xwbCoreHelpUpdate"));
-    setWindowTitle(QStringLiteral("Auto-Update"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(574, 322);
-    KeyPreview = true;
+    SetUpDialog(QStringLiteral("xwbCoreHelpUpdate"), QStringLiteral("Auto-Update"), 574, 322);
 
     imLogo = new QLabel(this);
     imLogo->setObjectName(QStringLiteral("imLogo"));
