@@ -23,12 +23,7 @@ namespace {
 
 TvaButton* makeButton(const QString& caption, QWidget* parent, const char* name, const QString& hint = {})
 {
-    auto* button = new TvaButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(caption);
-    if (!hint.isEmpty())
-        TForm::SetHint(button, hint);
-    return button;
+    return TvaButton::Make(parent, QLatin1String(name), caption, hint);
 }
 
 QLabel* makeLabel(const QString& text, QWidget* parent, const char* name = nullptr)

@@ -83,11 +83,7 @@ QLabel* makeLabel(const QString& text, QWidget* parent, const char* name = nullp
 
 TvaButton* makeButton(const QString& caption, const QString& hint, QWidget* parent, const char* name)
 {
-    auto* button = new TvaButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(caption);
-    TForm::SetHint(button, hint);
-    return button;
+    return TvaButton::Make(parent, QLatin1String(name), caption, hint);
 }
 
 QLineEdit* makePasswordBox(QWidget* parent, const char* name)

@@ -97,9 +97,7 @@ QLineEdit* makePasswordEdit(QWidget* parent, const QString& name)
 
 TvaButton* makeButton(QWidget* parent, const QString& name, const QString& caption)
 {
-    auto* button = new TvaButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
+    TvaButton* button = TvaButton::Make(parent, name, caption);
     button->setFixedSize(130, 27);
     return button;
 }

@@ -26,11 +26,8 @@ static const QString LengthAdvice = QStringLiteral("Please correct the password 
 static TvaButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
                              const QString& hint, const QRect& geometry)
 {
-    auto* button = new TvaButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
+    TvaButton* button = TvaButton::Make(parent, name, caption, hint);
     button->setGeometry(geometry);
-    TForm::SetHint(button, hint);
     return button;
 }
 

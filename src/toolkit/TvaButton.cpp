@@ -94,6 +94,16 @@ QColor WinColorToQColor(quint32 value)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+TvaButton* TvaButton::Make(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
+{
+    auto* button = new TvaButton(parent);
+    button->setObjectName(name);
+    button->setText(caption);
+    if (!hint.isEmpty())
+        TForm::SetHint(button, hint);
+    return button;
+}
+
 TvaButton::TvaButton(QWidget* parent) : QAbstractButton(parent)
 {
     // A press takes the focus itself, and only strictly inside the button.

@@ -56,6 +56,9 @@ public:
     static constexpr int ColorCount = 25;
 
     explicit TvaButton(QWidget* parent = nullptr);
+    // A button as the forms make them: its name, caption and "short|long" hint (none when empty).
+    static TvaButton* Make(QWidget* parent, const QString& name, const QString& caption,
+                           const QString& hint = QString());
 
     quint32 Color(int index) const;
     // Stores the colour and makes the scheme csCustom; an index outside 0..24 is ignored.

@@ -37,10 +37,8 @@ QLabel* makePicture(QWidget* parent, const char* name, QStyle::StandardPixmap ic
 
 TvaButton* makeButton(QWidget* parent, const char* name, int left, int width, const QString& caption)
 {
-    auto* button = new TvaButton(parent);
-    button->setObjectName(QLatin1String(name));
+    TvaButton* button = TvaButton::Make(parent, QLatin1String(name), caption);
     button->setGeometry(left, 5, width, 27);
-    button->setText(caption);
     return button;
 }
 
