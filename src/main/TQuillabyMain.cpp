@@ -897,6 +897,16 @@ bool TQuillabyMain::ReadEntry(int id, caBlock& entry)
     return false;
 }
 
+bool TQuillabyMain::ReadSelectedEntry(caBlock& entry)
+{
+    const int id = SelectedId();
+    if (id == 0) {
+        ShowSelectItemHint();
+        return false;
+    }
+    return ReadEntry(id, entry);
+}
+
 void TQuillabyMain::btnPDelClick()
 {
     if (!m_store.FileOpen || m_lock.Locked)
@@ -923,13 +933,8 @@ void TQuillabyMain::btnCopyClick()
 {
     if (EditGuard)
         return;
-    const int id = SelectedId();
-    if (id == 0) {
-        ShowSelectItemHint();
-        return;
-    }
     caBlock entry;
-    if (!ReadEntry(id, entry))
+    if (!ReadSelectedEntry(entry))
         return;
     entry.name += QStringLiteral("_copy");
     entry.Read = 0;
@@ -997,19 +1002,9 @@ void TQuillabyMain::mnuPmRenameClick()
     // Renaming changes an entry: refused, as its neighbours are, while the list is locked.
     if (EditGuard || m_lock.Locked || !m_store.FileOpen)
         return;
-    const int id = SelectedId();
-    if (id == 0) {
-        ShowSelectItemHint();
-        return;
-    }
     caBlock entry;
-    entry.Read = 1;
-    entry.NodeIndex = id;
-    if (!m_store.ReadWriteXMLBlock(entry)) {
-        ShowInfo(QString(), QStringLiteral("The selected entry no longer exists."), QString());
-        LoadLists();
+    if (!ReadSelectedEntry(entry))
         return;
-    }
     GetUnicKeywordsList(KeywordList);
     if (ShowRenameDialog(entry.name, entry.keywords, this, KeywordList)) {
         entry.Read = 0;

@@ -122,6 +122,8 @@ public:
     QList<int> SelectedIdsFromLast() const;
     // Reads the entry with the id; says so and gives false when no entry has it any more.
     bool ReadEntry(int id, caBlock& entry);
+    // The selected row's entry; the select-an-item hint when no row is selected.
+    bool ReadSelectedEntry(caBlock& entry);
     QString DefaultDataFile() const;
 
 public slots:
