@@ -1130,18 +1130,7 @@ void TQuillabyMain::btnFSaveClick()
         AskYesNo(QString(), HtmlText(path) + QStringLiteral(" already exists. Do you want to replace it?"),
                  QString()) != 1)
         return;
-    // The collection goes to the new path first; only then do later changes go there.
-    DataDocument document;
-    m_store.LoadDocument(document);
-    if (m_store.File().IsDamaged())
-        throw StoreError(
-            QStringLiteral("The data file could not be read, so it was not saved under a new name."));
-    ::DataFile copy;
-    copy.SetPath(path);
-    if (!copy.Write(document))
-        throw StoreError(QStringLiteral("The file ") + path +
-                         QStringLiteral(" is read-only; nothing was saved."));
-    m_store.SetDataFile(path);
+    m_store.SaveAs(path);
     m_store.UpdateCaption();
 }
 

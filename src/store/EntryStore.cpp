@@ -397,6 +397,23 @@ void EntryStore::ReadXMLAdmin()
     ReadAdmin(document.Root());
 }
 
+void EntryStore::SaveAs(const QString& path)
+{
+    DataDocument document;
+    LoadDocument(document);
+    if (m_file.IsDamaged())
+        throw StoreError(
+            QStringLiteral("The data file could not be read, so it was not saved under a new name."));
+    ::DataFile copy(m_window);
+    copy.SetPath(path);
+    if (!m_keyPhrase.isEmpty())
+        copy.SetKeyPhrase(m_keyPhrase);
+    if (!copy.Write(document))
+        throw StoreError(QStringLiteral("The file ") + path +
+                         QStringLiteral(" is read-only; nothing was saved."));
+    SetDataFile(path);
+}
+
 void EntryStore::UpdateCaption()
 {
     if (m_window)

@@ -28,7 +28,11 @@ public:
     // The data file every operation loads and saves.
     QString DataFile() const { return m_file.Path(); }
     void SetDataFile(const QString& path) { m_file.SetPath(path); }
-    void SetKeyPhrase(const QString& phrase) { m_file.SetKeyPhrase(phrase); }
+    void SetKeyPhrase(const QString& phrase)
+    {
+        m_keyPhrase = phrase;
+        m_file.SetKeyPhrase(phrase);
+    }
     // Today's date, for dates that are missing or unreadable; tests fix it.
     void SetToday(std::function<QDate()> today) { m_today = std::move(today); }
 
@@ -60,6 +64,11 @@ public:
     // Reads the admin block into the master password and the three admin values.
     void ReadXMLAdmin();
 
+    // Writes the collection to the new path and from then on works on it. Raises StoreError when
+    // the current file could not be read or the new one cannot be written; the store then stays
+    // on the current file.
+    void SaveAs(const QString& path);
+
     void UpdateFileState();
     void UpdateCaption();
 
@@ -76,6 +85,8 @@ private:
 
     StoreWindow* m_window;
     ::DataFile m_file;
+    // Empty: the data file's default phrase.
+    QString m_keyPhrase;
     std::unique_ptr<DataDocument> m_kept;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };

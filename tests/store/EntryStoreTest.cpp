@@ -347,3 +347,17 @@ TEST_F(EntryStoreTest, FileStateDrivesPagesAndButtons)
     EXPECT_TRUE(window.buttons["btnPLogon"]);
     EXPECT_FALSE(window.buttons["btnHSaver"]);
 }
+
+TEST_F(EntryStoreTest, SaveAsWritesTheCollectionUnderItsOwnKeyPhraseAndMovesOn)
+{
+    store.SetKeyPhrase(QStringLiteral("another phrase"));
+    append("kept");
+    store.SaveAs(home.file("copy.qvkx"));
+    EXPECT_EQ(store.DataFile(), home.file("copy.qvkx"));
+    EntryStore reader;
+    reader.SetDataFile(home.file("copy.qvkx"));
+    reader.SetKeyPhrase(QStringLiteral("another phrase"));
+    EXPECT_EQ(reader.ReadXMLCount(), 1);
+    reader.SetKeyPhrase(QStringLiteral("WalkUponTheGreenHillsAtDawn"));
+    EXPECT_EQ(reader.ReadXMLCount(), 0) << "the copy is not under the default phrase";
+}
