@@ -11,6 +11,7 @@
 #pragma once
 
 #include "logon/LogonFieldList.h"
+#include "logon/PageCapture.h"
 #include "logon/TIEEvents.h"
 #include "platform/browser/BrowserPage.h"
 #include "store/caBlock.h"
@@ -89,18 +90,11 @@ private:
     EntryStore& m_store;
     TIEEvents m_events;
     QString m_error;
-    // The watched page as its last command state change and title change showed it.
-    std::optional<PageFields> m_seenFields;
-    QString m_seenTitle;
+    SeenPage m_seen;
     // The navigation being judged: its address and the pairs it sends.
     QString m_sentUrl;
     QList<LogonField> m_sentFields;
 };
-
-// The name/value pairs a navigation sends: the query of its address, then its body (form-encoded,
-// multipart or plain-text encoding), decoded as UTF-8 or, where that does not fit, as the
-// Western code page of older pages.
-QList<LogonField> SubmittedFields(const QString& url, const QByteArray& postData);
 
 // The addresses the browser has visited, for the address boxes: sorted without regard to letter
 // case, one of each regardless of case (the first seen is kept), with the browser's own pages,

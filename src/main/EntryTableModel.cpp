@@ -7,6 +7,14 @@ void EntryTableModel::SetRows(const QVector<EntryRow>& rows)
     endResetModel();
 }
 
+void EntryTableModel::UpdateRow(int row, const EntryRow& entryRow)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = entryRow;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void EntryTableModel::SetHeaderCaption(const QString& caption)
 {
     m_caption = caption;

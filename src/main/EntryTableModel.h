@@ -23,6 +23,7 @@ public:
 
     void SetRows(const QVector<EntryRow>& rows);
     void Clear() { SetRows({}); }
+    void UpdateRow(int row, const EntryRow& entryRow);
     const QVector<EntryRow>& Rows() const { return m_rows; }
     void SetHeaderCaption(const QString& caption);
 

@@ -13,6 +13,11 @@
 #include "main/TcsNewMasterPass.h"
 #include "main/TcsPasswordGenerate.h"
 #include "main/TcsRename.h"
+#include "main/TtcsMinimize.h"
+#include "main/editor/TcsEditDetail.h"
+#include "main/tray/TrayMenu.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserRegistry.h"
 #include "platform/WindowHelpers.h"
@@ -36,15 +41,18 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTime>
@@ -59,6 +67,11 @@ namespace {
 TQuillabyMain* instance = nullptr;
 
 const QString kMakerSite = QStringLiteral("https://www.morvenne.com");
+
+// The ids of the two global hot keys: the one that brings the window back and the one that also
+// starts a new entry.
+constexpr int kHotKeyId = 1;
+constexpr int kHotKeyAddId = 3;
 
 // The 28 commands that need an unlocked list.
 const QStringList& lockedCommandSet()
@@ -99,10 +112,11 @@ QLineEdit* makePasswordBox(QWidget* parent, const char* name)
 const QStringList& TQuillabyMain::AvailableCommands()
 {
     static const QStringList names = {
-        "btnPLock",      "btnFNew",       "btnFNew2",  "btnFOpen",        "btnFOpen2",     "btnFSave",
-        "btnExit",       "btnHSaver",     "btnHHelp",  "btnHAbout",       "btnHUpdate",    "btnHMorvenne2",
-        "btnHMorvenne3", "btnHTutorials", "btnPLogon", "btnPLogonSubmit", "btnOptionPass", "btnOGenerate",
-        "btnPAddB",      "btnPDel",       "btnCopy",   "btnEExp",         "btnECmd"};
+        "btnPLock",      "btnFNew",       "btnFNew2",     "btnFOpen",        "btnFOpen2",     "btnFSave",
+        "btnExit",       "btnHSaver",     "btnHHelp",     "btnHAbout",       "btnHUpdate",    "btnHMorvenne2",
+        "btnHMorvenne3", "btnHTutorials", "btnPLogon",    "btnPLogonSubmit", "btnOptionPass", "btnOGenerate",
+        "btnPAddB",      "btnPAddA",      "btnPEdit",     "btnPDel",         "btnCopy",       "btnEExp",
+        "btnECmd",       "btnHide",       "btnFStayOnTop"};
     return names;
 }
 
@@ -127,6 +141,9 @@ TQuillabyMain::TQuillabyMain(QWidget* parent)
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     StartProgram = StartThroughDesktop;
+    EditEntryDialog = [this](caBlock& entry, const QStringList& keywords, bool mode) {
+        return EditEntry(m_store, entry, keywords, mode, this);
+    };
     FileNewDialog = [](int& mode, QString& path, QString& password, bool& forceDemo) {
         return ShowFileNewDialog(mode, path, password, forceDemo);
     };
@@ -135,6 +152,7 @@ TQuillabyMain::TQuillabyMain(QWidget* parent)
 
 TQuillabyMain::~TQuillabyMain()
 {
+    m_closing = true;
     qApp->removeEventFilter(this);
     if (instance == this)
         instance = nullptr;
@@ -190,6 +208,7 @@ void TQuillabyMain::FormCreate()
     layout->addWidget(main);
     layout->addWidget(nb, 1);
     BuildStatusBar();
+    BuildTray();
 
     const QColor formColor = GetFormColor();
     for (QWidget* widget : {static_cast<QWidget*>(this), pgMain}) {
@@ -218,6 +237,8 @@ void TQuillabyMain::FormCreate()
     m_store.SetKeyPhrase(m_settings.KeyPhrase);
     m_lock.StartMinimized = m_settings.StartMinimized;
     ApplyButtonStates();
+    SetHotKeys(new GlobalHotKeys(this));
+    RegisterHotKeys(true);
 }
 
 void TQuillabyMain::BuildListPage(QWidget* page)
@@ -414,6 +435,40 @@ void TQuillabyMain::BuildStatusBar()
     stsbr[1]->setText(QTime::currentTime().toString(QStringLiteral("h:mm AP")));
 }
 
+void TQuillabyMain::BuildTray()
+{
+    pmTools = new QMenu(this);
+    pmTools->setObjectName(QStringLiteral("pmTools"));
+    mnuTrayLock = pmTools->addAction(QStringLiteral("Lock"));
+    mnuTrayLock->setObjectName(QStringLiteral("mnuTrayLock"));
+    // Shown by the first lock command.
+    mnuTrayLock->setVisible(false);
+    mnuTrayOpen = pmTools->addAction(QStringLiteral("Open"));
+    mnuTrayOpen->setObjectName(QStringLiteral("mnuTrayOpen"));
+    mnuTrayExit = pmTools->addAction(QStringLiteral("Exit"));
+    mnuTrayExit->setObjectName(QStringLiteral("mnuTrayExit"));
+    connect(mnuTrayLock, &QAction::triggered, this, &TQuillabyMain::mnuTrayLockClick);
+    connect(mnuTrayOpen, &QAction::triggered, this, &TQuillabyMain::mnuTrayOpenClick);
+    connect(mnuTrayExit, &QAction::triggered, this, &TQuillabyMain::btnExitClick);
+    connect(pmTools, &QMenu::aboutToShow, this, &TQuillabyMain::pmToolsPopup);
+    m_trayMenu = new TrayMenu(pmTools, 3);
+    connect(m_trayMenu, &TrayMenu::logonRequested, this, &TQuillabyMain::LogonFromTray);
+
+    tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    tray->setObjectName(QStringLiteral("tray"));
+    tray->setToolTip(QStringLiteral("Quillaby"));
+    tray->setContextMenu(pmTools);
+    connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            trayDblClick();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray->show();
+        // The window hidden in the tray is no reason to end the program when a dialog closes.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+}
+
 // ---- Store window ---------------------------------------------------------------------------
 
 void TQuillabyMain::SetReadOnlyPanel(const QString& text)
@@ -476,6 +531,15 @@ void TQuillabyMain::SetLockedCommandsEnabled(bool enabled)
 void TQuillabyMain::SetLockIndicator(bool locked)
 {
     main->SetLockIndicator(locked);
+    const QString caption = locked ? QStringLiteral("Locked") : QStringLiteral("Unlocked");
+    mnuTrayLock->setText(caption);
+    mnuTrayLock->setToolTip(caption + QStringLiteral("\r\n\r\nShortcut: Ctrl+U"));
+}
+
+void TQuillabyMain::ShowTrayOpenAndLock()
+{
+    mnuTrayOpen->setVisible(true);
+    mnuTrayLock->setVisible(true);
 }
 
 QString TQuillabyMain::PasswordText() const
@@ -500,8 +564,14 @@ void TQuillabyMain::FocusPassword()
 
 void TQuillabyMain::HideToTray()
 {
-    // Until the tray icon exists, the window goes to the task bar instead, so it can be found again.
-    showMinimized();
+    if (TrayInUse()) {
+        hide();
+        return;
+    }
+    // Without a notification area the window goes to the task bar instead, so that it can always
+    // be found again.
+    if (isVisible())
+        showMinimized();
 }
 
 void TQuillabyMain::ReloadLists()
@@ -618,6 +688,7 @@ QString TQuillabyMain::DefaultDataFile() const
 
 void TQuillabyMain::showEvent(QShowEvent* event)
 {
+    m_closing = false;
     QMainWindow::showEvent(event);
     FormShow();
 }
@@ -779,8 +850,12 @@ void TQuillabyMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    m_closing = true;
     FormClose();
     event->accept();
+    // With the tray in use, hidden windows do not end the program; this close does.
+    if (!QApplication::quitOnLastWindowClosed())
+        QCoreApplication::quit();
 }
 
 void TQuillabyMain::FormClose()
@@ -805,6 +880,9 @@ void TQuillabyMain::FormClose()
     }
     UserRegistry registry;
     FormPlacement(true, placement, objectName(), QStringLiteral("QVK"), registry);
+    m_trayMenu->RemoveKeywordItems();
+    tray->hide();
+    RegisterHotKeys(false);
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -822,13 +900,16 @@ bool TQuillabyMain::RunCommand(const QString& name)
         {"btnHSaver", &TQuillabyMain::btnHSaverClick}, {"btnOptionPass", &TQuillabyMain::btnOptionPassClick},
         {"btnPAddB", &TQuillabyMain::btnPAddBClick},   {"btnPDel", &TQuillabyMain::btnPDelClick},
         {"btnCopy", &TQuillabyMain::btnCopyClick},     {"btnEExp", &TQuillabyMain::btnEExpClick},
-        {"btnECmd", &TQuillabyMain::btnECmdClick},
+        {"btnECmd", &TQuillabyMain::btnECmdClick},     {"btnPEdit", &TQuillabyMain::btnPEditClick},
+        {"btnHide", &TQuillabyMain::btnHideClick},     {"btnFStayOnTop", &TQuillabyMain::btnFStayOnTopClick},
     };
     try {
         if (const auto command = commands.value(name)) {
             (this->*command)();
         } else if (name == QLatin1String("btnPLogon") || name == QLatin1String("btnPLogonSubmit")) {
             btnPLogonClick(name == QLatin1String("btnPLogonSubmit"));
+        } else if (name == QLatin1String("btnPAddA")) {
+            btnPAddAClick(false);
         } else if (name == QLatin1String("btnOGenerate")) {
             ShowPasswordGenerator();
             FlushKeyMessages();
@@ -905,6 +986,57 @@ bool TQuillabyMain::ReadSelectedEntry(caBlock& entry)
         return false;
     }
     return ReadEntry(id, entry);
+}
+
+void TQuillabyMain::btnPAddAClick(bool fromHotKey)
+{
+    if (!m_store.FileOpen || m_lock.Locked)
+        return;
+    GetUnicKeywordsList(KeywordList);
+    caBlock entry;
+    InitBlock(entry);
+    entry.Count = 0;
+    entry.New = true;
+    entry.Deleted = false;
+    if (EditEntryDialog(entry, KeywordList, fromHotKey)) {
+        entry.Read = 0;
+        entry.New = true;
+        entry.Deleted = false;
+        m_store.ReadWriteXMLBlock(entry);
+        LoadLists();
+    }
+    ShowEntryRows();
+    for (int i = 0; i < 3; ++i)
+        FlushKeyMessages();
+}
+
+void TQuillabyMain::btnPEditClick()
+{
+    if (EditGuard || !m_store.FileOpen || m_lock.Locked)
+        return;
+    const int row = passgrid->currentIndex().isValid() ? passgrid->currentIndex().row() : -1;
+    caBlock entry;
+    InitBlock(entry);
+    // Only an entry found by its id is edited; a row whose entry has gone says so.
+    if (!ReadSelectedEntry(entry))
+        return;
+    entry.New = false;
+    entry.Deleted = false;
+    GetUnicKeywordsList(KeywordList);
+    if (EditEntryDialog(entry, KeywordList, true)) {
+        entry.Read = 0;
+        entry.New = false;
+        entry.Deleted = false;
+        if (m_store.ReadWriteXMLBlock(entry) && row >= 0) {
+            m_lists.UpdateRow(row, entry);
+            passgridModel->UpdateRow(row, m_lists.Rows().at(row));
+        }
+    }
+    EditGuard = true;
+    main->Button(QStringLiteral("btnPEdit"))->setDown(false);
+    EditGuard = false;
+    m_lists.ReadXMLKeywords(true);
+    ShowKeywordRows();
 }
 
 void TQuillabyMain::btnPDelClick()
@@ -1207,4 +1339,222 @@ bool TQuillabyMain::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Tray, hot keys, close and minimise --------------------------------------------------------
+
+bool TQuillabyMain::TrayInUse() const
+{
+    return tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TQuillabyMain::ShowFromTray()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TQuillabyMain::trayDblClick()
+{
+    ShowFromTray();
+}
+
+void TQuillabyMain::mnuTrayOpenClick()
+{
+    ShowFromTray();
+}
+
+void TQuillabyMain::mnuTrayLockClick()
+{
+    // A locked list comes back with its password page.
+    if (m_lock.Locked)
+        mnuTrayOpenClick();
+    btnPLockClick();
+}
+
+void TQuillabyMain::pmToolsPopup()
+{
+    m_trayMenu->RemoveKeywordItems();
+    if (m_lock.Locked)
+        return;
+    QStringList keywordRows;
+    GetUnicKeywordsList(keywordRows);
+    // Without an open file the keyword list is empty, and so is the log-on part of the menu.
+    if (keywordRows.isEmpty())
+        return;
+    m_trayMenu->AddKeywordItems(keywordRows);
+    try {
+        QList<TrayEntry> entries;
+        m_store.OpenXMLData();
+        const int count = m_store.ReadXMLCount();
+        for (int i = 0; i < count; ++i) {
+            caBlock entry;
+            if (!m_store.ReadXMLData(i, entry))
+                break;
+            entries.append({entry.id, entry.name, entry.keywords});
+        }
+        m_store.CloseXMLData();
+        m_trayMenu->TrayLaunchAdd(entries);
+    } catch (const StoreError& error) {
+        m_store.CloseXMLData();
+        ShowInfo(QString(), HtmlText(error.message()), QString());
+    }
+}
+
+void TQuillabyMain::LogonFromTray(int id, bool submit)
+{
+    if (!m_store.FileOpen)
+        return;
+    try {
+        m_logon.Logon(id, submit, LogonRoad::TrayWaits);
+    } catch (const StoreError& error) {
+        ShowInfo(QString(), HtmlText(error.message()), QString());
+    }
+}
+
+void TQuillabyMain::SetHotKeys(GlobalHotKeys* keys)
+{
+    if (m_hotKeys == keys)
+        return;
+    delete m_hotKeys;
+    m_hotKeys = keys;
+    m_hotKeys->setParent(this);
+    connect(m_hotKeys, &GlobalHotKeys::activated, this, &TQuillabyMain::WMHotKey);
+}
+
+void TQuillabyMain::RegisterHotKeys(bool doRegister)
+{
+    const QString general = QStringLiteral("general");
+    IniFile options(GetOptionsIniPath());
+    if (doRegister) {
+        HotKey = options.ReadInteger(general, QStringLiteral("hotkey"), 0);
+        HotKeyAdd = options.ReadInteger(general, QStringLiteral("hotkeyadd"), 0);
+        if (HotKey != 0) {
+            // A combination another program holds is silently not available.
+            HotKeyAtom = kHotKeyId;
+            m_hotKeys->Register(HotKeyAtom, HotKey);
+            HotKeyAddAtom = kHotKeyAddId;
+            m_hotKeys->Register(HotKeyAddAtom, HotKeyAdd);
+            if (!m_hotKeys->Available() && !m_hotKeysNoticeShown) {
+                m_hotKeysNoticeShown = true;
+                ShowInfo(QString(), QStringLiteral("The global hot keys cannot be used on this desktop."),
+                         HtmlText(m_hotKeys->ErrorString()));
+            }
+            return;
+        }
+    } else {
+        options.WriteInteger(general, QStringLiteral("hotkey"), HotKey);
+        options.WriteInteger(general, QStringLiteral("hotkeyadd"), HotKeyAdd);
+    }
+    m_hotKeys->UnregisterAll();
+    HotKeyAtom = 0;
+    HotKeyAddAtom = 0;
+}
+
+void TQuillabyMain::WMHotKey(int id)
+{
+    if (id == 0 || (id != HotKeyAtom && id != HotKeyAddAtom))
+        return;
+    ShowFromTray();
+    if (id != HotKeyAddAtom || m_lock.Locked)
+        return;
+    ForceForegroundWindow(this, true);
+    try {
+        btnPAddAClick(true);
+    } catch (const StoreError& error) {
+        ShowInfo(QString(), HtmlText(error.message()), QString());
+    }
+}
+
+bool TQuillabyMain::SetWindowTopmost(QWidget* window, bool onTop)
+{
+    if (window == nullptr || !window->isWindow())
+        return false;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return true;
+    // Changing the flag re-creates the window: keep where it is and show it again.
+    const QRect geometry = window->geometry();
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    window->setGeometry(geometry);
+    if (visible)
+        window->show();
+    return true;
+}
+
+bool TQuillabyMain::ToggleStayOnTop()
+{
+    StayOnTop = !StayOnTop;
+    const QScopedValueRollback<bool> recreating(m_ignoreHide, true);
+    return SetWindowTopmost(this, StayOnTop);
+}
+
+void TQuillabyMain::btnFStayOnTopClick()
+{
+    ToggleStayOnTop();
+    QAbstractButton* button = main->Button(QStringLiteral("btnFStayOnTop"));
+    button->setChecked(StayOnTop);
+    button->setText(StayOnTop ? QStringLiteral("At Top") : QStringLiteral("Stay at Top"));
+}
+
+void TQuillabyMain::btnHideClick()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    HideToTray();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void TQuillabyMain::mainCloseButtonClick()
+{
+    // The same road as the window's own close box: to the tray (locked) while the close-to-tray
+    // rule is in force, otherwise the end of the program.
+    close();
+}
+
+void TQuillabyMain::mainMinButtonClick()
+{
+    HideToTray();
+}
+
+bool TQuillabyMain::WMGetSysCommand()
+{
+    m_lock.FirstShow = false;
+    if (!MinimizeNoticeWanted(UserRegistry()))
+        return true;
+    const QScopedValueRollback<bool> noticeUp(m_ignoreHide, true);
+    return ShowMinimizeNotice();
+}
+
+void TQuillabyMain::FormHide()
+{
+    // Back already (a quick return from the tray): nothing is being minimised any more.
+    if (isVisible())
+        return;
+    WMGetSysCommand();
+}
+
+void TQuillabyMain::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // The window system's own hiding comes with minimising, which changeEvent handles.
+    if (event->spontaneous() || m_closing || m_ignoreHide)
+        return;
+    QMetaObject::invokeMethod(this, &TQuillabyMain::FormHide, Qt::QueuedConnection);
+}
+
+void TQuillabyMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_closing || m_ignoreHide)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!isMinimized() || change->oldState().testFlag(Qt::WindowMinimized))
+        return;
+    // A minimise that the notice drops does not happen.
+    if (!WMGetSysCommand())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
 }

@@ -15,17 +15,21 @@
 
 class AddWizardPage;
 class EntryTableModel;
+class GlobalHotKeys;
 class MainRibbon;
 class QCheckBox;
 class QComboBox;
+class QAction;
 class QLabel;
 class QMenu;
 class QLineEdit;
 class QStackedWidget;
+class QSystemTrayIcon;
 class QTableView;
 class QTableWidget;
 class QTimer;
 class SingleInstance;
+class TrayMenu;
 class TvaButton;
 
 class TQuillabyMain : public QMainWindow, public StoreWindow, public LockView
@@ -59,6 +63,8 @@ public:
     std::function<bool(int&, QString&, QString&, bool&)> FileNewDialog;
     // Starts the file manager and the terminal of Explore and Command prompt.
     std::function<bool(const ShellRequest&)> StartProgram;
+    // The entry editor of Add and Edit: record, keyword list, mode; true when OK was pressed.
+    std::function<bool(caBlock&, const QStringList&, bool)> EditEntryDialog;
 
     // The data-file template a first start copies; beside the program unless a test moves it.
     QString TemplatePath;
@@ -82,7 +88,7 @@ public:
     int CurrentPage() const override;
     void SetLockedCommandsEnabled(bool enabled) override;
     void SetLockIndicator(bool locked) override;
-    void ShowTrayOpenAndLock() override {}
+    void ShowTrayOpenAndLock() override;
     QString PasswordText() const override;
     void ClearPassword() override;
     void SetInfo(const QString& text) override;
@@ -113,6 +119,31 @@ public:
     TvaButton* btnApply = nullptr;
     QList<QLabel*> stsbr;
     QMenu* pmCat = nullptr;
+    QSystemTrayIcon* tray = nullptr;
+    QMenu* pmTools = nullptr;
+    QAction* mnuTrayLock = nullptr;
+    QAction* mnuTrayOpen = nullptr;
+    QAction* mnuTrayExit = nullptr;
+
+    bool StayOnTop = false;
+    // The two global hot keys as shortcut values, and the ids they are registered under (0: none).
+    int HotKey = 0;
+    int HotKeyAdd = 0;
+    int HotKeyAtom = 0;
+    int HotKeyAddAtom = 0;
+
+    // True: reads the hot keys from the settings and registers them, the add key only when the
+    // first one is set. False: stores them and releases both.
+    void RegisterHotKeys(bool doRegister);
+    // Takes over the global keys the hot keys are registered with (tests pass their own).
+    void SetHotKeys(GlobalHotKeys* keys);
+    GlobalHotKeys* HotKeys() const { return m_hotKeys; }
+    bool ToggleStayOnTop();
+    // Puts a window in or out of the stay-on-top band without moving or sizing it; false when it
+    // is not a window.
+    static bool SetWindowTopmost(QWidget* window, bool onTop);
+    // A request to minimise the window: true when it may go on.
+    bool WMGetSysCommand();
 
     // The selected entry's id, or 0.
     int SelectedId() const;
@@ -139,6 +170,10 @@ public slots:
     // Logon and "Logon and Submit" for the selected entry.
     void btnPLogonClick(bool submit);
     void btnOptionPassClick();
+    // Add: an empty entry, or from the global add key one started from the browser's history.
+    void btnPAddAClick(bool fromHotKey = false);
+    void btnPEditClick();
+    void WMEditRequest() { btnPEditClick(); }
     void btnPDelClick();
     void btnCopyClick();
     void btnEExpClick();
@@ -159,12 +194,30 @@ public slots:
     void passgridKeyDown(QKeyEvent* event);
     void passgridMouseMove();
 
+    // The tray icon and its menu.
+    void trayDblClick();
+    void mnuTrayOpenClick();
+    void mnuTrayLockClick();
+    void pmToolsPopup();
+    void LogonFromTray(int id, bool submit);
+    // A global hot key was pressed.
+    void WMHotKey(int id);
+    void btnFStayOnTopClick();
+    void btnHideClick();
+    // The ribbon's own close and minimise buttons.
+    void mainCloseButtonClick();
+    void mainMinButtonClick();
+    // The window was hidden: a minimise request.
+    void FormHide();
+
     // Connects the running instance's hand-over.
     void ListenForSecondInstance(SingleInstance* instance);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -176,6 +229,10 @@ private:
     void BuildPasswordPage(QWidget* page);
     void BuildFirstPasswordPage(QWidget* page);
     void BuildStatusBar();
+    void BuildTray();
+    bool TrayInUse() const;
+    // The tray's show operation: the window visible, in its normal state and in front.
+    void ShowFromTray();
     void LoadLists();
     void ShowEntryRows();
     void ShowKeywordRows();
@@ -197,5 +254,14 @@ private:
     // it enabled only when its command is built as well.
     QHash<QString, bool> m_buttonStates;
     QString m_prevMasterPassword;
+    TrayMenu* m_trayMenu = nullptr;
+    GlobalHotKeys* m_hotKeys = nullptr;
+    // Said once a run: a hot key is set, but this desktop offers no global keys.
+    bool m_hotKeysNoticeShown = false;
+    // Set once a close is allowed: the window's hiding is then no request to minimise it.
+    bool m_closing = false;
+    // Set while the notice is up or the window is re-created: its hiding and minimising then are
+    // no requests of the user either.
+    bool m_ignoreHide = false;
     QString m_prevAdmin[3];
 };

@@ -131,6 +131,20 @@ void EntryLists::SetRowHint(int row, const QString& hint)
         m_rows[row].hint = hint;
 }
 
+void EntryLists::UpdateRow(int row, const caBlock& entry)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    const QChar cr(0x0D);
+    EntryRow& target = m_rows[row];
+    target.name = entry.name;
+    target.id = QString::number(entry.id);
+    SetRowHint(row, entry.hint);
+    target.tooltip = QStringLiteral("Name: ") + entry.name + cr + QStringLiteral("URL: ") + entry.website +
+                     cr + QStringLiteral("Comment: ") + entry.hint + cr + QStringLiteral("LastVisit:") +
+                     entry.dtLastV.date().toString(QStringLiteral("MM/dd/yyyy"));
+}
+
 void EntryLists::SortRows()
 {
     std::stable_sort(m_rows.begin(), m_rows.end(), [this](const EntryRow& a, const EntryRow& b) {

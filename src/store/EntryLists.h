@@ -2,6 +2,8 @@
 // data file. The grids that show them belong to the main window.
 #pragma once
 
+#include "store/caBlock.h"
+
 #include <QString>
 #include <QVector>
 
@@ -41,6 +43,9 @@ public:
     // Sets and returns the entry list's header caption.
     QString ShowFilterCaption(const QString& keyword, int count);
     void SetRowHint(int row, const QString& hint);
+    // An edited entry's row, refreshed in place: name, id, hint and the summary with the
+    // last-visit day.
+    void UpdateRow(int row, const caBlock& entry);
 
     const QVector<EntryRow>& Rows() const { return m_rows; }
     const QStringList& KeywordRows() const { return m_keywordRows; }

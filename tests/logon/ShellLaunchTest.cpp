@@ -1,12 +1,10 @@
 #include "logon/ShellLaunch.h"
 
 #include "support/QtPrinters.h"
+#include "support/RecordingProgram.h"
 #include "support/TempHome.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,20 +28,6 @@ MainSettings externalFileManager(const QString& exe, const QString& params)
     settings.ExplorerParams = params;
     return settings;
 }
-
-// Puts a folder first on PATH for the life of the object.
-class PathPrefix
-{
-public:
-    explicit PathPrefix(const QString& folder) : m_previous(qgetenv("PATH"))
-    {
-        qputenv("PATH", QFile::encodeName(folder) + ':' + m_previous);
-    }
-    ~PathPrefix() { qputenv("PATH", m_previous); }
-
-private:
-    QByteArray m_previous;
-};
 
 } // namespace
 
@@ -137,34 +121,19 @@ TEST(ShellLaunch, StartsARealProgramWithItsArgumentsInTheFolder)
     testsupport::TempHome home;
     const QString bin = home.file("bin");
     const QString work = home.file("My Work") + "/";
-    const QString record = home.file("record.txt");
     ASSERT_TRUE(QDir().mkpath(bin));
     ASSERT_TRUE(QDir().mkpath(work));
 
-    // Records its working folder and then each argument on a line of its own.
-    const QString script = bin + "/quillaby-record-args";
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n"
-                   "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
-                   QFile::encodeName(record) + ".part'\n" + "mv '" + QFile::encodeName(record) + ".part' '" +
-                   QFile::encodeName(record) + "'\n");
-        file.close();
-        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-    const PathPrefix path(bin);
+    testsupport::RecordingProgram program(bin, "quillaby-record-args");
+    ASSERT_TRUE(program.Ready());
 
     const ShellLaunch launch;
     ASSERT_TRUE(launch.OpenEntry(shellEntry("C:\\Windows\\EXPLORER.EXE", work, ""),
                                  externalFileManager("quillaby-record-args", R"(--open "%1" $HOME;echo)")));
 
-    QDeadlineTimer deadline(10000);
-    while (!QFile::exists(record) && !deadline.hasExpired())
-        QThread::msleep(20);
-    QFile file(record);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the program did not run";
-    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    const std::optional<QStringList> record = program.WaitForRecord();
+    ASSERT_TRUE(record) << "the program did not run";
+    const QStringList& lines = *record;
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
     EXPECT_EQ(QDir(lines[0]).canonicalPath(), QDir(work).canonicalPath());
     EXPECT_EQ(lines.mid(1), (QStringList{"--open", work, "$HOME;echo"}));

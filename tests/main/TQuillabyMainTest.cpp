@@ -1,11 +1,15 @@
 #include "main/TQuillabyMain.h"
 
+#include "DemoDataFile.h"
 #include "main/EntryTableModel.h"
 #include "main/MainRibbon.h"
 #include "main/TcsMainStyle.h"
+#include "main/TtcsMinimize.h"
 #include "platform/IniFile.h"
+#include "platform/UserRegistry.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
+#include "support/RecordingProgram.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 
@@ -26,29 +30,6 @@
 using namespace testsupport;
 
 namespace {
-
-struct DemoEntry
-{
-    QString name;
-    QString keywords;
-};
-
-// A data file made with the store, optionally with a master password.
-void makeDataFile(const QString& path, const QString& password, const QList<DemoEntry>& entries)
-{
-    EntryStore store;
-    store.SetDataFile(path);
-    store.MasterPassword = password;
-    for (const DemoEntry& entry : entries) {
-        caBlock block;
-        InitBlock(block);
-        block.New = true;
-        block.name = entry.name;
-        block.keywords = entry.keywords;
-        block.website = "https://" + entry.name.toLower().remove(' ') + ".example.com/";
-        ASSERT_TRUE(store.ReadWriteXMLBlock(block));
-    }
-}
 
 QStringList rowNames(TQuillabyMain& window)
 {
@@ -324,6 +305,8 @@ TEST_F(MainWindowTest, CloseBoxKeepsTheProgramRunningAndLocksTheList)
     makeDataFile(defaultFile(), "pw99", {{"Entry", ""}});
     auto window = start();
     unlockWith(*window, "pw99");
+    // Going to the tray would show the minimise notice, which has tests of its own.
+    UserRegistry().WriteString(TtcsMinimize::RegistryKey(), "Hide", "False");
     window->show();
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->Lock().Locked);
@@ -464,4 +447,142 @@ TEST_F(MainWindowTest, ExploreAndCommandPromptStartInTheEntrysFolder)
     window->passgrid->setCurrentIndex(QModelIndex());
     window->RunCommand("btnECmd");
     EXPECT_EQ(started[3].workingFolder, GetMyDocumentsPath());
+}
+
+TEST_F(MainWindowTest, AddAppendsWhatTheEditorAcceptsAndNothingWhenCancelled)
+{
+    makeDataFile(defaultFile(), "", {{"Bank", "Finance"}});
+    auto window = start();
+    struct Call
+    {
+        caBlock entry;
+        QStringList keywords;
+        bool mode;
+    };
+    QList<Call> calls;
+    bool accept = false;
+    window->EditEntryDialog = [&](caBlock& entry, const QStringList& keywords, bool mode) {
+        calls << Call{entry, keywords, mode};
+        entry.name = "Mail";
+        entry.website = "https://mail.example.com/";
+        entry.keywords = "Post";
+        return accept;
+    };
+
+    ASSERT_TRUE(window->RunCommand("btnPAddA"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].entry.New);
+    EXPECT_EQ(calls[0].entry.Count, 0);
+    EXPECT_TRUE(calls[0].entry.bPing); // the defaults of a new entry
+    EXPECT_FALSE(calls[0].mode);
+    EXPECT_TRUE(calls[0].keywords.contains("Finance"));
+    EXPECT_EQ(window->Store().ReadXMLCount(), 1);
+
+    accept = true;
+    window->btnPAddAClick(true); // the global add key
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls[1].mode);
+    EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Mail"}));
+    EXPECT_TRUE(window->Lists().KeywordRows().contains("Post"));
+    caBlock stored;
+    stored.Read = 1;
+    stored.NodeIndex = window->passgridModel->Rows().at(1).id.toInt();
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(stored));
+    EXPECT_EQ(stored.website, "https://mail.example.com/");
+}
+
+TEST_F(MainWindowTest, EditRewritesTheEntryAndRefreshesItsRowInPlace)
+{
+    makeDataFile(defaultFile(), "", {{"Bank", "Finance"}, {"Shop", "Shopping"}});
+    auto window = start();
+    QFile file(defaultFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    int calls = 0;
+    bool accept = false;
+    window->EditEntryDialog = [&](caBlock& entry, const QStringList&, bool mode) {
+        ++calls;
+        EXPECT_TRUE(mode);
+        EXPECT_FALSE(entry.New);
+        EXPECT_EQ(entry.name, "Shop");
+        entry.name = "Market";
+        entry.keywords = "Food";
+        entry.hint = "fresh";
+        entry.dtLastV = QDateTime(QDate(2026, 3, 4), QTime(17, 5));
+        return accept;
+    };
+    window->passgrid->selectRow(1);
+    ASSERT_TRUE(window->RunCommand("btnPEdit"));
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before); // cancelled: nothing written
+    file.close();
+
+    accept = true;
+    window->RunCommand("btnPEdit");
+    EXPECT_EQ(calls, 2);
+    const EntryRow row = window->passgridModel->Rows().at(1);
+    EXPECT_EQ(row.name, "Market");
+    EXPECT_EQ(row.hint, "fresh");
+    EXPECT_EQ(row.tooltip,
+              "Name: Market\rURL: https://shop.example.com/\rComment: fresh\rLastVisit:03/04/2026");
+    EXPECT_TRUE(window->Lists().KeywordRows().contains("Food"));
+    EXPECT_FALSE(window->Lists().KeywordRows().contains("Shopping"));
+    caBlock stored;
+    stored.Read = 1;
+    stored.NodeIndex = row.id.toInt();
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(stored));
+    EXPECT_EQ(stored.name, "Market");
+
+    // An entry removed behind the row's back is not edited.
+    caBlock gone;
+    gone.Deleted = true;
+    gone.NodeIndex = row.id.toInt();
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(gone));
+    dialogs.messages.clear();
+    window->RunCommand("btnPEdit");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+
+    // Without a selected row: the hint, no editor.
+    window->passgrid->clearSelection();
+    window->RunCommand("btnPEdit");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(window->stsbr[0]->text(), "Please select an item");
+}
+
+TEST_F(MainWindowTest, ExploreAndCommandPromptStartRealProgramsWithTheirFolderAndArguments)
+{
+    makeDataFile(defaultFile(), "", {{"Docs", ""}});
+    auto window = start();
+    const QString work = home.file("My Docs") + "/";
+    ASSERT_TRUE(QDir().mkpath(work));
+    caBlock entry;
+    ASSERT_TRUE(window->ReadEntry(window->passgridModel->Rows().at(0).id.toInt(), entry));
+    entry.Read = 0;
+    entry.folder = work;
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
+
+    RecordingProgram fileManager(home.file("bin"), "quillaby-file-manager");
+    RecordingProgram terminal(home.file("bin"), "x-terminal-emulator");
+    ASSERT_TRUE(fileManager.Ready() && terminal.Ready());
+    window->Settings().UseExternalExplorer = true;
+    window->Settings().ExplorerExe = "quillaby-file-manager";
+    window->Settings().ExplorerParams = "--select \"%1\" $HOME;x";
+    window->passgrid->selectRow(0);
+
+    ASSERT_TRUE(window->RunCommand("btnEExp"));
+    std::optional<QStringList> record = fileManager.WaitForRecord();
+    ASSERT_TRUE(record) << "the file manager did not start";
+    ASSERT_EQ(record->size(), 4) << record->join('|').toStdString();
+    EXPECT_EQ(QDir(record->at(0)).canonicalPath(), QDir(work).canonicalPath());
+    EXPECT_EQ(record->mid(1), (QStringList{"--select", work, "$HOME;x"}));
+
+    ASSERT_TRUE(window->RunCommand("btnECmd"));
+    record = terminal.WaitForRecord();
+    ASSERT_TRUE(record) << "the terminal did not start";
+    ASSERT_EQ(record->size(), 1) << record->join('|').toStdString();
+    EXPECT_EQ(QDir(record->at(0)).canonicalPath(), QDir(work).canonicalPath());
 }

@@ -196,7 +196,7 @@ CdpReply BrowserPage::callOn(const QString& handle, const char* function, const 
                     {QStringLiteral("userGesture"), true}});
 }
 
-NavigationOutcome BrowserPage::Navigate(const QString& url, int timeoutMs)
+NavigationOutcome BrowserPage::Navigate(const QString& url, int timeoutMs, BrowserReadyState until)
 {
     if (!usable())
         return NavigationOutcome::Failed;
@@ -224,6 +224,11 @@ NavigationOutcome BrowserPage::Navigate(const QString& url, int timeoutMs)
     }
     const QPointer<BrowserPage> self(this);
     const int movesBefore = m_movesWithinDocument;
+    const bool parsedIsEnough = until <= BrowserReadyState::Interactive;
+    const auto reached = [&] {
+        return reachedSince(answer->loaderId, m_loadedLoaders) ||
+               (parsedIsEnough && reachedSince(answer->loaderId, m_parsedLoaders));
+    };
     const auto withinDocument = [&] {
         return answer->ok && answer->error.isEmpty() && answer->loaderId.isEmpty();
     };
@@ -233,7 +238,7 @@ NavigationOutcome BrowserPage::Navigate(const QString& url, int timeoutMs)
         if (!answer->received)
             return false;
         // A navigation within the document has no loader and no load event.
-        return withinDocument() || !answer->ok || !answer->error.isEmpty() || loadedSince(answer->loaderId);
+        return withinDocument() || !answer->ok || !answer->error.isEmpty() || reached();
     };
     const QPointer<CdpConnection> connection = m_connection;
     const QDeadlineTimer deadline(timeoutMs);
@@ -257,21 +262,21 @@ NavigationOutcome BrowserPage::Navigate(const QString& url, int timeoutMs)
         m_error = answer->error;
         return NavigationOutcome::Failed;
     }
-    if (answer->loaderId.isEmpty() || loadedSince(answer->loaderId))
+    if (answer->loaderId.isEmpty() || reached())
         return NavigationOutcome::Loaded;
     m_error = QStringLiteral("The page did not load within %1 ms.").arg(timeoutMs);
     return NavigationOutcome::TimedOut;
 }
 
-bool BrowserPage::loadedSince(const QString& loaderId) const
+bool BrowserPage::reachedSince(const QString& loaderId, const QSet<QString>& reached) const
 {
-    if (m_loadedLoaders.contains(loaderId))
+    if (reached.contains(loaderId))
         return true;
     const qsizetype shown = m_committedLoaders.indexOf(loaderId);
     if (shown < 0)
         return false;
     for (qsizetype later = shown + 1; later < m_committedLoaders.size(); ++later) {
-        if (m_loadedLoaders.contains(m_committedLoaders[later]))
+        if (reached.contains(m_committedLoaders[later]))
             return true;
     }
     return false;
@@ -403,6 +408,22 @@ std::optional<PageFields> BrowserPage::ReadFields()
     return fields;
 }
 
+std::optional<QList<BrowserMetaTag>> BrowserPage::ReadMetaTags()
+{
+    const CdpReply listed = callInDocument(PageScripts::ListMetaTags, {}, true);
+    if (!succeeded(listed))
+        return std::nullopt;
+    QList<BrowserMetaTag> tags;
+    for (const QJsonValue& value :
+         listed.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray()) {
+        const QJsonObject tag = value.toObject();
+        tags.append(
+            {tag.value(QStringLiteral("tag")).toString(), tag.value(QStringLiteral("httpEquiv")).toString(),
+             tag.value(QStringLiteral("name")).toString(), tag.value(QStringLiteral("content")).toString()});
+    }
+    return tags;
+}
+
 bool BrowserPage::SetValue(const BrowserElement& element, const QString& value)
 {
     return succeeded(callOn(element.handle, PageScripts::SetValue, {argument(value)}));
@@ -522,6 +543,9 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
     const QString frameId = params.value(QStringLiteral("frameId")).toString();
     if (method == QLatin1String("Page.lifecycleEvent")) {
         if (frameId == m_mainFrameId &&
+            params.value(QStringLiteral("name")).toString() == QLatin1String("DOMContentLoaded"))
+            m_parsedLoaders.insert(params.value(QStringLiteral("loaderId")).toString());
+        if (frameId == m_mainFrameId &&
             params.value(QStringLiteral("name")).toString() == QLatin1String("load")) {
             const QString loaderId = params.value(QStringLiteral("loaderId")).toString();
             m_loadedLoaders.insert(loaderId);
@@ -544,8 +568,11 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
         const QString loaderId = frame.value(QStringLiteral("loaderId")).toString();
         m_committedLoaders.removeAll(loaderId);
         m_committedLoaders.append(loaderId);
-        while (m_committedLoaders.size() > RememberedDocuments)
-            m_loadedLoaders.remove(m_committedLoaders.takeFirst());
+        while (m_committedLoaders.size() > RememberedDocuments) {
+            const QString forgotten = m_committedLoaders.takeFirst();
+            m_loadedLoaders.remove(forgotten);
+            m_parsedLoaders.remove(forgotten);
+        }
     } else if (method == QLatin1String("Page.navigatedWithinDocument")) {
         if (frameId == m_mainFrameId) {
             m_url = params.value(QStringLiteral("url")).toString();

@@ -23,6 +23,15 @@
 class CdpConnection;
 struct CdpReply;
 
+// A META element of the document, with its attributes as written (empty when missing).
+struct BrowserMetaTag
+{
+    QString tag; // as the document gives it: "META" in an HTML document
+    QString httpEquiv;
+    QString name;
+    QString content;
+};
+
 class BrowserPage : public QObject
 {
     Q_OBJECT
@@ -49,8 +58,10 @@ public:
 
     // Navigates and waits until that navigation's own document has loaded; the previous document
     // never counts. A document the navigation led to in turn (a page that moves on by script
-    // while loading) also ends the wait once it has loaded.
-    NavigationOutcome Navigate(const QString& url, int timeoutMs);
+    // while loading) also ends the wait once it has loaded. Asked for Interactive, the wait ends
+    // as soon as the document has been parsed, before its images and frames have loaded.
+    NavigationOutcome Navigate(const QString& url, int timeoutMs,
+                               BrowserReadyState until = BrowserReadyState::Complete);
     // The address of the document shown (it changes when a navigation commits).
     QString Location() const { return m_url; }
     QString Title();
@@ -63,6 +74,8 @@ public:
     bool WaitForFields(const QStringList& names, int timeoutMs);
     // The document's forms and controls; nothing when the document cannot be read.
     std::optional<PageFields> ReadFields();
+    // The document's META elements in document order; nothing when the document cannot be read.
+    std::optional<QList<BrowserMetaTag>> ReadMetaTags();
     // Element and form references come from ReadFields and stay valid while the document does.
     bool SetValue(const BrowserElement& element, const QString& value);
     bool SetChecked(const BrowserElement& element, bool checked);
@@ -98,7 +111,7 @@ private:
     CdpReply callOn(const QString& handle, const char* function, const QJsonArray& arguments = {});
     bool succeeded(const CdpReply& reply);
     int worldContext();
-    bool loadedSince(const QString& loaderId) const;
+    bool reachedSince(const QString& loaderId, const QSet<QString>& reached) const;
     void pause(int ms);
     void handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
     void handleRequestPaused(const QJsonObject& params);
@@ -119,5 +132,6 @@ private:
     int m_holdLimitMs = DefaultHoldLimitMs;
     QStringList m_committedLoaders; // main-frame documents in the order they were shown
     QSet<QString> m_loadedLoaders;
+    QSet<QString> m_parsedLoaders; // documents that have fired DOMContentLoaded
     QSet<QString> m_heldRequests;
 };

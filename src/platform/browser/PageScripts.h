@@ -65,6 +65,20 @@ struct PageScripts
 
     static constexpr const char* TakeDescription = R"JS(function () { return this.description; })JS";
 
+    // Every element named meta in any letter case, with its tag name as the document gives it.
+    static constexpr const char* ListMetaTags = R"JS(function () {
+  const tagName = Object.getOwnPropertyDescriptor(Element.prototype, 'tagName').get;
+  const attribute = (el, name) => Element.prototype.getAttribute.call(el, name) || '';
+  return Array.from(Document.prototype.getElementsByTagName.call(document, '*'))
+      .filter((el) => tagName.call(el).toUpperCase() === 'META')
+      .map((el) => ({
+        tag: tagName.call(el),
+        httpEquiv: attribute(el, 'http-equiv'),
+        name: attribute(el, 'name'),
+        content: attribute(el, 'content')
+      }));
+})JS";
+
     // Whether a form control carries one of the names.
     static constexpr const char* HasNamedField = R"JS(function (names) {
   const controls = new Set(['INPUT', 'SELECT', 'TEXTAREA', 'BUTTON']);

@@ -1,0 +1,33 @@
+// A program on PATH that records how it was started: its working folder on the first line, then
+// each argument on a line of its own. For tests of everything that starts other programs.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace testsupport {
+
+class RecordingProgram
+{
+public:
+    // Writes the program into folder (made when missing) and puts the folder first on PATH for
+    // the life of the object.
+    RecordingProgram(const QString& folder, const QString& name);
+    ~RecordingProgram();
+    RecordingProgram(const RecordingProgram&) = delete;
+    RecordingProgram& operator=(const RecordingProgram&) = delete;
+
+    bool Ready() const { return m_ready; }
+    // The record of the next start, which is then consumed; nothing when the program did not run
+    // within the time.
+    std::optional<QStringList> WaitForRecord(int ms = 10000);
+
+private:
+    QString m_record;
+    QByteArray m_previousPath;
+    bool m_ready = false;
+};
+
+} // namespace testsupport
