@@ -1,7 +1,7 @@
 #include "main/editor/TcsEditDetail.h"
 
+#include "logon/EditorRecapture.h"
 #include "logon/LogonCapture.h"
-#include "logon/TIEEvents.h"
 #include "main/FileNewRules.h"
 #include "main/RenameRules.h"
 #include "main/TcsInsertDateTime.h"
@@ -9,6 +9,8 @@
 #include "main/editor/EntryDuplicateCheck.h"
 #include "main/editor/LogonFieldGrid.h"
 #include "main/editor/MaskedCellDelegate.h"
+#include "platform/HttpCheck.h"
+#include "platform/PingCheck.h"
 #include "platform/WindowHelpers.h"
 #include "store/EntryStore.h"
 #include "store/Helpers.h"
@@ -499,7 +501,11 @@ void TcsEditDetail::CreateBottomPanel()
 
 void TcsEditDetail::FormCreate()
 {
-    Events.reset();
+    Recapture.reset();
+    Ping = new PingCheck(this);
+    Http = new HttpCheck(this);
+    connect(Ping, &PingCheck::finished, this, &TcsEditDetail::PingFinished);
+    connect(Http, &HttpCheck::finished, this, &TcsEditDetail::HttpFinished);
     mnuHelpQ3->SetGlyph(style()->standardIcon(QStyle::SP_TitleBarContextHelpButton).pixmap(16, 16).toImage());
     btnHelp->SetGlyph(style()->standardIcon(QStyle::SP_DialogHelpButton).pixmap(16, 16).toImage());
     Busy = false;
@@ -890,7 +896,7 @@ void TcsEditDetail::done(int result)
 
 void TcsEditDetail::FormClose()
 {
-    Events.reset();
+    Recapture.reset();
 }
 
 bool EditEntry(EntryStore& store, caBlock& rec, const QStringList& keywords, bool mode, QWidget* parent)

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class BrowserPage;
+class EditorRecapture;
 class EntryStore;
 class QCheckBox;
 class QComboBox;
@@ -28,7 +28,9 @@ class QSpinBox;
 class QTableWidget;
 class QTabWidget;
 class QTextEdit;
-class TIEEvents;
+class HttpCheck;
+class PingCheck;
+struct PingOutcome;
 class TmdFormHelp;
 class TvaButton;
 
@@ -73,12 +75,12 @@ public:
     // True while a tool waits for the browser; the editor cannot be closed then.
     bool Busy = false;
 
-    // Browser state of the tools and the re-capture; the sink lives until the form closes.
-    std::unique_ptr<TIEEvents> Events;
-    QPointer<BrowserPage> Browser;
-    QString PasswordName;
-    QString PasswordValue;
-    bool InBeforeNavigate = false;
+    // The re-capture's browser window and its watch; both end when the editor closes.
+    std::unique_ptr<EditorRecapture> Recapture;
+    // The checks behind "P" and "H". They answer while the editor stays usable; a check still
+    // running when the editor closes is dropped. Tests may put checks of their own in place.
+    PingCheck* Ping = nullptr;
+    HttpCheck* Http = nullptr;
 
     // The pickers the tools open; tests replace them. A chosen file or folder, "" when cancelled.
     std::function<QString()> ChooseFile;
@@ -188,6 +190,11 @@ public slots:
     void btnGetPassAgainClick();
     void btnPingClick();
     void btnHttpClick();
+    // Kind 1: the page's title into the name box; kind 2: its keywords and description.
+    void GetPageInfo(int kind);
+    // What the checks found, shown to the user; an answer stamps its date.
+    void PingFinished(const PingOutcome& outcome);
+    void HttpFinished(int statusCode);
 
 protected:
     bool FormKeyDown(QKeyEvent* event) override;
