@@ -1,5 +1,6 @@
 #include "main/TcsRename.h"
 
+#include "main/KeywordPickMenu.h"
 #include "main/RenameRules.h"
 #include "main/TcsMainStyle.h"
 #include "store/Helpers.h"
@@ -161,30 +162,16 @@ void TcsRename::PopUpKeywords()
 
 void TcsRename::AddUnicKeywords()
 {
-    memPopup->clear();
-    for (const KeywordPick& pick : PickableKeywords(m_keywordList)) {
-        // A "&" in a keyword is text, not a menu accelerator.
-        QString caption = pick.keyword;
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* item = memPopup->addAction(caption);
-        item->setData(pick.index);
-        connect(item, &QAction::triggered, this, &TcsRename::mnuPopUpClick);
-    }
+    FillKeywordPickMenu(memPopup, m_keywordList, this,
+                        [this](const QString& keyword) { mnuPopUpClick(keyword); });
 }
 
-void TcsRename::mnuPopUpClick()
+void TcsRename::mnuPopUpClick(const QString& keyword)
 {
-    const auto* item = qobject_cast<QAction*>(sender());
-    if (item == nullptr)
-        return;
-    const int index = item->data().toInt();
-    if (index < 0 || index >= m_keywordList.size())
-        return;
-    // The keyword is taken from the list, not from the caption, which has its "&" doubled.
     QString text = cbCategory->toPlainText();
     if (!text.isEmpty())
         text += QStringLiteral(" , ");
-    text += m_keywordList.at(index);
+    text += keyword;
     cbCategory->setPlainText(text);
     btnSortKeywords->Click();
 }

@@ -44,7 +44,7 @@ public slots:
     void btnCancelClick();
     void btnGetClick();
     void AddUnicKeywords();
-    void mnuPopUpClick();
+    void mnuPopUpClick(const QString& keyword);
     void btnSortKeywordsClick();
 
 protected:

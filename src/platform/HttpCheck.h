@@ -16,6 +16,7 @@ class HttpCheck : public QObject
     Q_OBJECT
 
 public:
+    // The user agent of every check the program makes on the web (this one and the update check).
     static inline const QByteArray UserAgent = QByteArrayLiteral("Mozilla/4.0 (compatible; Grevalle)");
     // Reading stops here: the status code is known by then, and an endless page must not keep
     // the check busy until its time limit.

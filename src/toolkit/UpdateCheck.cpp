@@ -1,5 +1,6 @@
 #include "toolkit/UpdateCheck.h"
 
+#include "platform/HttpCheck.h"
 #include "platform/IniFile.h"
 #include "platform/SpecialFolders.h"
 #include "store/Settings.h"
@@ -20,7 +21,6 @@
 namespace {
 
 const QString makerSite = QStringLiteral("https://www.morvenne.com");
-const QByteArray userAgent = QByteArrayLiteral("Mozilla/4.0 (compatible; Grevalle)");
 constexpr qsizetype programTextColumns = 58;
 
 const QString downloadIncomplete = QStringLiteral("Download is incomplete. Please try again.");
@@ -172,7 +172,7 @@ bool UpdateCheck::CheckForUpdates()
     }
 
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, HttpCheck::UserAgent);
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateCheck::replyFinished);
     m_timer->start(m_timeLimit);

@@ -3,6 +3,7 @@
 #include "logon/LogonCapture.h"
 
 #include "logon/BrowserAccess.h"
+#include "logon/LocalBrowserFixture.h"
 #include "logon/LogonFieldList.h"
 #include "platform/browser/BrowserHistory.h"
 #include "platform/browser/BrowserPage.h"
@@ -22,87 +23,7 @@ using namespace testsupport;
 
 namespace {
 
-class BrowserFixture : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        TestApplication();
-        s_home = new TempHome;
-        BrowserLaunchOptions options;
-        options.headless = true;
-        options.localAddressesOnly = true;
-        options.profileFolder = s_home->file("profile");
-        BrowserAccess::Instance().SetLaunchOptions(options);
-    }
-    static void TearDownTestSuite()
-    {
-        BrowserAccess::Instance().Shutdown();
-        delete s_home;
-    }
-
-    void serve(const QString& path, const QByteArray& html)
-    {
-        LocalHttpServer::Response response;
-        response.body = html;
-        response.contentType = "text/html; charset=utf-8";
-        server.setResponse(path, response);
-    }
-
-    QString url(const QString& path) const { return server.url(path).toString(); }
-
-    // Waits (pumping events) until a request for the path arrived; nullptr after the time limit.
-    const LocalHttpServer::Request* waitFor(const QByteArray& method, const QString& path, int ms = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            for (const auto& request : server.requests()) {
-                if (request.method == method && QUrl(QString::fromUtf8(request.target)).path() == path)
-                    return &request;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } while (timer.elapsed() < ms);
-        return nullptr;
-    }
-
-    static std::optional<BrowserElement> field(BrowserPage* page, const QString& name)
-    {
-        const std::optional<PageFields> fields = page->ReadFields();
-        if (!fields)
-            return std::nullopt;
-        for (const BrowserForm& form : fields->forms) {
-            for (const BrowserElement& element : form.elements) {
-                if (element.name == name)
-                    return element;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // As the user types into the field.
-    static void type(BrowserPage* page, const QString& name, const QString& value)
-    {
-        const std::optional<BrowserElement> element = field(page, name);
-        ASSERT_TRUE(element) << name.toStdString();
-        ASSERT_TRUE(page->SetValue(*element, value));
-    }
-
-    // As the user presses the submit control of that name.
-    static void press(BrowserPage* page, const QString& name)
-    {
-        const std::optional<BrowserElement> submitter = field(page, name);
-        ASSERT_TRUE(submitter) << name.toStdString();
-        const std::optional<PageFields> fields = page->ReadFields();
-        ASSERT_TRUE(fields);
-        ASSERT_TRUE(page->Submit(fields->forms.at(submitter->formIndex), &*submitter));
-    }
-
-    static TempHome* s_home;
-    LocalHttpServer server;
-};
-
-TempHome* BrowserFixture::s_home = nullptr;
+using BrowserFixture = LocalBrowserFixture;
 
 class LogonCaptureTest : public BrowserFixture
 {

@@ -3,6 +3,7 @@
 #include "logon/EditorRecapture.h"
 #include "logon/LogonCapture.h"
 #include "main/FileNewRules.h"
+#include "main/KeywordPickMenu.h"
 #include "main/RenameRules.h"
 #include "main/TcsInsertDateTime.h"
 #include "main/editor/EditDetailRules.h"
@@ -749,30 +750,15 @@ void TcsEditDetail::btnKeywordClick()
 
 void TcsEditDetail::AddUnicKeywords(QMenu* menu)
 {
-    menu->clear();
-    for (const KeywordPick& pick : PickableKeywords(KeywordList)) {
-        // A "&" in a keyword is text, not a menu accelerator.
-        QString caption = pick.keyword;
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* item = menu->addAction(caption);
-        item->setData(pick.index);
-        connect(item, &QAction::triggered, this, &TcsEditDetail::mnuPopUpClick);
-    }
+    FillKeywordPickMenu(menu, KeywordList, this, [this](const QString& keyword) { mnuPopUpClick(keyword); });
 }
 
-void TcsEditDetail::mnuPopUpClick()
+void TcsEditDetail::mnuPopUpClick(const QString& keyword)
 {
-    const auto* item = qobject_cast<QAction*>(sender());
-    if (item == nullptr)
-        return;
-    const int index = item->data().toInt();
-    if (index < 0 || index >= KeywordList.size())
-        return;
-    // The keyword comes from the list, not from the caption, which has its "&" doubled.
     QString text = cbCategory->toPlainText();
     if (!text.isEmpty())
         text += QStringLiteral(", ");
-    text += KeywordList.at(index);
+    text += keyword;
     cbCategory->setPlainText(text);
     btnSortKeywords->Click();
 }

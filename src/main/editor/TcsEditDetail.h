@@ -177,7 +177,7 @@ public slots:
 
     void btnKeywordClick();
     void AddUnicKeywords(QMenu* menu);
-    void mnuPopUpClick();
+    void mnuPopUpClick(const QString& keyword);
     void btnSortKeywordsClick();
     void btnDirClick();
     void btnPathClick();
