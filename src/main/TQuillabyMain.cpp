@@ -141,6 +141,9 @@ TQuillabyMain::TQuillabyMain(QWidget* parent)
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     StartProgram = StartThroughDesktop;
+    RenameDialog = [this](QString& name, QString& keywords, const QStringList& keywordList) {
+        return ShowRenameDialog(name, keywords, this, keywordList);
+    };
     EditEntryDialog = [this](caBlock& entry, const QStringList& keywords, bool mode) {
         return EditEntry(m_store, entry, keywords, mode, this);
     };
@@ -1138,7 +1141,7 @@ void TQuillabyMain::mnuPmRenameClick()
     if (!ReadSelectedEntry(entry))
         return;
     GetUnicKeywordsList(KeywordList);
-    if (ShowRenameDialog(entry.name, entry.keywords, this, KeywordList)) {
+    if (RenameDialog(entry.name, entry.keywords, KeywordList)) {
         entry.Read = 0;
         entry.New = false;
         entry.Deleted = false;

@@ -65,6 +65,8 @@ public:
     std::function<bool(const ShellRequest&)> StartProgram;
     // The entry editor of Add and Edit: record, keyword list, mode; true when OK was pressed.
     std::function<bool(caBlock&, const QStringList&, bool)> EditEntryDialog;
+    // The rename dialog: name, keywords, keyword list; true when OK was pressed.
+    std::function<bool(QString&, QString&, const QStringList&)> RenameDialog;
 
     // The data-file template a first start copies; beside the program unless a test moves it.
     QString TemplatePath;

@@ -586,3 +586,47 @@ TEST_F(MainWindowTest, ExploreAndCommandPromptStartRealProgramsWithTheirFolderAn
     ASSERT_EQ(record->size(), 1) << record->join('|').toStdString();
     EXPECT_EQ(QDir(record->at(0)).canonicalPath(), QDir(work).canonicalPath());
 }
+
+TEST_F(MainWindowTest, RenameRewritesNameAndKeywordsOfTheEntryFoundByItsId)
+{
+    makeDataFile(defaultFile(), "", {{"Bank", "Finance"}, {"Shop", "Shopping"}});
+    auto window = start();
+    int calls = 0;
+    bool accept = false;
+    window->RenameDialog = [&](QString& name, QString& keywords, const QStringList& keywordList) {
+        ++calls;
+        EXPECT_EQ(name, "Shop");
+        EXPECT_EQ(keywords, "Shopping");
+        EXPECT_TRUE(keywordList.contains("Finance"));
+        name = "Market";
+        keywords = "Food";
+        return accept;
+    };
+    window->passgrid->selectRow(1);
+    window->mnuPmRenameClick();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Shop"})); // cancelled: nothing written
+
+    accept = true;
+    window->passgrid->selectRow(1);
+    window->mnuPmRenameClick();
+    EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Market"}));
+    EXPECT_TRUE(window->Lists().KeywordRows().contains("Food"));
+    caBlock stored;
+    stored.Read = 1;
+    stored.NodeIndex = window->passgridModel->Rows().at(1).id.toInt();
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(stored));
+    EXPECT_EQ(stored.keywords, "Food");
+    EXPECT_EQ(stored.website, "https://shop.example.com/"); // nothing else changes
+
+    // An entry removed behind the row's back is not renamed.
+    caBlock gone;
+    gone.Deleted = true;
+    gone.NodeIndex = stored.id;
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(gone));
+    window->passgrid->selectRow(1);
+    dialogs.messages.clear();
+    window->mnuPmRenameClick();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
