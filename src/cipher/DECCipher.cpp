@@ -119,50 +119,33 @@ void TDECCipher::CheckState(CipherState accepted) const
 void TDECCipher::Encode(const void* source, void* dest, std::int32_t size)
 {
     CheckState(CipherState::Encoding);
-    EncodeMode(static_cast<const std::uint8_t*>(source), static_cast<std::uint8_t*>(dest), std::max(size, 0));
+    CodeMode(static_cast<const std::uint8_t*>(source), static_cast<std::uint8_t*>(dest), std::max(size, 0),
+             false);
 }
 
 void TDECCipher::Decode(const void* source, void* dest, std::int32_t size)
 {
     CheckState(CipherState::Decoding);
-    DecodeMode(static_cast<const std::uint8_t*>(source), static_cast<std::uint8_t*>(dest), std::max(size, 0));
+    CodeMode(static_cast<const std::uint8_t*>(source), static_cast<std::uint8_t*>(dest), std::max(size, 0),
+             true);
 }
 
-void TDECCipher::EncodeMode(const std::uint8_t* s, std::uint8_t* d, std::int32_t size)
+void TDECCipher::CodeMode(const std::uint8_t* s, std::uint8_t* d, std::int32_t size, bool decoding)
 {
     switch (m_mode) {
     case TCipherMode::cmECBx:
-        return CodeECBx(s, d, size, false);
+        return CodeECBx(s, d, size, decoding);
     case TCipherMode::cmCTSx:
     case TCipherMode::cmCBCx:
-        return CodeChained(s, d, size, false);
+        return CodeChained(s, d, size, decoding);
     case TCipherMode::cmCFB8:
     case TCipherMode::cmOFB8:
     case TCipherMode::cmCFS8:
-        return CodeByteWise(s, d, size, false, m_mode);
+        return CodeByteWise(s, d, size, decoding, m_mode);
     case TCipherMode::cmCFBx:
     case TCipherMode::cmOFBx:
     case TCipherMode::cmCFSx:
-        return CodeBlockFeedback(s, d, size, false);
-    }
-}
-
-void TDECCipher::DecodeMode(const std::uint8_t* s, std::uint8_t* d, std::int32_t size)
-{
-    switch (m_mode) {
-    case TCipherMode::cmECBx:
-        return CodeECBx(s, d, size, true);
-    case TCipherMode::cmCTSx:
-    case TCipherMode::cmCBCx:
-        return CodeChained(s, d, size, true);
-    case TCipherMode::cmCFB8:
-    case TCipherMode::cmOFB8:
-    case TCipherMode::cmCFS8:
-        return CodeByteWise(s, d, size, true, m_mode);
-    case TCipherMode::cmCFBx:
-    case TCipherMode::cmOFBx:
-    case TCipherMode::cmCFSx:
-        return CodeBlockFeedback(s, d, size, true);
+        return CodeBlockFeedback(s, d, size, decoding);
     }
 }
 

@@ -108,8 +108,7 @@ private:
     void CodeStream(TDECStream& source, TDECStream& dest, std::int64_t dataSize, CipherProgress* progress,
                     Coder coder);
 
-    void EncodeMode(const std::uint8_t* s, std::uint8_t* d, std::int32_t size);
-    void DecodeMode(const std::uint8_t* s, std::uint8_t* d, std::int32_t size);
+    void CodeMode(const std::uint8_t* s, std::uint8_t* d, std::int32_t size, bool decoding);
 
     void CodeECBx(const std::uint8_t* s, std::uint8_t* d, std::int32_t size, bool decoding);
     void CodeChained(const std::uint8_t* s, std::uint8_t* d, std::int32_t size, bool decoding);

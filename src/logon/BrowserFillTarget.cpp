@@ -1,5 +1,6 @@
 #include "logon/BrowserFillTarget.h"
 
+#include "logon/PageCapture.h"
 #include "platform/browser/BrowserPage.h"
 
 PageElement BrowserFillTarget::Add(const BrowserElement& element)
@@ -10,8 +11,8 @@ PageElement BrowserFillTarget::Add(const BrowserElement& element)
     page.tagName = element.tag;
     page.type = element.type;
     page.name = element.name;
-    page.value =
-        element.tag == QLatin1String("BUTTON") && element.value.isEmpty() ? element.caption : element.value;
+    // Compared with the submit item that the capture wrote for the control.
+    page.value = SubmitValue(element);
     page.src = element.src;
     page.tabIndex = element.tabIndex;
     m_elements.push_back(element);
@@ -32,9 +33,7 @@ void BrowserFillTarget::Refresh()
         pageForm.index = form.index;
         for (const BrowserElement& element : form.elements) {
             const PageElement added = Add(element);
-            const bool image =
-                element.tag == QLatin1String("INPUT") && element.type == QLatin1String("image");
-            if (!image)
+            if (!IsImageInput(element))
                 pageForm.elements << added;
             if (element.tag == QLatin1String("INPUT")) {
                 pageForm.inputs << added;

@@ -86,14 +86,14 @@ bool EditorRecapture::Start(const QString& site, const QString& fieldList)
 
 void EditorRecapture::fill(const PageFields& fields, const QString& fieldList)
 {
+    const LogonFieldList list = LogonFieldList::Parse(fieldList);
     for (const BrowserForm& form : fields.forms) {
         for (const BrowserElement& element : FormElements(form)) {
             if (!m_browser)
                 return;
             if (!isFillable(element))
                 continue;
-            QString value;
-            GetParamValue(value, element.name, fieldList);
+            const QString value = list.Value(element.name).value_or(QString());
             // A field the page refuses is left as it is; the others are filled all the same.
             if (!value.isEmpty())
                 m_browser->SetValue(element, value);

@@ -9,15 +9,12 @@
 
 namespace {
 
-const QString kSubmitKey = QStringLiteral("SUBMIT_FOR_NEXT_LOGON_FROM_QUILLABY");
-const QString kImageTabIndexKey = QStringLiteral("IMAGE_TABINDEX");
 constexpr int kPageWaitMs = 30000;
 
-QString lookUp(const QString& name, const QString& list)
+// The value of the last item with the name; empty when there is none.
+QString lookUp(const QString& name, const LogonFieldList& list)
 {
-    QString value;
-    GetParamValue(value, name, list);
-    return value;
+    return list.Value(name).value_or(QString());
 }
 
 bool takesPart(const PageElement& element)
@@ -46,6 +43,8 @@ bool isImageInput(const PageElement& element)
 
 FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
 {
+    // Read once: every control of the page looks its name up in it.
+    const LogonFieldList list = LogonFieldList::Parse(fieldList);
     FillResult result;
     std::optional<PageElement> chosen;
     const QList<PageForm> forms = page.Forms();
@@ -54,7 +53,7 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
         bool formHasMatch = false;
         for (const PageElement& element : form.elements) {
             if (takesPart(element)) {
-                const QString value = lookUp(element.name, fieldList);
+                const QString value = lookUp(element.name, list);
                 if (!value.isEmpty() && page.SetValue(element, value)) {
                     if (element.type == QLatin1String("checkbox"))
                         page.SetChecked(element, true);
@@ -65,7 +64,7 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
                 }
             }
             if (submit && isSubmitControl(element) && result.filled) {
-                QString key = lookUp(kSubmitKey, fieldList);
+                QString key = lookUp(LogonFieldList::SubmitName, list);
                 if (key.isEmpty())
                     key = element.value;
                 if (AsciiUpperCase(key) == AsciiUpperCase(element.value)) {
@@ -80,12 +79,12 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
         for (const PageElement& input : form.inputs) {
             if (!isImageInput(input) || !result.filled || chosen)
                 continue;
-            QString key = lookUp(kSubmitKey, fieldList);
+            QString key = lookUp(LogonFieldList::SubmitName, list);
             if (key.isEmpty())
                 key = input.src;
             if (AsciiUpperCase(key) != AsciiUpperCase(input.src))
                 continue;
-            const QString stored = lookUp(kImageTabIndexKey, fieldList);
+            const QString stored = lookUp(LogonFieldList::ImageTabIndexName, list);
             if (stored.isEmpty() || AsciiUpperCase(QString::number(input.tabIndex)) == AsciiUpperCase(stored))
                 chosen = input;
         }

@@ -132,6 +132,12 @@ bool IsSubmitInput(const BrowserElement& element)
            AsciiUpperCase(element.type) == QLatin1String("SUBMIT");
 }
 
+QString SubmitValue(const BrowserElement& element)
+{
+    return AsciiUpperCase(element.tag) == QLatin1String("BUTTON") && element.value.isEmpty() ? element.caption
+                                                                                             : element.value;
+}
+
 QList<BrowserElement> FormElements(const BrowserForm& form)
 {
     QList<BrowserElement> elements;
@@ -218,7 +224,7 @@ void SeenPage::Refresh(BrowserPage* window, const bool& inBeforeNavigate, QStrin
 {
     if (inBeforeNavigate || !window)
         return;
-    const std::optional<PageFields> fields = window->ReadFields();
+    const std::optional<PageFields> fields = window->ReadFields(BrowserPage::FieldReferences::None);
     // Reading runs the event loop, in which a navigation may have begun to be handled.
     if (!fields || inBeforeNavigate)
         return;

@@ -24,6 +24,9 @@ QList<BrowserElement> FormElements(const BrowserForm& form);
 bool IsImageInput(const BrowserElement& element);
 // An INPUT element of type SUBMIT (button elements are not meant).
 bool IsSubmitInput(const BrowserElement& element);
+// What a submit item names a submit control by: its value, or for a button without a value
+// attribute its caption. The capture writes it and the log-on's filler compares with it.
+QString SubmitValue(const BrowserElement& element);
 
 // The fields of every form that a capture keeps, in order: inputs and text, radio and check box
 // controls with a name and a value (choices whether chosen or not), hidden inputs never.

@@ -1,12 +1,12 @@
 #include "main/AddWizardPage.h"
 
+#include "main/KeywordPickMenu.h"
 #include "store/EntryLists.h"
 #include "store/StoreError.h"
 #include "toolkit/DialogService.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TvaButton.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -40,17 +40,6 @@ QWidget* makeStep(QStackedWidget* pager, const char* name)
     step->setObjectName(QLatin1String(name));
     pager->addWidget(step);
     return step;
-}
-
-// A menu caption shows "&" as a mnemonic unless it is doubled.
-QString menuCaption(const QString& text)
-{
-    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QString captionText(const QString& caption)
-{
-    return QString(caption).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 const QString kNoBrowser = QStringLiteral("Internet Explorer Security. Cannot obtain access to IE");
@@ -284,23 +273,14 @@ void AddWizardPage::memPopupPopup()
 
 void AddWizardPage::BuildKeywordMenu(QMenu* menu)
 {
-    menu->clear();
-    const QStringList& rows = m_lists.KeywordRows();
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i) == EntryLists::AllSites())
-            continue;
-        QAction* item = menu->addAction(menuCaption(rows.at(i)));
-        item->setData(i);
-        connect(item, &QAction::triggered, this, [this, item] { KeywordMenuItemClick(item); });
-    }
+    FillKeywordPickMenu(menu, m_lists.KeywordRows(), this,
+                        [this](const QString& keyword) { KeywordMenuItemClick(keyword); });
 }
 
-void AddWizardPage::KeywordMenuItemClick(QAction* item)
+void AddWizardPage::KeywordMenuItemClick(const QString& keyword)
 {
-    if (!item)
-        return;
     QString keywords = cbCategory->toPlainText();
     if (!keywords.isEmpty())
         keywords += QStringLiteral(", ");
-    cbCategory->setPlainText(keywords + captionText(item->text()));
+    cbCategory->setPlainText(keywords + keyword);
 }

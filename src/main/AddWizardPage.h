@@ -10,7 +10,6 @@
 
 class EntryLists;
 class EntryStore;
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -73,7 +72,8 @@ public slots:
     void btnClearAClick();
     void btnKeywordClick();
     void memPopupPopup();
-    void KeywordMenuItemClick(QAction* item);
+    // Appends the picked keyword to the keyword memo, after ", " when it holds text already.
+    void KeywordMenuItemClick(const QString& keyword);
 
 signals:
     // The wizard is left (OK, Save as new, Overwrite or Cancel): back to the entry list, whose

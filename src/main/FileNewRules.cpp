@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "toolkit/DialogService.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 const QString RecentCreateSection = QStringLiteral("FileNew");
@@ -89,6 +90,18 @@ FileNewVerdict CheckOpenPage(bool openSelected, const QString& openPath)
     if (path.isEmpty())
         return refused(QStringLiteral("Please enter Filename"), FileNewFocus::OpenPath);
     return accepted(fnmOpen, path);
+}
+
+QString CopyDataFileTemplate(const QString& templatePath, const QString& target)
+{
+    if (!QFileInfo::exists(templatePath))
+        return QStringLiteral("The database template does not exist, so no data file can be created.");
+    QFile::remove(target);
+    if (!QFile::copy(templatePath, target))
+        return QStringLiteral("File Setup Issue: The directory or file ") + HtmlText(target) +
+               QStringLiteral(" is read only or you do not have rights to access this directory.");
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return QString();
 }
 
 QStringList ReadRecentFiles(const QString& iniPath, const QString& section)

@@ -44,6 +44,10 @@ FileNewVerdict CheckCreatePage(const QString& dbPath, const QString& pass, const
 // Page "Open an Existing Database": openSelected is the "open a file" choice, otherwise the demo.
 FileNewVerdict CheckOpenPage(bool openSelected, const QString& openPath);
 
+// Copies the data-file template onto target, replacing a file there, and leaves the copy readable
+// and writable by its owner only. "" when the copy is in place, else the notice that says why not.
+QString CopyDataFileTemplate(const QString& templatePath, const QString& target);
+
 // The folder part of a path (up to and including its last "/"); empty for a bare file name.
 QString FolderPart(const QString& path);
 

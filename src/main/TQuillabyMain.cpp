@@ -36,7 +36,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -627,11 +626,6 @@ void TQuillabyMain::ShowKeywordRows()
     grKeywords->setUpdatesEnabled(true);
 }
 
-void TQuillabyMain::SortEntryGrid()
-{
-    ShowEntryRows();
-}
-
 void TQuillabyMain::edtSearchKeyUp()
 {
     m_lists.SearchText = edtSearch->currentText();
@@ -693,7 +687,10 @@ void TQuillabyMain::showEvent(QShowEvent* event)
 {
     m_closing = false;
     QMainWindow::showEvent(event);
-    FormShow();
+    // A window that comes back from its re-creation was never away: no start-up step, which would
+    // lock the list again while the first start is not over.
+    if (!m_recreating)
+        FormShow();
 }
 
 void TQuillabyMain::FormShow()
@@ -703,23 +700,11 @@ void TQuillabyMain::FormShow()
 
 bool TQuillabyMain::CreateFromTemplate()
 {
-    const QString target = DefaultDataFile();
-    if (!QFileInfo::exists(TemplatePath)) {
-        ShowInfo(QString(),
-                 QStringLiteral("The database template does not exist, so no data file can be created."),
-                 QString());
-        return false;
-    }
-    QFile::remove(target);
-    if (!QFile::copy(TemplatePath, target)) {
-        ShowInfo(QString(),
-                 QStringLiteral("File Setup Issue: The directory or file ") + HtmlText(target) +
-                     QStringLiteral(" is read only or you do not have rights to access this directory."),
-                 QString());
-        return false;
-    }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    const QString notice = CopyDataFileTemplate(TemplatePath, DefaultDataFile());
+    if (notice.isEmpty())
+        return true;
+    ShowInfo(QString(), notice, QString());
+    return false;
 }
 
 void TQuillabyMain::WMAfterShow()
@@ -1176,19 +1161,17 @@ void TQuillabyMain::OpenExistingFile(const QString& path)
     m_prevAdmin[0] = m_store.AdminM2;
     m_prevAdmin[1] = m_store.AdminM3;
     m_prevAdmin[2] = m_store.AdminM4;
+    // The grids stay empty (UpdateFileState clears them): the entries are loaded once the
+    // password is accepted.
     m_store.FileOpen = true;
     m_lock.Locked = true;
     m_store.UpdateFileState();
     m_store.SetDataFile(path);
     m_store.ReadXMLAdmin();
-    ClearGrids(); // the entries are loaded once the password is accepted
-    m_lock.Locked = true;
     m_lock.btnPLockClick();
     SetLockIndicator(true);
     m_lock.PendingAction = paOpenFile;
-    ShowPage(1);
-    lblInfo->clear();
-    edtPass->setFocus();
+    ShowPasswordPage();
 }
 
 void TQuillabyMain::btnFNewClick()
@@ -1390,7 +1373,7 @@ void TQuillabyMain::pmToolsPopup()
     m_trayMenu->AddKeywordItems(keywordRows);
     try {
         QList<TrayEntry> entries;
-        m_store.OpenXMLData();
+        const KeptDocument kept(m_store);
         const int count = m_store.ReadXMLCount();
         for (int i = 0; i < count; ++i) {
             caBlock entry;
@@ -1398,10 +1381,8 @@ void TQuillabyMain::pmToolsPopup()
                 break;
             entries.append({entry.id, entry.name, entry.keywords});
         }
-        m_store.CloseXMLData();
         m_trayMenu->TrayLaunchAdd(entries);
     } catch (const StoreError& error) {
-        m_store.CloseXMLData();
         ShowInfo(QString(), HtmlText(error.message()), QString());
     }
 }
@@ -1490,7 +1471,8 @@ bool TQuillabyMain::SetWindowTopmost(QWidget* window, bool onTop)
 bool TQuillabyMain::ToggleStayOnTop()
 {
     StayOnTop = !StayOnTop;
-    const QScopedValueRollback<bool> recreating(m_ignoreHide, true);
+    const QScopedValueRollback<bool> ignoreHide(m_ignoreHide, true);
+    const QScopedValueRollback<bool> recreating(m_recreating, true);
     return SetWindowTopmost(this, StayOnTop);
 }
 

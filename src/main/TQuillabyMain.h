@@ -238,11 +238,9 @@ private:
     void LoadLists();
     void ShowEntryRows();
     void ShowKeywordRows();
-    void SortEntryGrid();
     // Copies the template onto the default data file; false (after its notice) when it cannot.
     bool CreateFromTemplate();
     void OpenExistingFile(const QString& path);
-    void UpdateStatusKeys();
     void UnlockWithoutPassword();
     void ApplyButtonStates();
 
@@ -265,5 +263,7 @@ private:
     // Set while the notice is up or the window is re-created: its hiding and minimising then are
     // no requests of the user either.
     bool m_ignoreHide = false;
+    // Set while the window is re-created: its showing again is no return of the window.
+    bool m_recreating = false;
     QString m_prevAdmin[3];
 };

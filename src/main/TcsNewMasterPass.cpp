@@ -58,21 +58,15 @@ static QLineEdit* makeCountBox(QWidget* parent, const QString& name)
 static TvaButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
                              const QString& hint)
 {
-    auto* button = new TvaButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
+    TvaButton* button = TvaButton::Make(parent, name, caption, hint);
     button->setFixedSize(90, 27);
-    TForm::SetHint(button, hint);
     return button;
 }
 
 TcsNewMasterPass::TcsNewMasterPass(QWidget* parent) : TForm(parent)
 {
-    setObjectName(QStringLiteral("csNewMasterPass"));
-    setWindowTitle(QStringLiteral("Properties"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    KeyPreview = true;
+    SetUpDialog(QStringLiteral("csNewMasterPass"), QStringLiteral("Properties"), ClientSize.width(),
+                ClientSize.height());
 
     main = new QTabWidget(this);
     main->setObjectName(QStringLiteral("main"));

@@ -23,9 +23,7 @@ static const QSize ClientSize(385, 212);
 
 static TvaButton* makeButton(QWidget* parent, const QString& name, const QString& caption)
 {
-    auto* button = new TvaButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
+    TvaButton* button = TvaButton::Make(parent, name, caption);
     button->setFixedSize(100, 27);
     return button;
 }
@@ -40,11 +38,8 @@ static QLabel* makeLabel(QWidget* parent, const QString& name, const QString& ca
 
 TcsRename::TcsRename(QWidget* parent) : TForm(parent)
 {
-    setObjectName(QStringLiteral("csRename"));
-    setWindowTitle(QStringLiteral("Rename Link"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    KeyPreview = true;
+    SetUpDialog(QStringLiteral("csRename"), QStringLiteral("Rename Link"), ClientSize.width(),
+                ClientSize.height());
 
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));

@@ -44,12 +44,10 @@ TtcsMinimize::TtcsMinimize(UserRegistry& registry, QWidget* parent) : TForm(pare
     cbDNSA->setObjectName(QStringLiteral("cbDNSA"));
     cbDNSA->setGeometry(80, 112, 236, 22);
 
-    btnOK = new TvaButton(this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setText(QStringLiteral("OK"));
+    btnOK = TvaButton::Make(this, QStringLiteral("btnOK"), QStringLiteral("OK"),
+                            QStringLiteral("Click to close this dialog box"));
     btnOK->setGeometry(117, 150, 90, 27);
     btnOK->SetDefault(true);
-    SetHint(btnOK, QStringLiteral("Click to close this dialog box"));
     connect(btnOK, &QAbstractButton::clicked, this, &TtcsMinimize::btnOKClick);
 
     for (QLabel* label : {lblInfo, lblTray})

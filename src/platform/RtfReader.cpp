@@ -22,13 +22,10 @@ static const int kWindows1252 = 1252;
 // Deeper groups than this are still matched brace for brace, but share the state of the last
 // level kept, so that a flood of "{" cannot exhaust memory.
 static const int kMaxGroupDepth = 1024;
-// Largest values taken from the input: 1638 points as the largest font size, 22 inches as the
-// largest indent or spacing, 64 as the largest count of fallback characters.
-static const int kMaxHalfPoints = 3276;
+// Largest values taken from the input besides the font size: 22 inches as the largest indent or
+// spacing, 64 as the largest count of fallback characters.
 static const int kMaxTwips = 31680;
 static const int kMaxFallbackCount = 64;
-// 96 pixels per inch, 1440 twips per inch.
-static const double kTwipsPerPixel = 15.0;
 
 // The code page of a font's \fcharset; -1 for the document's code page.
 static int codePageOfCharset(int charset)
@@ -482,7 +479,7 @@ private:
         else if (word == "f" && hasParameter)
             chars.font = parameter;
         else if (word == "fs")
-            chars.halfPoints = hasParameter ? std::clamp(parameter, 0, kMaxHalfPoints) : 24;
+            chars.halfPoints = hasParameter ? std::clamp(parameter, 0, MaxHalfPoints) : 24;
         else if (word == "cf")
             chars.foreground = parameter;
         else if (word == "highlight" || word == "cb" || word == "chcbpat")
@@ -688,15 +685,15 @@ private:
         if (paragraph.alignment != Qt::AlignLeft)
             format.setAlignment(paragraph.alignment);
         if (paragraph.leftTwips != 0)
-            format.setLeftMargin(paragraph.leftTwips / kTwipsPerPixel);
+            format.setLeftMargin(paragraph.leftTwips / TwipsPerPixel);
         if (paragraph.rightTwips != 0)
-            format.setRightMargin(paragraph.rightTwips / kTwipsPerPixel);
+            format.setRightMargin(paragraph.rightTwips / TwipsPerPixel);
         if (paragraph.firstLineTwips != 0)
-            format.setTextIndent(paragraph.firstLineTwips / kTwipsPerPixel);
+            format.setTextIndent(paragraph.firstLineTwips / TwipsPerPixel);
         if (paragraph.beforeTwips != 0)
-            format.setTopMargin(paragraph.beforeTwips / kTwipsPerPixel);
+            format.setTopMargin(paragraph.beforeTwips / TwipsPerPixel);
         if (paragraph.afterTwips != 0)
-            format.setBottomMargin(paragraph.afterTwips / kTwipsPerPixel);
+            format.setBottomMargin(paragraph.afterTwips / TwipsPerPixel);
         return format;
     }
 

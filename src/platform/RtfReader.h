@@ -12,6 +12,11 @@ class QTextDocument;
 class RtfReader
 {
 public:
+    // 96 pixels per inch, 1440 twips per inch: the scale of indents and spacing, read and written.
+    static constexpr double TwipsPerPixel = 15.0;
+    // The largest font size read or written: 1638 points.
+    static constexpr int MaxHalfPoints = 3276;
+
     // Clears the document and fills it from rtf. Damaged input (unbalanced braces, cut-off data)
     // yields the text read up to the damage. Returns false only when rtf does not begin with
     // "{\rtf" (after white space), in which case the document is left empty.

@@ -15,10 +15,6 @@
 #include <cmath>
 #include <cstdint>
 
-static const int kMaxHalfPoints = 3276;
-// 96 pixels per inch, 1440 twips per inch.
-static const double kTwipsPerPixel = 15.0;
-
 class RtfWriter::Builder
 {
 public:
@@ -57,7 +53,10 @@ private:
         int background = 0;
     };
 
-    static int halfPointsOf(qreal points) { return std::clamp(qRound(points * 2), 1, kMaxHalfPoints); }
+    static int halfPointsOf(qreal points)
+    {
+        return std::clamp(qRound(points * 2), 1, RtfReader::MaxHalfPoints);
+    }
 
     QString familyOf(const QTextCharFormat& format) const
     {
@@ -160,7 +159,7 @@ private:
 
     void writeTwips(const char* word, qreal pixels)
     {
-        const long twips = std::lround(pixels * kTwipsPerPixel);
+        const long twips = std::lround(pixels * RtfReader::TwipsPerPixel);
         if (twips != 0)
             writeWord(word + QByteArray::number(static_cast<qlonglong>(twips)));
     }

@@ -148,6 +148,14 @@ private:
     char* m_out = nullptr;
 };
 
+// node itself or the first of its following siblings that is an element of that name.
+pugi::xml_node elementFrom(pugi::xml_node node, const char* name)
+{
+    while (node && !(node.type() == pugi::node_element && strcasecmp(node.name(), name) == 0))
+        node = node.next_sibling();
+    return node;
+}
+
 } // namespace
 
 DataDocument::DataDocument()
@@ -188,11 +196,17 @@ QByteArray DataDocument::Save() const
 
 pugi::xml_node DataDocument::FindChild(pugi::xml_node parent, const char* name)
 {
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && strcasecmp(child.name(), name) == 0)
-            return child;
-    }
-    return {};
+    return elementFrom(parent.first_child(), name);
+}
+
+pugi::xml_node DataDocument::FirstLink(pugi::xml_node list)
+{
+    return FindChild(list, "link");
+}
+
+pugi::xml_node DataDocument::NextLink(pugi::xml_node link)
+{
+    return elementFrom(link.next_sibling(), "link");
 }
 
 pugi::xml_node DataDocument::EnsureChild(pugi::xml_node parent, const char* name)

@@ -22,6 +22,9 @@ public:
 
     // The first child element of parent whose name matches, ignoring ASCII case.
     static pugi::xml_node FindChild(pugi::xml_node parent, const char* name);
+    // The entries of the list element: its child elements "link", ignoring ASCII case.
+    static pugi::xml_node FirstLink(pugi::xml_node list);
+    static pugi::xml_node NextLink(pugi::xml_node link);
     // FindChild, or a new element appended to parent.
     static pugi::xml_node EnsureChild(pugi::xml_node parent, const char* name);
     // The element's text (its first text child); empty when none.

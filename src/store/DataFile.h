@@ -28,6 +28,7 @@ public:
     const QString& Path() const { return m_path; }
     void SetPath(const QString& path);
     // The phrase the document is enciphered under (one byte per character).
+    const QString& KeyPhrase() const { return m_keyPhrase; }
     void SetKeyPhrase(const QString& phrase)
     {
         m_keyPhrase = phrase;

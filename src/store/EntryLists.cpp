@@ -6,7 +6,6 @@
 #include "store/ValueConversions.h"
 
 #include <algorithm>
-#include <strings.h>
 
 namespace {
 
@@ -20,9 +19,12 @@ bool hasKeyword(const QString& keywords, const QString& wanted)
     return false;
 }
 
-bool isLink(pugi::xml_node node)
+// The hidden tooltip column of a row.
+QString rowTooltip(const QString& name, const QString& website, const QString& hint, const QString& lastVisit)
 {
-    return node.type() == pugi::node_element && strcasecmp(node.name(), "link") == 0;
+    const QChar cr(0x0D);
+    return QStringLiteral("Name: ") + name + cr + QStringLiteral("URL: ") + website + cr +
+           QStringLiteral("Comment: ") + hint + cr + QStringLiteral("LastVisit:") + lastVisit;
 }
 
 bool caseInsensitiveLess(const QString& a, const QString& b)
@@ -52,9 +54,8 @@ void EntryLists::ReadXMLList(bool read)
             EntryCount = 0;
             DeletedCount = 0;
             const QString search = AsciiUpperCase(SearchText);
-            for (pugi::xml_node link = list.first_child(); link; link = link.next_sibling()) {
-                if (!isLink(link))
-                    continue;
+            for (pugi::xml_node link = DataDocument::FirstLink(list); link;
+                 link = DataDocument::NextLink(link)) {
                 ++EntryCount;
                 const QString name = DataDocument::AttributeText(link, "name");
                 if (!search.isEmpty() && !AsciiUpperCase(name).contains(search))
@@ -66,12 +67,9 @@ void EntryLists::ReadXMLList(bool read)
                 if (id.isEmpty())
                     continue;
                 const QString hint = DataDocument::AttributeText(link, "hint");
-                const QChar cr(0x0D);
                 m_rows.push_back({name, id,
-                                  QStringLiteral("Name: ") + name + cr + QStringLiteral("URL: ") +
-                                      DataDocument::AttributeText(link, "website") + cr +
-                                      QStringLiteral("Comment: ") + hint + cr + QStringLiteral("LastVisit:") +
-                                      DataDocument::AttributeText(link, "dtLastV"),
+                                  rowTooltip(name, DataDocument::AttributeText(link, "website"), hint,
+                                             DataDocument::AttributeText(link, "dtLastV")),
                                   hint});
             }
         }
@@ -95,9 +93,7 @@ void EntryLists::ReadXMLKeywords(bool read)
     if (read) {
         const std::shared_ptr<const DataDocument> document = m_store.File().ReadShared();
         const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
-        for (pugi::xml_node link = list.first_child(); link; link = link.next_sibling()) {
-            if (!isLink(link))
-                continue;
+        for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
             const bool deleted = TextToFlag(DataDocument::AttributeText(link, "Deleted"));
             if (ShowDeleted || !deleted)
                 all += QLatin1Char(',') + DataDocument::AttributeText(link, "keywords");
@@ -135,14 +131,12 @@ void EntryLists::UpdateRow(int row, const caBlock& entry)
 {
     if (row < 0 || row >= m_rows.size())
         return;
-    const QChar cr(0x0D);
     EntryRow& target = m_rows[row];
     target.name = entry.name;
     target.id = QString::number(entry.id);
     SetRowHint(row, entry.hint);
-    target.tooltip = QStringLiteral("Name: ") + entry.name + cr + QStringLiteral("URL: ") + entry.website +
-                     cr + QStringLiteral("Comment: ") + entry.hint + cr + QStringLiteral("LastVisit:") +
-                     entry.dtLastV.date().toString(QStringLiteral("MM/dd/yyyy"));
+    target.tooltip = rowTooltip(entry.name, entry.website, entry.hint,
+                                entry.dtLastV.date().toString(QStringLiteral("MM/dd/yyyy")));
 }
 
 void EntryLists::SortRows()

@@ -5,45 +5,34 @@
 #include "store/StoreWindow.h"
 #include "store/ValueConversions.h"
 
-#include <strings.h>
-
 namespace {
-
-bool isLink(pugi::xml_node node)
-{
-    return node.type() == pugi::node_element && strcasecmp(node.name(), "link") == 0;
-}
-
-pugi::xml_node firstLink(pugi::xml_node list)
-{
-    pugi::xml_node node = list.first_child();
-    while (node && !isLink(node))
-        node = node.next_sibling();
-    return node;
-}
-
-pugi::xml_node nextLink(pugi::xml_node link)
-{
-    pugi::xml_node node = link.next_sibling();
-    while (node && !isLink(node))
-        node = node.next_sibling();
-    return node;
-}
 
 pugi::xml_node linkAt(pugi::xml_node list, int index)
 {
     if (index < 0)
         return {};
-    pugi::xml_node link = firstLink(list);
+    pugi::xml_node link = DataDocument::FirstLink(list);
     for (int i = 0; link && i < index; ++i)
-        link = nextLink(link);
+        link = DataDocument::NextLink(link);
+    return link;
+}
+
+// The entry at the position of a write; raises StoreError when there is none.
+pugi::xml_node linkToWrite(pugi::xml_node list, int index)
+{
+    const pugi::xml_node link = linkAt(list, index);
+    if (!link) {
+        throw StoreError(
+            QStringLiteral("There is no entry at position %1 of the data file; nothing was saved.")
+                .arg(index));
+    }
     return link;
 }
 
 int countLinks(pugi::xml_node list)
 {
     int count = 0;
-    for (pugi::xml_node link = firstLink(list); link; link = nextLink(link))
+    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link))
         ++count;
     return count;
 }
@@ -126,7 +115,7 @@ void setCommonAttributes(pugi::xml_node link, const caBlock& block)
 // The counter ends one above the highest id, and never below its current value.
 int raisedCounter(pugi::xml_node list, int counter)
 {
-    for (pugi::xml_node link = firstLink(list); link; link = nextLink(link)) {
+    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
         const int id = StrictToInt(text(link, "id"));
         if (id >= counter)
             counter = id + 1;
@@ -240,7 +229,8 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
     if (block.Read != 0) {
         const pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
         int position = 0;
-        for (pugi::xml_node link = firstLink(list); link; link = nextLink(link), ++position) {
+        for (pugi::xml_node link = DataDocument::FirstLink(list); link;
+             link = DataDocument::NextLink(link), ++position) {
             const QString id = text(link, "id");
             if (id.isEmpty() || StrictToInt(id) != block.NodeIndex)
                 continue;
@@ -266,7 +256,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
     DataDocument::EnsureChild(root, "admin");
 
     if (block.Deleted) {
-        for (pugi::xml_node link = firstLink(list); link; link = nextLink(link)) {
+        for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
             if (StrictToInt(text(link, "id")) == block.NodeIndex) {
                 list.remove_child(link);
                 break;
@@ -281,12 +271,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
             newPosition = countLinks(list);
             link = list.append_child("link");
         } else {
-            link = linkAt(list, block.NodeIndex);
-            if (!link) {
-                throw StoreError(
-                    QStringLiteral("There is no entry at position %1 of the data file; nothing was saved.")
-                        .arg(block.NodeIndex));
-            }
+            link = linkToWrite(list, block.NodeIndex);
         }
         caBlock written = block;
         if (block.New)
@@ -322,12 +307,7 @@ bool EntryStore::WriteXMLData(int index, caBlock block)
         return false;
     const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
     if (list) {
-        const pugi::xml_node link = linkAt(list, index);
-        if (!link) {
-            throw StoreError(
-                QStringLiteral("There is no entry at position %1 of the data file; nothing was saved.")
-                    .arg(index));
-        }
+        const pugi::xml_node link = linkToWrite(list, index);
         setCommonAttributes(link, block);
         set(link, "Browser", block.Browser);
         set(link, "Window", block.Window);
@@ -341,9 +321,9 @@ bool EntryStore::WriteXMLData(int index, caBlock block)
 void EntryStore::OpenXMLData()
 {
     FileOpen = true;
-    auto document = std::make_unique<DataDocument>();
-    LoadDocument(*document);
-    m_kept = std::move(document);
+    m_kept = m_file.ReadShared();
+    m_keptIndex = -1;
+    m_keptLink = {};
 }
 
 bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
@@ -354,9 +334,17 @@ bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
     const pugi::xml_node list = DataDocument::FindChild(m_kept->Root(), "linkslist");
     if (!list)
         return false;
-    const pugi::xml_node link = linkAt(list, index);
+    pugi::xml_node link;
+    if (m_keptLink && index == m_keptIndex)
+        link = m_keptLink;
+    else if (m_keptLink && index == m_keptIndex + 1)
+        link = DataDocument::NextLink(m_keptLink);
+    else
+        link = linkAt(list, index);
     if (!link)
         throw StoreError(QStringLiteral("There is no entry at position %1 of the data file.").arg(index));
+    m_keptIndex = index;
+    m_keptLink = link;
     FillBlock(link, block);
     block.NodeIndex = index;
     return true;
@@ -365,14 +353,15 @@ bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
 void EntryStore::CloseXMLData()
 {
     m_kept.reset();
+    m_keptIndex = -1;
+    m_keptLink = {};
 }
 
 int EntryStore::ReadXMLCount()
 {
     FileOpen = true;
-    DataDocument document;
-    LoadDocument(document);
-    return countLinks(DataDocument::FindChild(document.Root(), "linkslist"));
+    const std::shared_ptr<const DataDocument> document = m_kept ? m_kept : m_file.ReadShared();
+    return countLinks(DataDocument::FindChild(document->Root(), "linkslist"));
 }
 
 bool EntryStore::CheckExist(const QString& name, const QString& website, const QString& pass,
@@ -382,7 +371,7 @@ bool EntryStore::CheckExist(const QString& name, const QString& website, const Q
     DataDocument document;
     LoadDocument(document);
     const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
-    for (pugi::xml_node link = firstLink(list); link; link = nextLink(link)) {
+    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
         if (text(link, "name") == name && text(link, "website") == website && text(link, "pass") == pass &&
             text(link, "folder") == folder)
             return true;
@@ -406,8 +395,8 @@ void EntryStore::SaveAs(const QString& path)
             QStringLiteral("The data file could not be read, so it was not saved under a new name."));
     ::DataFile copy(m_window);
     copy.SetPath(path);
-    if (!m_keyPhrase.isEmpty())
-        copy.SetKeyPhrase(m_keyPhrase);
+    // The copy is enciphered as the store reads it, so that it opens once the store moves on.
+    copy.SetKeyPhrase(m_file.KeyPhrase());
     if (!copy.Write(document))
         throw StoreError(QStringLiteral("The file ") + path +
                          QStringLiteral(" is read-only; nothing was saved."));

@@ -28,11 +28,7 @@ public:
     // The data file every operation loads and saves.
     QString DataFile() const { return m_file.Path(); }
     void SetDataFile(const QString& path) { m_file.SetPath(path); }
-    void SetKeyPhrase(const QString& phrase)
-    {
-        m_keyPhrase = phrase;
-        m_file.SetKeyPhrase(phrase);
-    }
+    void SetKeyPhrase(const QString& phrase) { m_file.SetKeyPhrase(phrase); }
     // Today's date, for dates that are missing or unreadable; tests fix it.
     void SetToday(std::function<QDate()> today) { m_today = std::move(today); }
 
@@ -51,13 +47,16 @@ public:
     // Rewrites the entry at the position from the record; false when the file is read-only.
     bool WriteXMLData(int index, caBlock block);
 
+    // Keeps the file's current document for a run of reads, so that a loop over every entry
+    // deciphers and parses the file at most once.
     void OpenXMLData();
     // Fills the record from the entry at the position of the kept document; false when there is
-    // no kept document or no entry list.
+    // no kept document or no entry list. Reading the positions in order walks the entries once.
     bool ReadXMLData(int index, caBlock& block, bool useKept = true);
     void CloseXMLData();
     bool HasKeptDocument() const { return m_kept != nullptr; }
 
+    // The number of entries: of the kept document while one is kept, else of the file.
     int ReadXMLCount();
     // True when some entry has exactly these four fields.
     bool CheckExist(const QString& name, const QString& website, const QString& pass, const QString& folder);
@@ -85,8 +84,23 @@ private:
 
     StoreWindow* m_window;
     ::DataFile m_file;
-    // Empty: the data file's default phrase.
-    QString m_keyPhrase;
-    std::unique_ptr<DataDocument> m_kept;
+    std::shared_ptr<const DataDocument> m_kept;
+    // The entry ReadXMLData found last in the kept document, from which the next position is
+    // one step away.
+    int m_keptIndex = -1;
+    pugi::xml_node m_keptLink;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+};
+
+// Keeps the store's document for the life of the object, however the reading ends.
+class KeptDocument
+{
+public:
+    explicit KeptDocument(EntryStore& store) : m_store(store) { m_store.OpenXMLData(); }
+    ~KeptDocument() { m_store.CloseXMLData(); }
+    KeptDocument(const KeptDocument&) = delete;
+    KeptDocument& operator=(const KeptDocument&) = delete;
+
+private:
+    EntryStore& m_store;
 };

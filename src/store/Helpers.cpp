@@ -1,5 +1,7 @@
 #include "store/Helpers.h"
 
+#include "platform/SpecialFolders.h"
+
 #include <QCollator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -109,9 +111,7 @@ void SortKeywords(QString& s)
 
 QString AddBackslash(const QString& s)
 {
-    if (s.isEmpty() || s.endsWith(QLatin1Char('/')))
-        return s;
-    return s + QLatin1Char('/');
+    return AddTrailingSlash(s);
 }
 
 QString ExtractNameNoExt(const QString& fileName)

@@ -68,15 +68,12 @@ TxwbHelpAbout::TxwbHelpAbout(QWidget* parent) : TForm(parent)
     pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
     pnlBottom->setGeometry(0, 325 - 41, 534, 41);
-    btnOK = new TvaButton(pnlBottom);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = TvaButton::Make(pnlBottom, QStringLiteral("btnOK"), QStringLiteral("&OK"),
+                            QStringLiteral("Close this dialog box"));
     btnOK->setGeometry(446, 7, 80, 27);
-    btnOK->setText(QStringLiteral("&OK"));
-    SetHint(btnOK, QStringLiteral("Close this dialog box"));
-    mnuHelpQ3 = new TvaButton(pnlBottom);
-    mnuHelpQ3->setObjectName(QStringLiteral("mnuHelpQ3"));
+    mnuHelpQ3 = TvaButton::Make(pnlBottom, QStringLiteral("mnuHelpQ3"), QString(),
+                                QStringLiteral("Click to show ToolTips"));
     mnuHelpQ3->setGeometry(8, 7, 27, 27);
-    SetHint(mnuHelpQ3, QStringLiteral("Click to show ToolTips"));
     connect(btnOK, &QAbstractButton::clicked, this, &TxwbHelpAbout::btnOKClick);
     connect(mnuHelpQ3, &QAbstractButton::clicked, this, &TxwbHelpAbout::mnuHelpQ3Click);
 

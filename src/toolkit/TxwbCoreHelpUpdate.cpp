@@ -18,11 +18,8 @@ constexpr int buttonTop = 286;
 TvaButton* makeButton(QWidget* parent, const char* name, int left, int width, const QString& caption,
                       const QString& hint)
 {
-    auto* button = new TvaButton(parent);
-    button->setObjectName(QLatin1String(name));
+    TvaButton* button = TvaButton::Make(parent, QLatin1String(name), caption, hint);
     button->setGeometry(left, buttonTop, width, 27);
-    button->setText(caption);
-    TForm::SetHint(button, hint);
     return button;
 }
 

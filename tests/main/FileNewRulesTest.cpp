@@ -168,3 +168,42 @@ TEST(FileNewRules, RecentFilesReadInFileOrderAndSkipEmptyValues)
     EXPECT_EQ(ReadRecentFiles(iniPath, RecentOpenSection), QStringList({"/o.qvkx"}));
     EXPECT_TRUE(ReadRecentFiles(home.file("absent.ini"), RecentOpenSection).isEmpty());
 }
+
+TEST(FileNewRules, TemplateCopyReplacesTheTargetAndLeavesItToItsOwner)
+{
+    TempHome home;
+    const QString templatePath = home.file("default.qvd");
+    const QString target = home.file("qvk-data.qvkx");
+    writeFile(templatePath, "template bytes");
+    writeFile(target, "older file");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+
+    EXPECT_EQ(CopyDataFileTemplate(templatePath, target), QString());
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "template bytes");
+    const QFileDevice::Permissions others =
+        QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(copy.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | others),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(FileNewRules, TemplateCopyFailuresSayWhyAndKeepTheTarget)
+{
+    TempHome home;
+    const QString target = home.file("qvk-data.qvkx");
+    writeFile(target, "older file");
+    EXPECT_EQ(CopyDataFileTemplate(home.file("absent.qvd"), target),
+              "The database template does not exist, so no data file can be created.");
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "older file");
+
+    writeFile(home.file("default.qvd"), "template bytes");
+    const QString unreachable = home.file("no-such-folder/qvk-data.qvkx");
+    EXPECT_EQ(CopyDataFileTemplate(home.file("default.qvd"), unreachable),
+              "File Setup Issue: The directory or file " + unreachable +
+                  " is read only or you do not have rights to access this directory.");
+    EXPECT_FALSE(QFile::exists(unreachable));
+}

@@ -410,3 +410,20 @@ TEST_F(MainTrayTest, TheFirstMinimiseEndsTheStartUpStep)
     window->showMinimized();
     EXPECT_FALSE(window->Lock().FirstShow);
 }
+
+TEST_F(MainTrayTest, StayOnTopLeavesAnUnlockedListOpen)
+{
+    NoticeAnswerer notices;
+    IniFile(GetOptionsIniPath()).WriteString("data", "lastfile", defaultFile());
+    auto window = start("pw12", {{"Entry", ""}});
+    window->show();
+    pump();
+    unlockWith(*window, "pw12");
+    ASSERT_FALSE(window->Lock().Locked);
+    ASSERT_TRUE(window->Lock().FirstShow) << "the start-up step ended at the password";
+
+    ASSERT_TRUE(window->RunCommand("btnFStayOnTop"));
+    pump();
+    EXPECT_FALSE(window->Lock().Locked) << "re-creating the window is no new start";
+    EXPECT_EQ(window->nb->currentIndex(), 0);
+}

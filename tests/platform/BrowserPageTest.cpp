@@ -302,6 +302,21 @@ TEST_F(BrowserPageTest, ListsTheFormsAndControlsOfALogInPage)
     EXPECT_EQ(read.outsideForms[0].value, "o1");
     EXPECT_EQ(read.outsideForms[1].tag, "BUTTON");
     EXPECT_EQ(read.outsideForms[1].formIndex, -1);
+
+    // A read for the values only: the same forms and controls, and no references to them.
+    const std::optional<PageFields> values = m_page->ReadFields(BrowserPage::FieldReferences::None);
+    ASSERT_TRUE(values);
+    ASSERT_EQ(values->forms.size(), read.forms.size());
+    EXPECT_TRUE(values->forms[1].handle.isEmpty());
+    ASSERT_EQ(values->forms[1].elements.size(), login.elements.size());
+    for (qsizetype i = 0; i < login.elements.size(); ++i) {
+        const BrowserElement& element = values->forms[1].elements[i];
+        EXPECT_EQ(element.name, login.elements[i].name);
+        EXPECT_EQ(element.value, login.elements[i].value);
+        EXPECT_EQ(element.checked, login.elements[i].checked);
+        EXPECT_TRUE(element.handle.isEmpty()) << element.name.toStdString();
+    }
+    EXPECT_EQ(names(values->outsideForms), names(read.outsideForms));
 }
 
 TEST_F(BrowserPageTest, TypedValuesReachTheServerUnchanged)

@@ -266,11 +266,33 @@ TEST_F(EntryStoreTest, KeptDocumentIsASnapshotAndMissingCountsReadAsZero)
     EXPECT_EQ(block.Count, 0) << "the previous entry's count must not carry over";
     EXPECT_EQ(block.NodeIndex, 1);
     EXPECT_THROW(store.ReadXMLData(2, block), StoreError) << "the appended entry is not in the snapshot";
+    EXPECT_EQ(store.ReadXMLCount(), 2) << "the count is the snapshot's, so a loop over it stays inside";
     store.CloseXMLData();
+    EXPECT_EQ(store.ReadXMLCount(), 3);
     EXPECT_FALSE(store.ReadXMLData(0, block));
     store.OpenXMLData();
     EXPECT_TRUE(store.ReadXMLData(2, block));
     EXPECT_EQ(block.name, "later");
+}
+
+TEST_F(EntryStoreTest, KeptEntriesReadTheSameInAnyOrder)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        append(name);
+    const KeptDocument kept(store);
+    const auto nameAt = [this](int index) {
+        caBlock block;
+        EXPECT_TRUE(store.ReadXMLData(index, block));
+        EXPECT_EQ(block.NodeIndex, index);
+        return block.name;
+    };
+    QString seen;
+    for (int index : {0, 1, 2, 3, 3, 1, 2, 0, 2})
+        seen += nameAt(index);
+    EXPECT_EQ(seen, "abcddbcac");
+    caBlock block;
+    EXPECT_THROW(store.ReadXMLData(4, block), StoreError);
+    EXPECT_EQ(nameAt(3), "d");
 }
 
 TEST_F(EntryStoreTest, BadNumbersAndFlagsFailTheReadWithoutTouchingTheRecord)
@@ -360,4 +382,13 @@ TEST_F(EntryStoreTest, SaveAsWritesTheCollectionUnderItsOwnKeyPhraseAndMovesOn)
     EXPECT_EQ(reader.ReadXMLCount(), 1);
     reader.SetKeyPhrase(QStringLiteral("WalkUponTheGreenHillsAtDawn"));
     EXPECT_EQ(reader.ReadXMLCount(), 0) << "the copy is not under the default phrase";
+}
+
+TEST_F(EntryStoreTest, SaveAsCopyOpensUnderTheStoresPhraseEvenWhenItIsEmpty)
+{
+    store.SetKeyPhrase(QString());
+    append("kept");
+    store.SaveAs(home.file("copy.qvkx"));
+    EXPECT_EQ(store.ReadXMLCount(), 1);
+    EXPECT_FALSE(store.File().IsDamaged());
 }

@@ -3,8 +3,6 @@
 #include "store/EntryStore.h"
 #include "store/Helpers.h"
 
-#include <QScopeGuard>
-
 bool EntryIdentity::SameAs(const EntryIdentity& other) const
 {
     return AsciiUpperCase(name) == AsciiUpperCase(other.name) &&
@@ -15,9 +13,7 @@ bool EntryIdentity::SameAs(const EntryIdentity& other) const
 
 bool EntryDuplicateCheck::CheckExist(const EntryIdentity& entry, bool isNew, int ownId)
 {
-    m_store.OpenXMLData();
-    // The snapshot goes however the reading ends, also when a read throws.
-    const auto closeSnapshot = qScopeGuard([this] { m_store.CloseXMLData(); });
+    const KeptDocument kept(m_store);
     const int count = m_store.ReadXMLCount();
     for (int i = 0; i < count; ++i) {
         if (Progress)

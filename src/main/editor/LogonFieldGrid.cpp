@@ -5,8 +5,7 @@
 QList<LogonField> LogonFieldGrid::RowsFromList(const QString& list)
 {
     QList<LogonField> rows;
-    if (list.isEmpty())
-        return rows;
+    // An empty list parses as one empty item, which gives no row.
     const LogonFieldList parsed = LogonFieldList::Parse(list);
     for (const LogonField& field : parsed.Fields()) {
         if (!field.name.isEmpty() || !field.value.isEmpty())

@@ -25,6 +25,12 @@ QJsonObject argument(const QJsonValue& value)
     return {{QStringLiteral("value"), value}};
 }
 
+// What a function run in the page returned, by value.
+QJsonValue returnedValue(const CdpReply& reply)
+{
+    return reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+}
+
 bool isStaleContext(const QString& error)
 {
     return error.contains(QLatin1String("Cannot find context")) ||
@@ -287,12 +293,7 @@ QString BrowserPage::Title()
     const CdpReply state = callInDocument(PageScripts::DocumentState, {}, true);
     if (!succeeded(state))
         return {};
-    return state.result.value(QStringLiteral("result"))
-        .toObject()
-        .value(QStringLiteral("value"))
-        .toObject()
-        .value(QStringLiteral("title"))
-        .toString();
+    return returnedValue(state).toObject().value(QStringLiteral("title")).toString();
 }
 
 BrowserReadyState BrowserPage::ReadyState()
@@ -304,12 +305,7 @@ BrowserReadyState BrowserPage::ReadyState()
     const CdpReply state = callInDocument(PageScripts::DocumentState, {}, true);
     if (!succeeded(state))
         return BrowserReadyState::Uninitialized;
-    return readyState(state.result.value(QStringLiteral("result"))
-                          .toObject()
-                          .value(QStringLiteral("value"))
-                          .toObject()
-                          .value(QStringLiteral("readyState"))
-                          .toString());
+    return readyState(returnedValue(state).toObject().value(QStringLiteral("readyState")).toString());
 }
 
 void BrowserPage::pause(int ms)
@@ -344,8 +340,7 @@ bool BrowserPage::WaitForFields(const QStringList& names, int timeoutMs)
     for (;;) {
         const CdpReply found =
             callInDocument(PageScripts::HasNamedField, {argument(QJsonArray::fromStringList(names))}, true);
-        if (found.ok &&
-            found.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toBool())
+        if (found.ok && returnedValue(found).toBool())
             return true;
         if (!self || m_closed || deadline.hasExpired()) {
             if (self)
@@ -358,7 +353,7 @@ bool BrowserPage::WaitForFields(const QStringList& names, int timeoutMs)
     }
 }
 
-std::optional<PageFields> BrowserPage::ReadFields()
+std::optional<PageFields> BrowserPage::ReadFields(FieldReferences references)
 {
     const CdpReply listed = callInDocument(PageScripts::ListFields, {}, false);
     if (!succeeded(listed))
@@ -366,9 +361,12 @@ std::optional<PageFields> BrowserPage::ReadFields()
     const QString nodes =
         listed.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("objectId")).toString();
     const CdpReply described = callOn(nodes, PageScripts::TakeDescription);
+    // Every element reference made here lives in the page until its document goes.
     const CdpReply properties =
-        command(QStringLiteral("Runtime.getProperties"),
-                {{QStringLiteral("objectId"), nodes}, {QStringLiteral("ownProperties"), true}});
+        references == FieldReferences::Wanted
+            ? command(QStringLiteral("Runtime.getProperties"),
+                      {{QStringLiteral("objectId"), nodes}, {QStringLiteral("ownProperties"), true}})
+            : CdpReply{true, {}, {}};
     if (!succeeded(described) || !succeeded(properties))
         return std::nullopt;
 
@@ -387,8 +385,7 @@ std::optional<PageFields> BrowserPage::ReadFields()
         m_connection->Send(QStringLiteral("Runtime.releaseObject"), {{QStringLiteral("objectId"), nodes}},
                            m_sessionId);
 
-    const QJsonObject description =
-        described.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
+    const QJsonObject description = returnedValue(described).toObject();
     PageFields fields;
     for (const QJsonValue& value : description.value(QStringLiteral("forms")).toArray()) {
         const QJsonObject form = value.toObject();
@@ -414,8 +411,7 @@ std::optional<QList<BrowserMetaTag>> BrowserPage::ReadMetaTags()
     if (!succeeded(listed))
         return std::nullopt;
     QList<BrowserMetaTag> tags;
-    for (const QJsonValue& value :
-         listed.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toArray()) {
+    for (const QJsonValue& value : returnedValue(listed).toArray()) {
         const QJsonObject tag = value.toObject();
         tags.append(
             {tag.value(QStringLiteral("tag")).toString(), tag.value(QStringLiteral("httpEquiv")).toString(),
@@ -434,7 +430,7 @@ bool BrowserPage::SetChecked(const BrowserElement& element, bool checked)
     const CdpReply reply = callOn(element.handle, PageScripts::SetChecked, {argument(checked)});
     if (!succeeded(reply))
         return false;
-    if (!reply.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toBool()) {
+    if (!returnedValue(reply).toBool()) {
         m_error = QStringLiteral("The element did not take the state.");
         return false;
     }
@@ -446,8 +442,7 @@ bool BrowserPage::Click(const BrowserElement& element)
     const CdpReply point = callOn(element.handle, PageScripts::ClickPoint);
     if (!succeeded(point))
         return false;
-    const QJsonObject centre =
-        point.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toObject();
+    const QJsonObject centre = returnedValue(point).toObject();
     if (centre.isEmpty())
         return succeeded(callOn(element.handle, PageScripts::ClickElement));
 

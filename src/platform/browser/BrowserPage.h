@@ -72,8 +72,15 @@ public:
     // Polls until a form control carries any of the names (pages that build their forms by
     // script after loading); false when none appeared within the time.
     bool WaitForFields(const QStringList& names, int timeoutMs);
-    // The document's forms and controls; nothing when the document cannot be read.
-    std::optional<PageFields> ReadFields();
+    // The document's forms and controls; nothing when the document cannot be read. Without
+    // references the elements carry no handle, and the page keeps nothing for the read: for
+    // watchers that only look at the values, again and again.
+    enum class FieldReferences
+    {
+        Wanted,
+        None
+    };
+    std::optional<PageFields> ReadFields(FieldReferences references = FieldReferences::Wanted);
     // The document's META elements in document order; nothing when the document cannot be read.
     std::optional<QList<BrowserMetaTag>> ReadMetaTags();
     // Element and form references come from ReadFields and stay valid while the document does.

@@ -128,6 +128,11 @@ QString ChromiumBrowser::DefaultProfileFolder()
     return data + QStringLiteral("/Quillaby/browser-profile");
 }
 
+QString ChromiumBrowser::ProfileFolderOf(const BrowserLaunchOptions& options)
+{
+    return options.profileFolder.isEmpty() ? DefaultProfileFolder() : options.profileFolder;
+}
+
 bool ChromiumBrowser::IsRunning() const
 {
     return m_running;
@@ -156,7 +161,7 @@ bool ChromiumBrowser::Launch(const BrowserLaunchOptions& options)
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return fail(QStringLiteral("There is no display to show the browser on."));
 
-    m_profileFolder = options.profileFolder.isEmpty() ? DefaultProfileFolder() : options.profileFolder;
+    m_profileFolder = ProfileFolderOf(options);
     if (m_profileFolder.isEmpty() || !QDir().mkpath(m_profileFolder))
         return fail(
             QStringLiteral("The browser's profile folder \"%1\" could not be created.").arg(m_profileFolder));

@@ -41,6 +41,8 @@ public:
 
     // The user's data folder + "/Quillaby/browser-profile".
     static QString DefaultProfileFolder();
+    // The profile folder the options ask for: their own, else DefaultProfileFolder().
+    static QString ProfileFolderOf(const BrowserLaunchOptions& options);
 
     // Creates the profile folder (mode 0700), starts the browser and waits until it answers. False
     // with ErrorString() when the program is missing, ends during start-up (for example because
