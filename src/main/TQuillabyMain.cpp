@@ -185,6 +185,34 @@ void TQuillabyMain::FormCreate()
     connect(pgAdd, &AddWizardPage::finished, this, [this] {
         control->setCurrentIndex(0);
         LoadLists();
+        // The window goes back to the top-most state it had before the done page, and only
+        // when the done page changed it.
+        if (m_topmostForWizard) {
+            m_topmostForWizard = false;
+            if (!SavedStayOnTop) {
+                StayOnTop = true;
+                ToggleStayOnTop();
+            }
+        }
+    });
+    connect(pgAdd, &AddWizardPage::doneShown, this, [this] {
+        // It may come while the browser holds the user's log-on: re-creating the window waits
+        // until the capture is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_topmostForWizard || control->currentWidget() != pgAdd)
+                    return;
+                m_topmostForWizard = true;
+                SavedStayOnTop = StayOnTop;
+                StayOnTop = false;
+                ToggleStayOnTop();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(pgAdd, &AddWizardPage::editRequested, this, [this](int id) {
+        if (id >= 0 && SelectEntryRow(id))
+            btnPEditClick();
     });
     connect(pgAdd, &AddWizardPage::entryAdded, this, [this] {
         // It may come while the browser holds the user's log-on: reload once the capture is over.
@@ -938,6 +966,18 @@ void TQuillabyMain::btnOptionPassClick()
     ShowPropertiesDialog(m_store.MasterPassword, m_store.AdminM2, m_store.AdminM3, m_store.AdminM4,
                          m_lists.EntryCount, m_lists.DeletedCount, m_lists.KeywordCount, m_store.DataFile());
     m_lists.ReadXMLList(false);
+}
+
+bool TQuillabyMain::SelectEntryRow(int id)
+{
+    const QVector<EntryRow>& rows = passgridModel->Rows();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).id.toInt() == id) {
+            passgrid->selectRow(row);
+            return true;
+        }
+    }
+    return false;
 }
 
 QList<int> TQuillabyMain::SelectedIdsFromLast() const

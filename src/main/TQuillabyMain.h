@@ -128,6 +128,8 @@ public:
     QAction* mnuTrayExit = nullptr;
 
     bool StayOnTop = false;
+    // The top-most state before the capture's done page made the window top-most.
+    bool SavedStayOnTop = false;
     // The two global hot keys as shortcut values, and the ids they are registered under (0: none).
     int HotKey = 0;
     int HotKeyAdd = 0;
@@ -151,6 +153,8 @@ public:
     int SelectedId() const;
     void ShowSelectItemHint();
     void GetUnicKeywordsList(QStringList& list) const;
+    // Selects the row of the entry with the id; false when the list shows no such row.
+    bool SelectEntryRow(int id);
     // The ids of the selected rows, from the last row to the first.
     QList<int> SelectedIdsFromLast() const;
     // Reads the entry with the id; says so and gives false when no entry has it any more.
@@ -265,5 +269,7 @@ private:
     bool m_ignoreHide = false;
     // Set while the window is re-created: its showing again is no return of the window.
     bool m_recreating = false;
+    // The capture's done page has made the window top-most until the wizard ends.
+    bool m_topmostForWizard = false;
     QString m_prevAdmin[3];
 };

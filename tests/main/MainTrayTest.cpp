@@ -1,6 +1,7 @@
 // The main window's tray menu, global hot keys, stay-on-top switch, and its close, hide and
 // minimise requests with the minimise notice.
 #include "DemoDataFile.h"
+#include "main/AddWizardPage.h"
 #include "main/EntryTableModel.h"
 #include "main/MainRibbon.h"
 #include "main/TQuillabyMain.h"
@@ -426,4 +427,48 @@ TEST_F(MainTrayTest, StayOnTopLeavesAnUnlockedListOpen)
     pump();
     EXPECT_FALSE(window->Lock().Locked) << "re-creating the window is no new start";
     EXPECT_EQ(window->nb->currentIndex(), 0);
+}
+
+TEST_F(MainTrayTest, CaptureDonePageStaysOnTopUntilTheWizardEndsAndGoToEditOpensTheEntry)
+{
+    NoticeAnswerer notices;
+    auto window = start("", {{"Bank", ""}, {"Shop", ""}});
+    window->show();
+    const auto onTop = [&] { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+
+    // Not top-most before: the done page raises the window, the end of the wizard lowers it.
+    ASSERT_TRUE(window->RunCommand("btnPAddB"));
+    emit window->pgAdd->doneShown();
+    pump();
+    EXPECT_TRUE(onTop());
+    emit window->pgAdd->finished();
+    pump();
+    EXPECT_FALSE(onTop());
+    EXPECT_FALSE(window->StayOnTop);
+
+    // Top-most before: it stays so, whether or not the done page showed.
+    ASSERT_TRUE(window->RunCommand("btnFStayOnTop"));
+    for (bool donePage : {true, false}) {
+        ASSERT_TRUE(window->RunCommand("btnPAddB"));
+        if (donePage)
+            emit window->pgAdd->doneShown();
+        pump();
+        emit window->pgAdd->finished();
+        pump();
+        EXPECT_TRUE(onTop()) << donePage;
+        EXPECT_TRUE(window->StayOnTop) << donePage;
+    }
+
+    // "Go to Edit Detail Screen After this" edits the entry the capture made.
+    QStringList edited;
+    window->EditEntryDialog = [&](caBlock& entry, const QStringList&, bool mode) {
+        EXPECT_TRUE(mode);
+        edited << entry.name;
+        return false;
+    };
+    const int shopId = window->passgridModel->Rows().at(1).id.toInt();
+    window->passgrid->selectRow(0);
+    emit window->pgAdd->editRequested(shopId);
+    emit window->pgAdd->editRequested(-1);
+    EXPECT_EQ(edited, QStringList{"Shop"});
 }
