@@ -2,7 +2,7 @@
 // on 127.0.0.1, the user's typing and sending done through the page.
 #include "logon/EditorRecapture.h"
 
-#include "LocalBrowserFixture.h"
+#include "support/LocalBrowserFixture.h"
 #include "logon/BrowserAccess.h"
 #include "logon/LogonFieldList.h"
 

@@ -3,7 +3,7 @@
 #include "logon/LogonCapture.h"
 
 #include "logon/BrowserAccess.h"
-#include "logon/LocalBrowserFixture.h"
+#include "support/LocalBrowserFixture.h"
 #include "logon/LogonFieldList.h"
 #include "platform/browser/BrowserHistory.h"
 #include "platform/browser/BrowserPage.h"

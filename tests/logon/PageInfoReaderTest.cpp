@@ -2,7 +2,7 @@
 // served on 127.0.0.1; the window opened for the reading must be gone afterwards.
 #include "logon/PageInfoReader.h"
 
-#include "LocalBrowserFixture.h"
+#include "support/LocalBrowserFixture.h"
 #include "logon/BrowserAccess.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // Chromium against pages served on 127.0.0.1, the ping against this machine, the HTTP check
 // against a local server.
 #include "logon/EditorRecapture.h"
-#include "logon/LocalBrowserFixture.h"
+#include "support/LocalBrowserFixture.h"
 #include "logon/LogonFieldList.h"
 #include "main/editor/TcsEditDetail.h"
 #include "platform/HttpCheck.h"

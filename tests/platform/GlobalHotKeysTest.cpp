@@ -1,18 +1,14 @@
 // Under an X server of the test's own (Xvfb), with real key events sent through XTest.
 #include "platform/GlobalHotKeys.h"
 
+#include "support/OwnXServer.h"
 #include "support/TestApplication.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <X11/keysym.h>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 using namespace testsupport;
 
@@ -21,88 +17,6 @@ namespace {
 constexpr int Ctrl = GlobalHotKeys::ShortCutCtrl;
 constexpr int Shift = GlobalHotKeys::ShortCutShift;
 constexpr int Alt = GlobalHotKeys::ShortCutAlt;
-
-// An X server on a display number it picks itself, gone with the object.
-class OwnXServer
-{
-public:
-    OwnXServer()
-    {
-        m_process.setProgram(QStringLiteral("Xvfb"));
-        m_process.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return;
-        // The server writes its display number once it accepts connections.
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-        }
-        const QByteArray number = m_process.readLine().trimmed();
-        if (!number.isEmpty())
-            m_display = QStringLiteral(":") + QString::fromLatin1(number);
-    }
-    ~OwnXServer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    QString Display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
-// A second client that types on the server's keyboard.
-class FakeKeyboard
-{
-public:
-    explicit FakeKeyboard(const QString& display)
-        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr)),
-          m_symbols(xcb_key_symbols_alloc(m_connection))
-    {
-    }
-    ~FakeKeyboard()
-    {
-        xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_connection);
-    }
-
-    bool Ready() const { return !xcb_connection_has_error(m_connection) && m_symbols != nullptr; }
-
-    // Presses the keys in order and releases them in reverse order.
-    void Type(std::initializer_list<quint32> keySyms)
-    {
-        QVector<xcb_keycode_t> codes;
-        for (quint32 keySym : keySyms)
-            codes.append(keyCode(keySym));
-        for (xcb_keycode_t code : codes)
-            send(XCB_KEY_PRESS, code);
-        for (auto it = codes.crbegin(); it != codes.crend(); ++it)
-            send(XCB_KEY_RELEASE, *it);
-        // A round trip, so that the server has handled the keys before the test goes on.
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
-
-private:
-    xcb_keycode_t keyCode(quint32 keySym)
-    {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keySym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        EXPECT_NE(code, 0) << "no key for keysym " << keySym;
-        return code;
-    }
-    void send(quint8 type, xcb_keycode_t code)
-    {
-        xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-
-    xcb_connection_t* m_connection;
-    xcb_key_symbols_t* m_symbols;
-};
 
 class GlobalHotKeysTest : public ::testing::Test
 {

@@ -1,0 +1,92 @@
+#include "support/OwnXServer.h"
+
+#include <QVector>
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace testsupport {
+
+OwnXServer::OwnXServer(const QString& screen)
+{
+    m_process.setProgram(QStringLiteral("Xvfb"));
+    m_process.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen});
+    m_process.start();
+    if (!m_process.waitForStarted(10000))
+        return;
+    // The server writes its display number once it accepts connections.
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+    }
+    const QByteArray number = m_process.readLine().trimmed();
+    if (!number.isEmpty())
+        m_display = QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+OwnXServer::~OwnXServer()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+FakeKeyboard::FakeKeyboard(const QString& display)
+    : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr)),
+      m_symbols(xcb_key_symbols_alloc(m_connection))
+{
+}
+
+FakeKeyboard::~FakeKeyboard()
+{
+    xcb_key_symbols_free(m_symbols);
+    xcb_disconnect(m_connection);
+}
+
+bool FakeKeyboard::Ready() const
+{
+    return !xcb_connection_has_error(m_connection) && m_symbols != nullptr;
+}
+
+void FakeKeyboard::Type(std::initializer_list<unsigned int> keySyms)
+{
+    QVector<unsigned char> codes;
+    for (unsigned int keySym : keySyms)
+        codes.append(keyCode(keySym));
+    typeCodes(codes);
+}
+
+void FakeKeyboard::TypeText(const QString& text)
+{
+    for (const QChar character : text) {
+        const unsigned int keySym = character.unicode();
+        const bool upper = character.isUpper();
+        if (upper)
+            Type({XK_Shift_L, QChar(character).toLower().unicode()});
+        else
+            Type({keySym});
+    }
+}
+
+void FakeKeyboard::typeCodes(const QVector<unsigned char>& codes)
+{
+    for (unsigned char code : codes)
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = codes.crbegin(); it != codes.crend(); ++it)
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A round trip, so that the server has handled the keys before the test goes on.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+unsigned char FakeKeyboard::keyCode(unsigned int keySym)
+{
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keySym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    EXPECT_NE(code, 0) << "no key for keysym " << keySym;
+    return code;
+}
+
+} // namespace testsupport
