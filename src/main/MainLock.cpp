@@ -4,12 +4,16 @@
 
 void MainLock::btnPLockClick()
 {
+    // What was typed counts once: the box is emptied whatever comes of it, so that no later
+    // Enter or lock command finds a password waiting there.
+    const QString typed = m_view.PasswordText();
+    m_view.ClearPassword();
     m_view.SetLockedCommandsEnabled(!Locked);
     m_view.ShowTrayOpenAndLock();
     if (!m_store.FileOpen)
         return;
     if (Locked) {
-        if (m_view.CurrentPage() == 1 && m_view.PasswordText() == m_store.MasterPassword) {
+        if (m_view.CurrentPage() == 1 && typed == m_store.MasterPassword) {
             m_view.ShowPage(0);
             Locked = false;
         } else {
@@ -37,9 +41,12 @@ void MainLock::btnOkAClick()
 {
     if (m_view.PasswordText() != m_store.MasterPassword) {
         if (PendingAction == paOpenFile) {
-            m_view.RestorePreviousFile();
+            // The lock command runs while the refused file's password is still the one it
+            // compares with, so it keeps the page; only then the previous file comes back.
             btnPLockClick();
+            m_view.RestorePreviousFile();
         }
+        m_view.ClearPassword();
         m_view.SetInfo(QStringLiteral("Password is invalid. Please try again"));
         m_view.FocusPassword();
         PendingAction = paNone;

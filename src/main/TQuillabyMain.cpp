@@ -232,6 +232,7 @@ void TQuillabyMain::FormCreate()
     BuildListPage(nb->widget(0));
     BuildPasswordPage(nb->widget(1));
     BuildFirstPasswordPage(nb->widget(2));
+    connect(nb, &QStackedWidget::currentChanged, this, &TQuillabyMain::FocusShownPasswordPage);
     auto* layout = new QVBoxLayout(pgMain);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -288,7 +289,10 @@ void TQuillabyMain::BuildListPage(QWidget* page)
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setEditable(true);
     edtSearch->setInsertPolicy(QComboBox::NoInsert);
-    edtSearch->lineEdit()->installEventFilter(this);
+    // The combo box takes the user's keys itself and hands them to its line edit directly, past
+    // any event filter there: the edits are taken from the line edit's signal, and the other keys
+    // from the combo box (eventFilter).
+    connect(edtSearch->lineEdit(), &QLineEdit::textEdited, this, &TQuillabyMain::edtSearchKeyUp);
     cbShowDeleted = new QCheckBox(QStringLiteral("Show Deleted"), pnlSearch);
     cbShowDeleted->setObjectName(QStringLiteral("cbShowDeleted"));
     cbShowDeleted->hide();
@@ -317,6 +321,12 @@ void TQuillabyMain::BuildListPage(QWidget* page)
     passgrid->setColumnHidden(EntryTableModel::passgrid_Tag, true);
     passgrid->setColumnHidden(EntryTableModel::hintCache, true);
     passgrid->horizontalHeader()->setStretchLastSection(true);
+    // A click on the "Links" header turns the column's direction; the list is kept sorted that way.
+    passgrid->horizontalHeader()->setSectionsClickable(true);
+    passgrid->horizontalHeader()->setSortIndicatorShown(true);
+    passgrid->horizontalHeader()->setSortIndicator(EntryTableModel::gridlink, Qt::AscendingOrder);
+    connect(passgrid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            &TQuillabyMain::gridlinkSortChanged);
     passgrid->verticalHeader()->hide();
     passgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     passgrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -673,6 +683,18 @@ void TQuillabyMain::grKeywordsCellClick(int row, int)
     ShowEntryRows();
 }
 
+void TQuillabyMain::gridlinkSortChanged(int column, Qt::SortOrder order)
+{
+    if (column != EntryTableModel::gridlink)
+        return;
+    const int selected = SelectedId();
+    m_lists.EntriesAscending = order == Qt::AscendingOrder;
+    m_lists.SortRows();
+    ShowEntryRows();
+    if (selected != 0)
+        SelectEntryRow(selected);
+}
+
 void TQuillabyMain::cbShowDeletedClick()
 {
     const int selected = SelectedId();
@@ -719,6 +741,15 @@ void TQuillabyMain::showEvent(QShowEvent* event)
     // lock the list again while the first start is not over.
     if (!m_recreating)
         FormShow();
+    FocusShownPasswordPage();
+}
+
+void TQuillabyMain::FocusShownPasswordPage()
+{
+    // Whenever the password page comes into view the password box has the keyboard, never a
+    // button clicked before the window went away (Enter would click it again).
+    if (edtPass->isVisibleTo(this))
+        edtPass->setFocus();
 }
 
 void TQuillabyMain::FormShow()
@@ -1195,6 +1226,15 @@ void TQuillabyMain::btnHSaverClick()
 
 void TQuillabyMain::OpenExistingFile(const QString& path)
 {
+    // A file that cannot be read is no file to ask a password for, nor to write into: the open
+    // file stays as it is.
+    if (!m_store.CanRead(path)) {
+        ShowInfo(QString(),
+                 QStringLiteral("The file could not be read as a Quillaby data file. It was left "
+                                "untouched, and the open file stays open."),
+                 HtmlText(path));
+        return;
+    }
     // The file is asked for its own password; a refusal puts the previous file back whole.
     PrevDataFile = m_store.DataFile();
     m_prevMasterPassword = m_store.MasterPassword;
@@ -1338,10 +1378,11 @@ bool TQuillabyMain::eventFilter(QObject* watched, QEvent* event)
         passgridKeyDown(static_cast<QKeyEvent*>(event));
     if (watched == passgrid->viewport() && event->type() == QEvent::MouseMove)
         passgridMouseMove();
-    if (watched == edtSearch->lineEdit() && event->type() == QEvent::KeyRelease) {
+    // A key that edits the text has reloaded the list already (textEdited); the others (arrows,
+    // Home, End) read the file again as well.
+    if (watched == edtSearch && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->text().isEmpty())
         edtSearchKeyUp();
-        return false;
-    }
     if (watched == edtPass && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -1574,6 +1615,9 @@ void TQuillabyMain::hideEvent(QHideEvent* event)
 void TQuillabyMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if ((event->type() == QEvent::ActivationChange && isActiveWindow()) ||
+        (event->type() == QEvent::WindowStateChange && !isMinimized()))
+        FocusShownPasswordPage();
     if (event->type() != QEvent::WindowStateChange || m_closing || m_ignoreHide)
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);

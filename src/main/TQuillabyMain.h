@@ -196,6 +196,8 @@ public slots:
     void btnHSaverClick();
     void edtSearchKeyUp();
     void grKeywordsCellClick(int row, int column);
+    // The "Links" column's direction, turned by a click on its header.
+    void gridlinkSortChanged(int column, Qt::SortOrder order);
     void cbShowDeletedClick();
     void passgridKeyDown(QKeyEvent* event);
     void passgridMouseMove();
@@ -242,6 +244,7 @@ private:
     void LoadLists();
     void ShowEntryRows();
     void ShowKeywordRows();
+    void FocusShownPasswordPage();
     // Copies the template onto the default data file; false (after its notice) when it cannot.
     bool CreateFromTemplate();
     void OpenExistingFile(const QString& path);

@@ -47,6 +47,9 @@ public:
     // last-visit day.
     void UpdateRow(int row, const caBlock& entry);
 
+    // Sorts the entry rows by name in the direction EntriesAscending says.
+    void SortRows();
+
     const QVector<EntryRow>& Rows() const { return m_rows; }
     const QStringList& KeywordRows() const { return m_keywordRows; }
     const QString& FilterCaption() const { return m_filterCaption; }
@@ -55,7 +58,6 @@ public:
     const QString& LockHint() const { return m_lockHint; }
 
 private:
-    void SortRows();
     void SortKeywordRows();
 
     EntryStore& m_store;

@@ -386,6 +386,20 @@ void EntryStore::ReadXMLAdmin()
     ReadAdmin(document.Root());
 }
 
+bool EntryStore::CanRead(const QString& path) const
+{
+    ::DataFile probe;
+    probe.SetPath(path);
+    probe.SetKeyPhrase(m_file.KeyPhrase());
+    DataDocument document;
+    try {
+        probe.Read(document);
+    } catch (const StoreError&) {
+        return false;
+    }
+    return !probe.IsDamaged();
+}
+
 void EntryStore::SaveAs(const QString& path)
 {
     DataDocument document;

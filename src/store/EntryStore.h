@@ -62,6 +62,9 @@ public:
     bool CheckExist(const QString& name, const QString& website, const QString& pass, const QString& folder);
     // Reads the admin block into the master password and the three admin values.
     void ReadXMLAdmin();
+    // Whether the file can be read as a data file under the store's key phrase; the store stays
+    // on its own file. A missing file counts as readable (it reads as an empty collection).
+    bool CanRead(const QString& path) const;
 
     // Writes the collection to the new path and from then on works on it. Raises StoreError when
     // the current file could not be read or the new one cannot be written; the store then stays

@@ -3,6 +3,7 @@
 #include "store/EntryStore.h"
 #include "support/TempHome.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,7 +24,12 @@ public:
     void HideToTray() override { ++hidden; }
     void ReloadLists() override { ++reloads; }
     void RunPendingTool(int action) override { tools << action; }
-    void RestorePreviousFile() override { ++restored; }
+    void RestorePreviousFile() override
+    {
+        ++restored;
+        if (onRestore)
+            onRestore();
+    }
 
     int page = 0;
     bool commandsEnabled = true;
@@ -35,6 +41,7 @@ public:
     int reloads = 0;
     int restored = 0;
     QList<int> tools;
+    std::function<void()> onRestore;
 };
 
 class MainLockTest : public ::testing::Test
@@ -72,7 +79,7 @@ TEST_F(MainLockTest, RightPasswordUnlocksAndWrongOneIsRefusedCaseSensitively)
     lock.btnOkAClick();
     EXPECT_TRUE(lock.Locked);
     EXPECT_EQ(view.info, "Password is invalid. Please try again");
-    EXPECT_EQ(view.password, "secret1") << "a refused password stays in the box";
+    EXPECT_EQ(view.password, "") << "every attempt empties the box";
 
     view.password = QStringLiteral("Secret1");
     lock.btnOkAClick();
@@ -116,6 +123,41 @@ TEST_F(MainLockTest, RefusedPasswordOfAnOpenedFilePutsThePreviousFileBack)
     EXPECT_EQ(view.restored, 1);
     EXPECT_TRUE(lock.Locked);
     EXPECT_EQ(lock.PendingAction, paNone);
+}
+
+TEST_F(MainLockTest, ThePreviousFilesPasswordTypedForAnOpenedFileKeepsTheListLocked)
+{
+    // The window puts the previous file's password back along with the file.
+    view.onRestore = [&] { store.MasterPassword = QStringLiteral("Before1"); };
+    lock.btnPLockClick();
+    lock.PendingAction = paOpenFile;
+    view.password = QStringLiteral("Before1");
+    lock.btnOkAClick();
+    EXPECT_EQ(view.restored, 1);
+    EXPECT_TRUE(lock.Locked);
+    EXPECT_EQ(view.page, 1);
+    EXPECT_FALSE(view.commandsEnabled);
+    EXPECT_EQ(view.password, "");
+
+    view.password = QStringLiteral("Before1");
+    lock.btnOkAClick();
+    EXPECT_FALSE(lock.Locked);
+    EXPECT_EQ(view.page, 0);
+}
+
+TEST_F(MainLockTest, APasswordLeftInTheBoxNeverUndoesTheNextLock)
+{
+    // The lock command itself takes a typed password and unlocks, emptying the box.
+    lock.btnPLockClick();
+    view.password = QStringLiteral("Secret1");
+    lock.btnPLockClick();
+    ASSERT_FALSE(lock.Locked);
+    EXPECT_EQ(view.password, "");
+    lock.btnPLockClick();
+    ASSERT_TRUE(lock.Locked);
+    lock.btnOkAClick();
+    EXPECT_TRUE(lock.Locked);
+    EXPECT_EQ(view.page, 1);
 }
 
 TEST_F(MainLockTest, CancelWhileLockedHidesTheWindowAndWithoutAFileOnlyButtonsChange)

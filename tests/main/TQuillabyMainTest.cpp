@@ -9,18 +9,23 @@
 #include "platform/UserRegistry.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingProgram.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "toolkit/TvaButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -37,6 +42,60 @@ QStringList rowNames(TQuillabyMain& window)
     for (const EntryRow& row : window.passgridModel->Rows())
         names << row.name;
     return names;
+}
+
+// The names as the grid shows them, top to bottom.
+QStringList shownNames(TQuillabyMain& window)
+{
+    QStringList names;
+    const QAbstractItemModel* model = window.passgrid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data().toString();
+    return names;
+}
+
+QString linksCaption(TQuillabyMain& window)
+{
+    return window.passgrid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+// Shows the window and waits until it has the keyboard, as it has for a user in front of it.
+void showActive(TQuillabyMain& window)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+void typeInto(const QString& text)
+{
+    ASSERT_NE(focused(), nullptr);
+    QTest::keyClicks(focused(), text);
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    ASSERT_NE(focused(), nullptr);
+    QTest::keyClick(focused(), key, modifiers);
+}
+
+void clickKeyword(TQuillabyMain& window, const QString& keyword)
+{
+    const QList<QTableWidgetItem*> items = window.grKeywords->findItems(keyword, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << keyword.toStdString();
+    QTest::mouseClick(window.grKeywords->viewport(), Qt::LeftButton, {},
+                      window.grKeywords->visualItemRect(items.first()).center());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class MainWindowTest : public ::testing::Test
@@ -629,4 +688,236 @@ TEST_F(MainWindowTest, RenameRewritesNameAndKeywordsOfTheEntryFoundByItsId)
     window->mnuPmRenameClick();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(MainWindowTest, TypingInTheSearchBoxFiltersTheListAsTheUserTypes)
+{
+    makeDataFile(defaultFile(), "",
+                 {{"Bank of Tests", "Finance"},
+                  {"Mail Box", "Mail"},
+                  {"BANKING", "Finance, Mail"},
+                  {"Savings", "Finance"}});
+    auto window = start();
+    showActive(*window);
+    clickKeyword(*window, "Finance");
+    ASSERT_EQ(shownNames(*window), (QStringList{"Bank of Tests", "BANKING", "Savings"}));
+
+    QTest::mouseClick(window->edtSearch->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(window->edtSearch->isAncestorOf(focused()) || focused() == window->edtSearch);
+    typeInto("bank");
+    EXPECT_EQ(shownNames(*window), (QStringList{"Bank of Tests", "BANKING"}));
+    EXPECT_EQ(linksCaption(*window), "Shortcuts Filtered by Keyword: Finance (2 items) ");
+
+    // A key that leaves the text as it is still reads the file again.
+    makeDataFile(defaultFile(), "", {{"Bankside", "Finance"}});
+    pressKey(Qt::Key_Left);
+    EXPECT_EQ(shownNames(*window), (QStringList{"Bank of Tests", "BANKING", "Bankside"}));
+
+    pressKey(Qt::Key_End);
+    for (int i = 0; i < 4; ++i)
+        pressKey(Qt::Key_Backspace);
+    EXPECT_EQ(window->edtSearch->currentText(), "");
+    EXPECT_EQ(shownNames(*window).size(), 4);
+    EXPECT_EQ(linksCaption(*window), "Shortcuts Filtered by Keyword: Finance (4 items) ");
+
+    typeInto("SAV");
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(shownNames(*window), QStringList{"Savings"});
+    EXPECT_EQ(linksCaption(*window), "Shortcuts Filtered by Keyword: Finance (1 items) ");
+
+    // The search holds when the keyword filter goes.
+    clickKeyword(*window, "All Sites");
+    EXPECT_EQ(shownNames(*window), QStringList{"Savings"});
+    EXPECT_EQ(linksCaption(*window), "No Filter is in effect ");
+}
+
+TEST_F(MainWindowTest, ClickingTheLinksHeaderSortsTheListOneWayThenTheOther)
+{
+    makeDataFile(defaultFile(), "", {{"bravo", ""}, {"Alpha", ""}, {"charlie", ""}, {"Delta", ""}});
+    auto window = start();
+    showActive(*window);
+    ASSERT_EQ(shownNames(*window), (QStringList{"Alpha", "bravo", "charlie", "Delta"}));
+    QHeaderView* header = window->passgrid->horizontalHeader();
+    const auto clickLinks = [&] {
+        const QPoint middle(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+    };
+
+    clickLinks();
+    EXPECT_EQ(shownNames(*window), (QStringList{"Delta", "charlie", "bravo", "Alpha"}));
+    // The list keeps that order when the search refills it.
+    QTest::mouseClick(window->edtSearch->lineEdit(), Qt::LeftButton);
+    typeInto("r");
+    EXPECT_EQ(shownNames(*window), (QStringList{"charlie", "bravo"}));
+
+    clickLinks();
+    EXPECT_EQ(shownNames(*window), (QStringList{"bravo", "charlie"}));
+    QTest::mouseClick(window->edtSearch->lineEdit(), Qt::LeftButton);
+    pressKey(Qt::Key_End);
+    pressKey(Qt::Key_Backspace);
+    EXPECT_EQ(shownNames(*window), (QStringList{"Alpha", "bravo", "charlie", "Delta"}));
+}
+
+TEST_F(MainWindowTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheOpenFileAsItWas)
+{
+    makeDataFile(defaultFile(), "pw12", {{"Bank", "Finance"}, {"Shop", "Shopping"}});
+    const QByteArray good = fileBytes(defaultFile());
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"junk.qvkx", QByteArray("this is no data file\n").repeated(20)},
+        {"garbled.qvkx", DataFile::Header() + QByteArray(300, '\x5a')},
+        {"cut.qvkx", good.left(good.size() / 2)},
+    };
+    auto window = start();
+    showActive(*window);
+    typeInto("pw12");
+    pressKey(Qt::Key_Return);
+    ASSERT_FALSE(window->Lock().Locked);
+    clickKeyword(*window, "Finance");
+    ASSERT_EQ(shownNames(*window), QStringList{"Bank"});
+    const QString title = window->windowTitle();
+
+    for (const auto& file : damaged) {
+        SCOPED_TRACE(file.name);
+        const QString path = home.file(file.name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.bytes);
+        out.close();
+        window->ChooseFileToOpen = [&] { return path; };
+        dialogs.messages.clear();
+        pressKey(Qt::Key_O, Qt::ControlModifier);
+
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        const QString said = dialogs.messages.first().line1 + ' ' + dialogs.messages.first().line2;
+        EXPECT_TRUE(said.contains("could not be read")) << said.toStdString();
+        EXPECT_TRUE(said.contains(file.name)) << said.toStdString();
+        EXPECT_EQ(window->Store().DataFile(), defaultFile());
+        EXPECT_EQ(window->Store().MasterPassword, "pw12");
+        EXPECT_FALSE(window->Lock().Locked);
+        EXPECT_EQ(window->nb->currentIndex(), 0);
+        EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Unlocked");
+        EXPECT_EQ(shownNames(*window), QStringList{"Bank"});
+        EXPECT_EQ(linksCaption(*window), "Shortcuts Filtered by Keyword: Finance (1 items) ");
+        EXPECT_EQ(window->grKeywords->rowCount(), 3);
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(fileBytes(path), file.bytes);
+    }
+
+    // New entries still go to the file the user has open.
+    window->EditEntryDialog = [](caBlock& entry, const QStringList&, bool) {
+        entry.name = "Savings";
+        entry.keywords = "Finance";
+        return true;
+    };
+    pressKey(Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(shownNames(*window), (QStringList{"Bank", "Savings"}));
+    EntryStore check;
+    check.SetDataFile(defaultFile());
+    EXPECT_EQ(check.ReadXMLCount(), 3);
+    for (const auto& file : damaged)
+        EXPECT_EQ(fileBytes(home.file(file.name)), file.bytes) << file.name;
+}
+
+TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsOwnPassword)
+{
+    for (const QString previousPassword : {"first1", ""}) {
+        SCOPED_TRACE(previousPassword.toStdString());
+        QFile::remove(defaultFile());
+        QFile::remove(home.file("second.qvkx"));
+        makeDataFile(defaultFile(), previousPassword, {{"First", "One"}});
+        makeDataFile(home.file("second.qvkx"), "second2", {{"Second", ""}});
+        auto window = start();
+        showActive(*window);
+        if (window->Lock().Locked) {
+            typeInto(previousPassword);
+            pressKey(Qt::Key_Return);
+        }
+        ASSERT_FALSE(window->Lock().Locked);
+        ASSERT_EQ(shownNames(*window), QStringList{"First"});
+        window->Store().AdminM2 = "first's m2";
+        window->ChooseFileToOpen = [&] { return home.file("second.qvkx"); };
+
+        pressKey(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(window->nb->currentIndex(), 1);
+        ASSERT_EQ(focused(), window->edtPass);
+        // The previous file's password is no key to the new one.
+        typeInto(previousPassword);
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(window->Lock().Locked);
+        EXPECT_EQ(window->nb->currentIndex(), 1);
+        EXPECT_EQ(window->lblInfo->text(), "Password is invalid. Please try again");
+        EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Locked");
+        EXPECT_FALSE(window->Ribbon()->Button("btnPAddA")->isEnabled());
+        EXPECT_EQ(window->Store().DataFile(), defaultFile());
+        EXPECT_EQ(window->Store().MasterPassword, previousPassword);
+        EXPECT_EQ(window->Store().AdminM2, "first's m2");
+        EXPECT_EQ(focused(), window->edtPass);
+
+        // The previous file opens with its own password, as it was before Open.
+        typeInto(previousPassword);
+        pressKey(Qt::Key_Return);
+        EXPECT_FALSE(window->Lock().Locked);
+        EXPECT_EQ(window->nb->currentIndex(), 0);
+        EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Unlocked");
+        EXPECT_EQ(shownNames(*window), QStringList{"First"});
+        EXPECT_EQ(window->Store().DataFile(), defaultFile());
+        window->CloseMode = 0;
+        window->close();
+    }
+}
+
+TEST_F(MainWindowTest, ThePasswordBoxIsEmptiedOnEveryLockAndHasTheFocusWheneverItsPageShows)
+{
+    // Going away would show the minimise notice, which has tests of its own.
+    UserRegistry().WriteString(TtcsMinimize::RegistryKey(), "Hide", "False");
+    makeDataFile(defaultFile(), "pw12", {{"Entry", ""}});
+    auto window = start();
+    showActive(*window);
+    ASSERT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_EQ(focused(), window->edtPass);
+    typeInto("pw12");
+    pressKey(Qt::Key_Return);
+    ASSERT_FALSE(window->Lock().Locked);
+
+    pressKey(Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_EQ(window->edtPass->text(), "");
+    EXPECT_EQ(focused(), window->edtPass);
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_EQ(window->nb->currentIndex(), 1);
+
+    // The lock command takes a typed password too, and leaves nothing behind either.
+    typeInto("pw12");
+    pressKey(Qt::Key_U, Qt::ControlModifier);
+    ASSERT_FALSE(window->Lock().Locked);
+    pressKey(Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(window->Lock().Locked);
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(window->Lock().Locked);
+
+    // A refused attempt is emptied as well.
+    typeInto("nope");
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_EQ(window->edtPass->text(), "");
+
+    // Cancel sends the window away; back from the tray, Enter goes to the password box and does
+    // not send it away again.
+    QTest::mouseClick(window->btnCancelA, Qt::LeftButton);
+    ASSERT_TRUE(!window->isVisible() || window->isMinimized());
+    emit window->tray->activated(QSystemTrayIcon::DoubleClick);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(focused(), window->edtPass);
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_TRUE(window->Lock().Locked);
 }

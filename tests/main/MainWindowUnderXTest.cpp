@@ -1,0 +1,142 @@
+// The real main window under an X server of the test's own, typed on through XTest: the keys
+// travel as a user's do, through the window system to the focused widget.
+#include "DemoDataFile.h"
+#include "main/TQuillabyMain.h"
+#include "main/TcsMainStyle.h"
+#include "store/Settings.h"
+#include "support/FakeDialogService.h"
+#include "support/OwnXServer.h"
+#include "support/QtPrinters.h"
+#include "support/TempHome.h"
+#include "support/TestApplication.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <X11/keysym.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+// The application connects to its display once and for good, so the server comes first.
+class OwnDisplay : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        server = std::make_unique<OwnXServer>(QStringLiteral("1280x900x24"));
+        ASSERT_FALSE(server->Display().isEmpty()) << "Xvfb did not start";
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", server->Display().toLocal8Bit());
+        TestApplication();
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    }
+
+    void TearDown() override
+    {
+        QApplication::closeAllWindows();
+        server.reset();
+    }
+
+    static inline std::unique_ptr<OwnXServer> server;
+};
+
+const auto* const ownDisplay = ::testing::AddGlobalTestEnvironment(new OwnDisplay);
+
+QStringList shownNames(TQuillabyMain& window)
+{
+    QStringList names;
+    const QAbstractItemModel* model = window.passgrid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data().toString();
+    return names;
+}
+
+QString linksCaption(TQuillabyMain& window)
+{
+    return window.passgrid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+class MainWindowUnderXTest : public ::testing::Test
+{
+protected:
+    MainWindowUnderXTest()
+    {
+        QDir().mkpath(home.file("cwd"));
+        QDir::setCurrent(home.file("cwd"));
+    }
+    ~MainWindowUnderXTest() override { QDir::setCurrent(QDir::tempPath()); }
+
+    // Waits for what must come; the limit only matters when it never does.
+    static bool eventually(const std::function<bool()>& condition)
+    {
+        return QTest::qWaitFor(condition, 30000);
+    }
+
+    TempHome home;
+    FakeDialogService dialogs;
+    TcsMainStyle style;
+};
+
+} // namespace
+
+TEST_F(MainWindowUnderXTest, TextTypedIntoTheSearchBoxFiltersTheListFastOrSlowWithOrWithoutEnter)
+{
+    makeDataFile(GetProductDocumentsDir() + "qvk-data.qvkx", "",
+                 {{"Bank of Tests", "Finance"},
+                  {"Mail Box", "Mail"},
+                  {"BANKING", "Finance, Mail"},
+                  {"Savings", "Finance"}});
+    FakeKeyboard keyboard(OwnDisplay::server->Display());
+    ASSERT_TRUE(keyboard.Ready());
+    TQuillabyMain window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(eventually([&] { return shownNames(window).size() == 4; }));
+
+    const QList<QTableWidgetItem*> mail = window.grKeywords->findItems("Mail", Qt::MatchExactly);
+    ASSERT_EQ(mail.size(), 1);
+    QTest::mouseClick(window.grKeywords->viewport(), Qt::LeftButton, {},
+                      window.grKeywords->visualItemRect(mail.first()).center());
+    ASSERT_EQ(shownNames(window), (QStringList{"BANKING", "Mail Box"}));
+
+    QTest::mouseClick(window.edtSearch->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && (focused == window.edtSearch || window.edtSearch->isAncestorOf(focused));
+    }));
+
+    // Fast, without Enter.
+    keyboard.TypeText("bank");
+    EXPECT_TRUE(eventually([&] { return shownNames(window) == QStringList{"BANKING"}; }))
+        << shownNames(window).join('|').toStdString();
+    EXPECT_EQ(window.edtSearch->currentText(), "bank");
+    EXPECT_EQ(linksCaption(window), "Shortcuts Filtered by Keyword: Mail (1 items) ");
+
+    // Slowly, one key at a time, then Enter.
+    for (int i = 0; i < 4; ++i) {
+        keyboard.Type({XK_BackSpace});
+        ASSERT_TRUE(eventually([&] { return window.edtSearch->currentText().size() == 3 - i; }));
+    }
+    EXPECT_TRUE(eventually([&] { return shownNames(window).size() == 2; }));
+    EXPECT_EQ(linksCaption(window), "Shortcuts Filtered by Keyword: Mail (2 items) ");
+    const QString box = "box";
+    for (int i = 0; i < box.size(); ++i) {
+        keyboard.TypeText(box.mid(i, 1));
+        ASSERT_TRUE(eventually([&] { return window.edtSearch->currentText() == box.left(i + 1); }));
+    }
+    keyboard.Type({XK_Return});
+    EXPECT_TRUE(eventually([&] { return shownNames(window) == QStringList{"Mail Box"}; }))
+        << shownNames(window).join('|').toStdString();
+    EXPECT_EQ(linksCaption(window), "Shortcuts Filtered by Keyword: Mail (1 items) ");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
