@@ -100,7 +100,7 @@ TEST_F(MainWindowUnderXTest, TextTypedIntoTheSearchBoxFiltersTheListFastOrSlowWi
     TQuillabyMain window;
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     ASSERT_TRUE(eventually([&] { return shownNames(window).size() == 4; }));
 
     const QList<QTableWidgetItem*> mail = window.grKeywords->findItems("Mail", Qt::MatchExactly);

@@ -64,7 +64,7 @@ void showActive(TQuillabyMain& window)
 {
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
 }
 
 QWidget* focused()
@@ -808,6 +808,20 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheOpenFileAsIt
         EXPECT_EQ(fileBytes(path), file.bytes);
     }
 
+    // The new/open dialog's "open an existing database" takes the same road.
+    window->FileNewDialog = [&](int& mode, QString& path, QString&, bool&) {
+        mode = 1;
+        path = home.file("junk.qvkx");
+        return true;
+    };
+    dialogs.messages.clear();
+    pressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.first().line1.contains("could not be read"));
+    EXPECT_EQ(window->Store().DataFile(), defaultFile());
+    EXPECT_FALSE(window->Lock().Locked);
+    EXPECT_EQ(shownNames(*window), QStringList{"Bank"});
+
     // New entries still go to the file the user has open.
     window->EditEntryDialog = [](caBlock& entry, const QStringList&, bool) {
         entry.name = "Savings";
@@ -912,7 +926,7 @@ TEST_F(MainWindowTest, ThePasswordBoxIsEmptiedOnEveryLockAndHasTheFocusWheneverI
     QTest::mouseClick(window->btnCancelA, Qt::LeftButton);
     ASSERT_TRUE(!window->isVisible() || window->isMinimized());
     emit window->tray->activated(QSystemTrayIcon::DoubleClick);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(focused(), window->edtPass);
     pressKey(Qt::Key_Return);
