@@ -632,6 +632,7 @@ void TQuillabyMain::RestorePreviousFile()
     m_store.AdminM2 = m_prevAdmin[0];
     m_store.AdminM3 = m_prevAdmin[1];
     m_store.AdminM4 = m_prevAdmin[2];
+    SetReadOnlyPanel(m_prevReadOnlyPanel);
     ClearGrids();
 }
 
@@ -1241,6 +1242,7 @@ void TQuillabyMain::OpenExistingFile(const QString& path)
     m_prevAdmin[0] = m_store.AdminM2;
     m_prevAdmin[1] = m_store.AdminM3;
     m_prevAdmin[2] = m_store.AdminM4;
+    m_prevReadOnlyPanel = stsbr[6]->text();
     // The grids stay empty (UpdateFileState clears them): the entries are loaded once the
     // password is accepted.
     m_store.FileOpen = true;

@@ -275,4 +275,6 @@ private:
     // The capture's done page has made the window top-most until the wizard ends.
     bool m_topmostForWizard = false;
     QString m_prevAdmin[3];
+    // The read-only notice of the file before Open, which reading the opened file replaced.
+    QString m_prevReadOnlyPanel;
 };

@@ -845,6 +845,7 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         QFile::remove(home.file("second.qvkx"));
         makeDataFile(defaultFile(), previousPassword, {{"First", "One"}});
         makeDataFile(home.file("second.qvkx"), "second2", {{"Second", ""}});
+        QFile(home.file("second.qvkx")).setPermissions(QFileDevice::ReadOwner);
         auto window = start();
         showActive(*window);
         if (window->Lock().Locked) {
@@ -859,6 +860,7 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         pressKey(Qt::Key_O, Qt::ControlModifier);
         ASSERT_EQ(window->nb->currentIndex(), 1);
         ASSERT_EQ(focused(), window->edtPass);
+        ASSERT_EQ(window->stsbr[6]->text(), "ReadOnly");
         // The previous file's password is no key to the new one.
         typeInto(previousPassword);
         pressKey(Qt::Key_Return);
@@ -870,6 +872,7 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         EXPECT_EQ(window->Store().DataFile(), defaultFile());
         EXPECT_EQ(window->Store().MasterPassword, previousPassword);
         EXPECT_EQ(window->Store().AdminM2, "first's m2");
+        EXPECT_EQ(window->stsbr[6]->text(), "") << "the previous file is not read-only";
         EXPECT_EQ(focused(), window->edtPass);
 
         // The previous file opens with its own password, as it was before Open.
