@@ -1,6 +1,7 @@
 #include "main/editor/TcsEditDetail.h"
 
 #include "main/editor/EditDetailRules.h"
+#include "main/editor/LogonFieldGrid.h"
 #include "store/EntryStore.h"
 #include "store/NoteRtf.h"
 #include "support/FakeDialogService.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +29,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -707,6 +710,109 @@ TEST_F(TcsEditDetailTest, GridShowsTheListMaskedAndGivesItBack)
     EXPECT_TRUE(form.grPasswd->isHidden());
     form.main->setCurrentIndex(0);
     EXPECT_FALSE(form.grPasswd->isHidden());
+}
+
+TEST_F(TcsEditDetailTest, EnterInAnOpenCellCommitsTheCellAndLeavesTheEditorOpen)
+{
+    // A cell's own editor lives in the grid's viewport.
+    const auto cellOpen = [](const TcsEditDetail& form) {
+        return form.grPasswd->viewport()->isAncestorOf(QApplication::focusWidget());
+    };
+    const auto pressEnter = [] {
+        // As a user's key: the release goes to whatever has the focus after the press.
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+        // The grid ends a cell's editing through a queued call.
+        QCoreApplication::processEvents();
+    };
+    struct Way
+    {
+        const char* name;
+        std::function<void(QTableWidget*, int, int)> startEditing;
+        QString typed;
+        QString expected;
+    };
+    const Way ways[] = {
+        {"double click",
+         [](QTableWidget* grid, int row, int column) {
+             const QPoint centre = grid->visualItemRect(grid->item(row, column)).center();
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+         },
+         "new", "new"},
+        {"F2",
+         [](QTableWidget* grid, int row, int column) {
+             grid->setCurrentCell(row, column);
+             grid->setFocus();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+         },
+         "new", "new"},
+        {"typing",
+         [](QTableWidget* grid, int row, int column) {
+             grid->setCurrentCell(row, column);
+             grid->setFocus();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+         },
+         "yz", "xyz"},
+    };
+    for (const Way& way : ways) {
+        caBlock rec = fullRecord();
+        rec.New = true;
+        rec.pass = "user=bob|pass=s3cret|";
+        TcsEditDetail form(store, {});
+        form.LoadRecord(rec, false);
+        form.main->setCurrentIndex(0);
+        showActive(form);
+        ASSERT_EQ(form.grPasswd->rowCount(), 2) << way.name;
+
+        way.startEditing(form.grPasswd, 1, 1);
+        ASSERT_TRUE(cellOpen(form)) << way.name;
+        QLineEdit* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(cell, nullptr) << way.name;
+        if (way.typed == "new")
+            cell->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), way.typed);
+        pressEnter();
+        EXPECT_TRUE(form.isVisible()) << way.name << ": Enter in a cell only ends that cell";
+        EXPECT_FALSE(form.Accepted) << way.name;
+        EXPECT_FALSE(cellOpen(form)) << way.name;
+        EXPECT_EQ(form.grPasswd->item(1, 1)->text(), way.expected) << way.name;
+
+        // The next row can be entered as well.
+        way.startEditing(form.grPasswd, 0, 1);
+        ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr) << way.name;
+        if (way.typed == "new")
+            qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), "ann");
+        pressEnter();
+        EXPECT_TRUE(form.isVisible()) << way.name;
+        EXPECT_EQ(form.grPasswd->item(0, 1)->text(), way.typed == "yz" ? "xann" : "ann") << way.name;
+
+        // With no cell open, Enter is OK as everywhere else in the form.
+        ASSERT_FALSE(cellOpen(form)) << way.name;
+        pressEnter();
+        EXPECT_TRUE(form.Accepted) << way.name;
+        EXPECT_FALSE(form.isVisible()) << way.name;
+        caBlock saved;
+        form.SaveRecord(saved);
+        EXPECT_EQ(saved.pass, LogonFieldGrid::ListFromRows(
+                                  {{"user", way.typed == "yz" ? "xann" : "ann"}, {"pass", way.expected}}))
+            << way.name;
+    }
+}
+
+TEST_F(TcsEditDetailTest, GridColumnsAreHeadedNameAndValue)
+{
+    TcsEditDetail form(store, {});
+    form.LoadRecord(fullRecord(), false);
+    form.main->setCurrentIndex(0);
+    showActive(form);
+    EXPECT_TRUE(form.grPasswd->horizontalHeader()->isVisible());
+    ASSERT_EQ(form.grPasswd->columnCount(), 2);
+    for (int column : {0, 1})
+        ASSERT_NE(form.grPasswd->horizontalHeaderItem(column), nullptr) << column;
+    EXPECT_EQ(form.grPasswd->horizontalHeaderItem(0)->text(), "Name");
+    EXPECT_EQ(form.grPasswd->horizontalHeaderItem(1)->text(), "Value");
 }
 
 TEST_F(TcsEditDetailTest, KeywordMenuOffersTheListAndSortsThePick)

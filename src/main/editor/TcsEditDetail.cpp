@@ -237,7 +237,7 @@ void TcsEditDetail::CreateStandardPage()
 
     grPasswd = new QTableWidget(0, 2, pager);
     grPasswd->setObjectName(QStringLiteral("grPasswd"));
-    grPasswd->horizontalHeader()->hide();
+    grPasswd->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
     grPasswd->verticalHeader()->hide();
     grPasswd->verticalHeader()->setDefaultSectionSize(20);
     grPasswd->setColumnWidth(0, 160);
@@ -832,11 +832,18 @@ void TcsEditDetail::NoteFocusChanged(QWidget* now)
     }
 }
 
+bool TcsEditDetail::CellEditorOpen() const
+{
+    // The grid's cell editors are the only widgets inside its viewport.
+    const QWidget* focused = focusWidget();
+    return focused != nullptr && grPasswd->viewport()->isAncestorOf(focused);
+}
+
 bool TcsEditDetail::FormKeyDown(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter)
-        m_enterTakenByButton = dynamic_cast<TvaButton*>(focusWidget()) != nullptr;
+        m_enterTaken = dynamic_cast<TvaButton*>(focusWidget()) != nullptr || CellEditorOpen();
     return false;
 }
 
@@ -851,9 +858,10 @@ bool TcsEditDetail::FormKeyUp(QKeyEvent* event)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        // A focused button already acted on the press; the memos keep Enter for their line breaks.
-        const bool taken = m_enterTakenByButton;
-        m_enterTakenByButton = false;
+        // A focused button already acted on the press, and an open cell of the field grid took it
+        // to end that cell only; the memos keep Enter for their line breaks.
+        const bool taken = m_enterTaken;
+        m_enterTaken = false;
         if (taken || IsNoteOrKeywordEditor(focusWidget()))
             return false;
         btnOK->Click();

@@ -215,13 +215,16 @@ private:
     // Shows the notice and leaves the Standard page open with the focus on the control.
     void Refuse(const QString& notice, QWidget* focus);
     bool IsNoteOrKeywordEditor(const QWidget* widget) const;
+    // Whether a cell of the field grid is being edited in its own editor.
+    bool CellEditorOpen() const;
     void NoteFocusChanged(QWidget* now);
 
     EntryStore& m_store;
     // The note editor that last had the input focus: where a time stamp goes.
     QPointer<QTextEdit> m_lastNote;
-    // An Enter whose press a focused button already took as its own click.
-    bool m_enterTakenByButton = false;
+    // An Enter whose press a focused button took as its own click, or an open grid cell as the
+    // end of its editing.
+    bool m_enterTaken = false;
 };
 
 // Opens the entry editor on the record; true when the user pressed OK, the record then holding
