@@ -64,6 +64,8 @@ public:
     // calls SavePass. Errors it raises are swallowed by the detection. Unset: SavePass with an
     // empty input.
     std::function<void()> SaveValues;
+    // Where Next gets its new window: the program's browser; tests hand in a window of their own.
+    std::function<BrowserPage*()> OpenBrowser;
 
     // Next: opens a new browser window on the address, watches it and makes it the wizard's
     // browser. False, with the reason in ErrorString(), when no window can be had.

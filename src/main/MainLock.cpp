@@ -2,8 +2,22 @@
 
 #include "store/EntryStore.h"
 
+#include <QScopeGuard>
+
 void MainLock::btnPLockClick()
 {
+    // Only an accepted password may take the list from the locked state to a tool.
+    if (PendingAction > paOpenFile)
+        PendingAction = paNone;
+    LockCommand();
+}
+
+void MainLock::LockCommand()
+{
+    const auto lockedStep = qScopeGuard([this] {
+        if (Locked && m_store.FileOpen)
+            m_view.OnLocked();
+    });
     // What was typed counts once: the box is emptied whatever comes of it, so that no later
     // Enter or lock command finds a password waiting there.
     const QString typed = m_view.PasswordText();
@@ -54,7 +68,7 @@ void MainLock::btnOkAClick()
     }
     m_view.SetInfo(QString());
     m_view.ReloadLists();
-    btnPLockClick();
+    LockCommand();
     m_view.ClearPassword();
     if (PendingAction >= paReport && PendingAction <= paImport) {
         const int action = PendingAction;

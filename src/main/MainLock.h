@@ -39,6 +39,8 @@ public:
     virtual void RunPendingTool(int action) = 0;
     // Puts the previous data file back after its replacement's password was refused.
     virtual void RestorePreviousFile() = 0;
+    // The lock command has left the list locked: whatever the unlocked list offered is put away.
+    virtual void OnLocked() {}
 };
 
 class MainLock
@@ -51,6 +53,7 @@ public:
     bool StartMinimized = false;
     bool FirstShow = true;
 
+    // The user's lock command: a tool's pending password request gives way to it.
     void btnPLockClick();
     void btnOkAClick();
     void btnCancelAClick();
@@ -58,6 +61,8 @@ public:
     void AskForTool(int action);
 
 private:
+    void LockCommand();
+
     EntryStore& m_store;
     LockView& m_view;
 };

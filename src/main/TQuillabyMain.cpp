@@ -35,6 +35,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -636,6 +637,23 @@ void TQuillabyMain::RestorePreviousFile()
     ClearGrids();
 }
 
+void TQuillabyMain::OnLocked()
+{
+    // Nothing the unlocked list offered stays usable behind the password page: the tray's log-on
+    // items, the capture wizard with its watched browser window, and any dialog still open over
+    // the window (an entry editor, the properties), which ends as cancelled.
+    m_trayMenu->RemoveKeywordItems();
+    if (control->currentWidget() == pgAdd)
+        pgAdd->btnNCancelClick();
+    pgAdd->Capture().IEEvents().Disconnect();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+}
+
 // ---- Lists ----------------------------------------------------------------------------------
 
 void TQuillabyMain::LoadLists()
@@ -929,6 +947,8 @@ void TQuillabyMain::FormClose()
     UserRegistry registry;
     FormPlacement(true, placement, objectName(), QStringLiteral("QVK"), registry);
     m_trayMenu->RemoveKeywordItems();
+    // A browser window the capture wizard still watches is the user's own after the program.
+    pgAdd->Capture().IEEvents().Disconnect();
     tray->hide();
     RegisterHotKeys(false);
 }
@@ -983,6 +1003,9 @@ bool TQuillabyMain::RunCommand(const QString& name)
 
 void TQuillabyMain::btnPLogonClick(bool submit)
 {
+    // The log-on fills the entry's password into a page: not while the list is locked.
+    if (m_lock.Locked)
+        return;
     const int id = SelectedId();
     if (id == 0) {
         ShowSelectItemHint();
@@ -993,6 +1016,9 @@ void TQuillabyMain::btnPLogonClick(bool submit)
 
 void TQuillabyMain::btnOptionPassClick()
 {
+    // The master password is changed only from an unlocked list.
+    if (m_lock.Locked)
+        return;
     FlushKeyMessages();
     FlushKeyMessages();
     ShowPropertiesDialog(m_store.MasterPassword, m_store.AdminM2, m_store.AdminM3, m_store.AdminM4,
@@ -1058,7 +1084,8 @@ void TQuillabyMain::btnPAddAClick(bool fromHotKey)
     entry.Count = 0;
     entry.New = true;
     entry.Deleted = false;
-    if (EditEntryDialog(entry, KeywordList, fromHotKey)) {
+    // A lock that came while the editor was open keeps its result out of the file.
+    if (EditEntryDialog(entry, KeywordList, fromHotKey) && !m_lock.Locked) {
         entry.Read = 0;
         entry.New = true;
         entry.Deleted = false;
@@ -1083,7 +1110,7 @@ void TQuillabyMain::btnPEditClick()
     entry.New = false;
     entry.Deleted = false;
     GetUnicKeywordsList(KeywordList);
-    if (EditEntryDialog(entry, KeywordList, true)) {
+    if (EditEntryDialog(entry, KeywordList, true) && !m_lock.Locked) {
         entry.Read = 0;
         entry.New = false;
         entry.Deleted = false;
@@ -1123,7 +1150,9 @@ void TQuillabyMain::btnPDelClick()
 
 void TQuillabyMain::btnCopyClick()
 {
-    if (EditGuard)
+    // Each command that reads or changes entries refuses a locked list itself, whatever state
+    // its button was left in.
+    if (EditGuard || m_lock.Locked)
         return;
     caBlock entry;
     if (!ReadSelectedEntry(entry))
@@ -1138,7 +1167,7 @@ void TQuillabyMain::btnCopyClick()
 
 void TQuillabyMain::btnEExpClick()
 {
-    if (EditGuard)
+    if (EditGuard || m_lock.Locked)
         return;
     const int id = SelectedId();
     ShellRequest request;
@@ -1165,7 +1194,7 @@ void TQuillabyMain::btnEExpClick()
 
 void TQuillabyMain::btnECmdClick()
 {
-    if (EditGuard)
+    if (EditGuard || m_lock.Locked)
         return;
     const int id = SelectedId();
     ShellRequest request;
@@ -1400,7 +1429,9 @@ bool TQuillabyMain::eventFilter(QObject* watched, QEvent* event)
             QApplication::activeModalWidget() == nullptr) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Escape && control->currentIndex() == 1) {
-                control->setCurrentIndex(0);
+                // Left as by its Cancel: the browser window stops being watched, and the window
+                // leaves the stay-on-top state the done page gave it.
+                pgAdd->btnNCancelClick();
                 return true;
             }
             if (FormShortCut(key))
@@ -1472,7 +1503,8 @@ void TQuillabyMain::pmToolsPopup()
 
 void TQuillabyMain::LogonFromTray(int id, bool submit)
 {
-    if (!m_store.FileOpen)
+    // An item of a menu built while the list was open is no way past the lock.
+    if (!m_store.FileOpen || m_lock.Locked)
         return;
     try {
         m_logon.Logon(id, submit, LogonRoad::TrayWaits);

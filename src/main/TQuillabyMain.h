@@ -100,6 +100,7 @@ public:
     void ReloadLists() override;
     void RunPendingTool(int action) override;
     void RestorePreviousFile() override;
+    void OnLocked() override;
 
     // Controls addressed by name.
     QStackedWidget* control = nullptr;

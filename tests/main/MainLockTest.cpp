@@ -114,6 +114,27 @@ TEST_F(MainLockTest, PendingToolRunsAfterThePasswordAndCancelReturnsToTheList)
     EXPECT_EQ(view.tools, QList<int>{paReport}) << "a cancelled tool never runs later";
 }
 
+TEST_F(MainLockTest, LockRequestedWhileAToolAsksForThePasswordEndsLocked)
+{
+    for (bool lockedBefore : {false, true}) {
+        lock.Locked = lockedBefore;
+        view.page = 0;
+        lock.AskForTool(paExport);
+        lock.btnPLockClick();
+        EXPECT_TRUE(lock.Locked) << lockedBefore;
+        EXPECT_EQ(view.page, 1) << lockedBefore;
+        EXPECT_FALSE(view.commandsEnabled) << lockedBefore;
+        EXPECT_EQ(lock.PendingAction, paNone) << lockedBefore << ": the tool gave way to the lock";
+
+        // Only the password unlocks it again, and the tool does not run then.
+        view.password = QStringLiteral("Secret1");
+        lock.btnOkAClick();
+        EXPECT_FALSE(lock.Locked) << lockedBefore;
+        EXPECT_EQ(view.page, 0) << lockedBefore;
+        EXPECT_TRUE(view.tools.isEmpty()) << lockedBefore;
+    }
+}
+
 TEST_F(MainLockTest, RefusedPasswordOfAnOpenedFilePutsThePreviousFileBack)
 {
     lock.btnPLockClick();
