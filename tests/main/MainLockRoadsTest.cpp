@@ -308,21 +308,55 @@ TEST_F(MainLockRoadsTest, EscOnTheDonePageGivesTheWindowItsStayOnTopStateBack)
     }
 }
 
-TEST_F(MainLockRoadsTest, LockingLeavesTheCaptureWizardAndStopsWatchingItsWindow)
+TEST_F(MainLockRoadsTest, EveryWayOutOfTheWizardStopsWatchingAndGivesTheStayOnTopStateBack)
 {
-    unlock();
     countDetections();
-    startCapture();
-    const QByteArray before = fileDigest();
+    struct Way
+    {
+        const char* name;
+        bool fromDonePage;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"Esc", false, [this] { key(Qt::Key_Escape); }},
+        {"Esc", true, [this] { key(Qt::Key_Escape); }},
+        {"Cancel", false, [this] { QTest::mouseClick(window->pgAdd->btnNCancel2, Qt::LeftButton); }},
+        {"OK", true, [this] { QTest::mouseClick(window->pgAdd->btnOK, Qt::LeftButton); }},
+        {"close box", false, [this] { window->close(); }},
+        {"close box", true, [this] { window->close(); }},
+        {"Ctrl+U", false, [this] { key(Qt::Key_U, Qt::ControlModifier); }},
+        {"Ctrl+U", true, [this] { key(Qt::Key_U, Qt::ControlModifier); }},
+        {"tray Lock", false, [this] { window->mnuTrayLock->trigger(); }},
+        {"tray Lock", true, [this] { window->mnuTrayLock->trigger(); }},
+    };
+    int post = 0;
+    for (const Way& way : ways) {
+        const std::string what = std::string(way.name) + (way.fromDonePage ? " on the done page" : "");
+        window->showNormal();
+        activate();
+        if (window->Lock().Locked)
+            unlock();
+        startCapture();
+        if (way.fromDonePage) {
+            window->pgAdd->controb->setCurrentWidget(window->pgAdd->tsDone);
+            emit window->pgAdd->doneShown();
+            processQueued();
+            ASSERT_TRUE(onTop()) << what;
+            activate();
+        }
+        const QByteArray before = fileDigest();
 
-    lockWithKeys();
-    EXPECT_NE(window->control->currentWidget(), window->pgAdd) << "the password page is what shows";
-    EXPECT_TRUE(window->nb->isVisible());
-    EXPECT_FALSE(window->pgAdd->Capture().IEEvents().Connected());
-    EXPECT_FALSE(browser.Intercepting());
-    EXPECT_FALSE(logOnInBrowser("logon-after-lock"));
+        way.leave();
+        processQueued();
+        EXPECT_NE(window->control->currentWidget(), window->pgAdd) << what;
+        EXPECT_FALSE(window->pgAdd->Capture().IEEvents().Connected()) << what;
+        EXPECT_FALSE(browser.Intercepting()) << what;
+        EXPECT_FALSE(onTop()) << what;
+        EXPECT_FALSE(window->StayOnTop) << what;
+        EXPECT_FALSE(logOnInBrowser(QString("logon-%1").arg(++post))) << what;
+        EXPECT_EQ(fileDigest(), before) << what;
+    }
     EXPECT_EQ(detected, 0);
-    EXPECT_EQ(fileDigest(), before);
 }
 
 TEST_F(MainLockRoadsTest, TrayLogonItemsBuiltWhileUnlockedAreGoneOnceLocked)
