@@ -57,18 +57,19 @@ public:
     void UnregisterAll() override {}
 };
 
-// Runs step once the event loop of a modal window is running, inside that loop.
-void whenModal(const std::function<void(QWidget*)>& step)
+// Runs step once the event loop of a modal window is running, inside that loop; the step is
+// dropped with the timer returned.
+std::unique_ptr<QTimer> whenModal(const std::function<void(QWidget*)>& step)
 {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer = timer.get(), step] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             timer->stop();
-            timer->deleteLater();
             step(modal);
         }
     });
     timer->start(5);
+    return timer;
 }
 
 void processQueued()
@@ -395,7 +396,7 @@ TEST_F(MainLockRoadsTest, AnEntryEditorOpenWhenTheTrayLocksTheListEndsCancelled)
     const QByteArray before = fileDigest();
     bool editorSeen = false;
     bool stillOpen = false;
-    whenModal([&](QWidget* modal) {
+    const auto modalStep = whenModal([&](QWidget* modal) {
         auto* editor = qobject_cast<TcsEditDetail*>(modal);
         ASSERT_NE(editor, nullptr);
         editorSeen = true;
@@ -446,7 +447,7 @@ TEST_F(MainLockRoadsTest, PropertiesOpenWhenTheLockComesEndsCancelledAndTheListS
     const QByteArray before = fileDigest();
     bool dialogSeen = false;
     bool stillOpen = false;
-    whenModal([&](QWidget* modal) {
+    const auto modalStep = whenModal([&](QWidget* modal) {
         auto* properties = qobject_cast<TcsNewMasterPass*>(modal);
         ASSERT_NE(properties, nullptr);
         dialogSeen = true;
