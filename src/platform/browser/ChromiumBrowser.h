@@ -54,6 +54,8 @@ public:
     QString ProfileFolder() const { return m_profileFolder; }
     qint64 ProcessId() const;
     QString Product() const { return m_product; } // for example "Chrome/156.0.8078.129"
+    // The protocol connection, for callers that drive a window through a session of their own.
+    CdpConnection* Connection() const { return m_connection; }
 
     // The open windows (page targets). Empty when the browser is not running.
     QList<BrowserWindowInfo> Windows();
