@@ -11,6 +11,9 @@
 
 namespace {
 
+// Qt maps PNG "quality" q to zlib level (100 - q) * 9 / 91: 80 gives level 1.
+constexpr int PngSaveQuality = 80;
+
 bool isBlankOrControl(QChar c)
 {
     return c.unicode() <= 0x20;
@@ -165,7 +168,9 @@ EncodedImage EncodeImage(const QImage& image, quint8 imageType, qint32 quality, 
     buffer.open(QIODevice::WriteOnly);
     switch (imageType) {
     case ImageType::Png:
-        image.save(&buffer, "PNG");
+        // A light zlib level: a page image is written in a fraction of the default level's time,
+        // for a file a little larger.
+        image.save(&buffer, "PNG", PngSaveQuality);
         break;
     case ImageType::Jpeg: {
         encoded.jpegQuality = ClampJpegQuality(quality);
