@@ -324,6 +324,43 @@ TEST_F(PageCaptureBrowserTest, TheDownloadOptionsMeanWhatTheySay)
     }
 }
 
+TEST_F(PageCaptureBrowserTest, FramesAndForcedOfflineKeepTheirRequestsFromTheServer)
+{
+    serve("/inner", R"(<html><body style="margin:0;background:#ffff00"></body></html>)");
+    serve("/framed", R"(<html><body style="margin:0;background:#ffffff">
+<iframe src="/inner" style="position:fixed;left:400px;top:0;width:400px;height:600px;border:0"></iframe>
+</body></html>)");
+
+    struct Case
+    {
+        const char* name;
+        TDownloadOptions options;
+        bool pageAsked;
+        bool frameAsked;
+    };
+    const Case cases[] = {
+        {"frames", DefaultDownloadOptions, true, true},
+        {"no frames", DefaultDownloadOptions | DLCTL_NO_FRAMEDOWNLOAD, true, false},
+        {"forced offline", DefaultDownloadOptions | DLCTL_FORCEOFFLINE, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requests().size();
+        TPageCaptureInfo info = request("/framed", QString::fromLatin1(c.name));
+        info.CaptureDownloadOptions = c.options;
+        capture(info);
+        // The browser shows its own page for what it could not load, and that page is captured.
+        ASSERT_EQ(info.Status, CaptureStatus::Captured) << info.Message.toStdString();
+        const QImage image(info.ImageFileName);
+        EXPECT_EQ(image.pixelColor(600, 300) == QColor(255, 255, 0), c.frameAsked);
+        QStringList asked;
+        for (qsizetype i = before; i < server.requests().size(); ++i)
+            asked << QUrl(QString::fromUtf8(server.requests()[i].target)).path();
+        EXPECT_EQ(asked.contains(QStringLiteral("/framed")), c.pageAsked);
+        EXPECT_EQ(asked.contains(QStringLiteral("/inner")), c.frameAsked);
+    }
+}
+
 TEST_F(PageCaptureBrowserTest, TheCaptureUsesAThrowAwayProfileOfItsOwn)
 {
     TPageCaptureInfo info = request("/halves", QStringLiteral("profile.png"));
