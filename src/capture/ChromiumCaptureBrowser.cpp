@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -151,7 +152,13 @@ void ChromiumCaptureBrowser::Navigate(const QString& url)
     m_shownLoader.clear();
     m_requests.clear();
     m_finishedRequests.clear();
-    send(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}});
+    // A bare host name or host and port ("example.com", "127.0.0.1:8080/page") is a web address,
+    // as the user meant it; Chromium refuses an address without a scheme.
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString target = parsed.isValid() && !parsed.scheme().isEmpty() && !parsed.isRelative()
+                               ? url
+                               : QUrl::fromUserInput(url).toString();
+    send(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), target}});
 }
 
 DocumentWait ChromiumCaptureBrowser::WaitForDocument(int waitMs)

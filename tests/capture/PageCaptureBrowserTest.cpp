@@ -361,6 +361,19 @@ TEST_F(PageCaptureBrowserTest, FramesAndForcedOfflineKeepTheirRequestsFromTheSer
     }
 }
 
+TEST_F(PageCaptureBrowserTest, AnAddressWithoutSchemeIsAWebAddress)
+{
+    QString value, error;
+    const QString typed = QStringLiteral("127.0.0.1:%1/halves").arg(server.port());
+    ASSERT_TRUE(TPageCaptureOptionsParser::ValidateURL(typed, value, error)) << error.toStdString();
+    TPageCaptureInfo info = request("/halves", QStringLiteral("bare.png"));
+    info.CapturePageURL = value;
+    info.CaptureTimeoutSeconds = 5;
+    capture(info);
+    ASSERT_EQ(info.Status, CaptureStatus::Captured) << info.Message.toStdString();
+    EXPECT_EQ(QImage(info.ImageFileName).pixelColor(200, 300), QColor(255, 0, 0));
+}
+
 TEST_F(PageCaptureBrowserTest, TheCaptureUsesAThrowAwayProfileOfItsOwn)
 {
     TPageCaptureInfo info = request("/halves", QStringLiteral("profile.png"));
