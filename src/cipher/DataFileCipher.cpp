@@ -27,6 +27,11 @@ std::unique_ptr<TCipher_Rijndael> makeDataFileCipher(const std::string& keyPhras
 
 } // namespace
 
+std::size_t MaxDataFileKeyPhraseLength()
+{
+    return static_cast<std::size_t>(TCipher_Rijndael::Sizes().KeySize);
+}
+
 void EncryptDataStream(TDECStream& plain, TDECStream& dest, std::string keyPhrase)
 {
     KeyPhraseGuard guard(keyPhrase);

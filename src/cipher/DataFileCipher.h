@@ -4,6 +4,7 @@
 
 #include "cipher/DECUtil.h"
 
+#include <cstddef>
 #include <string>
 
 namespace dec {
@@ -11,6 +12,10 @@ namespace dec {
 // The key phrase that every data file written so far is enciphered with. It is only the default
 // of the store's setting; nothing else should name it.
 inline constexpr char kDefaultDataFileKeyPhrase[] = "WalkUponTheGreenHillsAtDawn";
+
+// The longest key phrase the data file's cipher takes: one byte per character, at most as many
+// as the cipher's key has. A longer one makes both calls below throw EDECException.
+std::size_t MaxDataFileKeyPhraseLength();
 
 // Enciphers the whole plain stream (from position 0) into dest at its current position.
 // keyPhrase is taken one byte per character and wiped before returning.

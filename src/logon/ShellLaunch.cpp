@@ -1,5 +1,8 @@
 #include "logon/ShellLaunch.h"
 
+#include "platform/SpecialFolders.h"
+#include "store/Helpers.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +93,23 @@ QString EntryExploreFolder(const QString& folder, const QString& website)
     return upToLastSeparator(folder.trimmed().isEmpty() ? website : folder);
 }
 
+QString ExpandHomeFolder(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return SpecialFolderPath(SpecialFolder::Home);
+    if (!path.startsWith(QLatin1String("~/")))
+        return path;
+    const QString home = SpecialFolderPath(SpecialFolder::Home);
+    return home.isEmpty() ? path : home + path.mid(1);
+}
+
+QString EntryFolder(const caBlock& entry)
+{
+    if (entry.folder.trimmed().isEmpty() && IsURL(entry.website))
+        return GetMyDocumentsPath();
+    return ExpandHomeFolder(EntryExploreFolder(entry.folder, entry.website));
+}
+
 QStringList ExplorerArguments(const QString& explorerParams, const QString& folder)
 {
     QStringList arguments = QProcess::splitCommand(explorerParams);
@@ -101,18 +121,17 @@ QStringList ExplorerArguments(const QString& explorerParams, const QString& fold
 ShellRequest ShellLaunch::RequestFor(const caBlock& entry, const MainSettings& settings)
 {
     ShellRequest request;
-    request.file = entry.website;
+    request.file = ExpandHomeFolder(entry.website);
     request.arguments = QProcess::splitCommand(entry.args);
     request.show = ShowStateOf(entry.Window);
     if (isSystemFileManager(entry.website)) {
-        request.file = entry.folder;
-        request.workingFolder = entry.folder;
+        request.file = ExpandHomeFolder(entry.folder);
+        request.workingFolder = request.file;
     }
     if (settings.UseExternalExplorer) {
         request.file = settings.ExplorerExe;
         if (entry.args.trimmed().isEmpty())
-            request.arguments =
-                ExplorerArguments(settings.ExplorerParams, EntryExploreFolder(entry.folder, entry.website));
+            request.arguments = ExplorerArguments(settings.ExplorerParams, EntryFolder(entry));
     }
     return request;
 }

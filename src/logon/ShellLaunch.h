@@ -46,6 +46,15 @@ ShowState ShowStateOf(const QString& window);
 // without a closing separator gives its parent.
 QString EntryExploreFolder(const QString& folder, const QString& website);
 
+// The path with a leading "~/" (or a lone "~") replaced by the user's home folder, as a shell
+// would; any other path as it is.
+QString ExpandHomeFolder(const QString& path);
+
+// The folder that Explore, Command prompt and the file manager's "%1" use for an entry:
+// EntryExploreFolder with "~/" expanded. A web entry without a folder of its own gives the
+// documents folder, never a part of its address.
+QString EntryFolder(const caBlock& entry);
+
 // The external file manager's parameters as arguments: split like a command line (double
 // quotes group, nothing is expanded), then every "%1" replaced by the folder inside its argument,
 // so that a folder with blanks stays one argument.
@@ -58,11 +67,10 @@ public:
 
     explicit ShellLaunch(Starter starter = StartThroughDesktop) : m_start(std::move(starter)) {}
 
-    // What the log-on opens for an entry whose website is not a web address: the website with
-    // the entry's arguments; for an entry of the system file manager ("EXPLORER.EXE") its folder,
-    // in that folder; with the external file manager on, that program in place of either, given
-    // the entry's arguments or, when it has none, the file manager's parameters for the entry's
-    // folder.
+    // What the log-on opens for an entry whose website is not a web address: the website (with
+    // "~/" expanded) with the entry's arguments; for an entry of the system file manager ("EXPLORER.EXE") its
+    // folder, in that folder; with the external file manager on, that program in place of either, given the
+    // entry's arguments or, when it has none, the file manager's parameters for the entry's folder.
     static ShellRequest RequestFor(const caBlock& entry, const MainSettings& settings);
 
     // Opens the entry; false when nothing could be started.

@@ -1,10 +1,12 @@
 #include "main/FileNewRules.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "toolkit/DialogService.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 const QString RecentCreateSection = QStringLiteral("FileNew");
 const QString RecentOpenSection = QStringLiteral("FileOpen");
@@ -96,11 +98,14 @@ QString CopyDataFileTemplate(const QString& templatePath, const QString& target)
 {
     if (!QFileInfo::exists(templatePath))
         return QStringLiteral("The database template does not exist, so no data file can be created.");
-    QFile::remove(target);
-    if (!QFile::copy(templatePath, target))
+    // The old file stays whole until the complete copy takes its place. The copy is for its owner
+    // alone and never read-only, whatever the template's or the old file's permissions were.
+    AtomicWrite how;
+    how.newFileMode = S_IRUSR | S_IWUSR;
+    how.keepExistingMode = false;
+    if (!CopyFileAtomically(templatePath, target, nullptr, how))
         return QStringLiteral("File Setup Issue: The directory or file ") + HtmlText(target) +
                QStringLiteral(" is read only or you do not have rights to access this directory.");
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return QString();
 }
 

@@ -264,7 +264,8 @@ void TQuillabyMain::FormCreate()
     m_settings.PortableIniPath = GetPortableIniPath();
     m_lock.Locked = true;
     SetLockIndicator(true);
-    m_settings.ReadWriteINI(true);
+    for (const QString& notice : m_settings.ReadWriteINI(true))
+        ShowInfo(QString(), HtmlText(notice), QString());
     m_store.SetDataFile(m_settings.DataFile);
     m_store.SetKeyPhrase(m_settings.KeyPhrase);
     m_lock.StartMinimized = m_settings.StartMinimized;
@@ -1180,7 +1181,7 @@ void TQuillabyMain::btnEExpClick()
     caBlock entry;
     if (!ReadEntry(id, entry))
         return;
-    const QString folder = EntryExploreFolder(entry.folder, entry.website);
+    const QString folder = EntryFolder(entry);
     request.workingFolder = folder;
     if (m_settings.UseExternalExplorer) {
         request.file = m_settings.ExplorerExe;
@@ -1204,7 +1205,7 @@ void TQuillabyMain::btnECmdClick()
         caBlock entry;
         if (!ReadEntry(id, entry))
             return;
-        request.workingFolder = EntryExploreFolder(entry.folder, entry.website);
+        request.workingFolder = EntryFolder(entry);
     }
     StartProgram(request);
 }

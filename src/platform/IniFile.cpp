@@ -1,8 +1,9 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -115,14 +116,9 @@ bool writeIniText(const QString& path, const IniText& text)
         break;
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Not QSaveFile: it renames its temporary file over the settings even when flushing it failed
+    // on a full disk, which leaves an empty settings file behind.
+    return ReplaceFileAtomically(path, bytes, nullptr);
 }
 
 bool sameName(const QString& a, const QString& b)

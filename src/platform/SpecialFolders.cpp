@@ -16,6 +16,7 @@ struct BaseFolders
     QString documents;
     QString desktop;
     QString temp;
+    QString home;
 };
 
 QString clean(const QString& path)
@@ -37,14 +38,15 @@ BaseFolders baseFolders()
     const QString home = qEnvironmentVariable("QUILLABY_HOME");
     if (!home.isEmpty()) {
         const QString root = clean(home);
-        return {below(root, "config"), below(root, "data"), below(root, "Documents"), below(root, "Desktop"),
-                below(root, "tmp")};
+        return {below(root, "config"),  below(root, "data"), below(root, "Documents"),
+                below(root, "Desktop"), below(root, "tmp"),  root};
     }
     return {clean(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
             clean(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
             clean(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
             clean(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)),
-            clean(QDir::tempPath())};
+            clean(QDir::tempPath()),
+            clean(QDir::homePath())};
 }
 
 } // namespace
@@ -73,6 +75,8 @@ QString SpecialFolderPath(SpecialFolder folder)
         return below(base.data, "applications");
     case SpecialFolder::Temp:
         return base.temp;
+    case SpecialFolder::Home:
+        return base.home;
     // The desktop has no folders for favourites, cookies, browsing history or the browser's cache:
     // bookmarks live inside each browser, and the browser we drive keeps its cookies, history and
     // cache inside its own profile. The import and export of Internet shortcut files still want a

@@ -19,7 +19,8 @@ enum class SpecialFolder
     History,       // our own, see SpecialFolders.cpp
     InternetCache, // our own, see SpecialFolders.cpp
     Programs,      // the user's application menu entries (~/.local/share/applications)
-    Temp           // the folder for temporary files
+    Temp,          // the folder for temporary files
+    Home           // the user's home folder, for which a path's leading "~/" stands
 };
 
 // The absolute path of a folder, without a trailing "/"; empty when the system cannot give it.

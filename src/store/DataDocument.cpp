@@ -3,6 +3,7 @@
 #include "cipher/DECUtil.h"
 #include "store/StoreError.h"
 
+#include <QStringDecoder>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -65,12 +66,23 @@ public:
     }
 
     // UTF-8 text from the tree, with the five characters that XML reserves written as entities.
-    void escaped(const char* text)
+    void escaped(const char* text) { utf8(text, true); }
+    // An element's or attribute's name, which holds none of them.
+    void name(const char* text) { utf8(text, false); }
+
+    // The tree holds valid UTF-8 only: the reader decodes documents strictly, and every value set
+    // comes from a QString.
+    void utf8(const char* text, bool escape)
     {
         const auto* p = reinterpret_cast<const unsigned char*>(text);
         while (*p) {
             const unsigned char c = *p;
             if (c < 0x80) {
+                if (!escape) {
+                    unit(c);
+                    ++p;
+                    continue;
+                }
                 switch (c) {
                 case '&':
                     ascii("&amp;");
@@ -119,10 +131,10 @@ public:
     void element(pugi::xml_node node)
     {
         unit('<');
-        ascii(node.name());
+        name(node.name());
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             unit(' ');
-            ascii(a.name());
+            name(a.name());
             ascii("='");
             escaped(a.value());
             unit('\'');
@@ -139,7 +151,7 @@ public:
                 escaped(child.value());
         }
         ascii("</");
-        ascii(node.name());
+        name(node.name());
         unit('>');
     }
 
@@ -147,6 +159,102 @@ private:
     std::size_t m_count = 0;
     char* m_out = nullptr;
 };
+
+struct DocumentEncoding
+{
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    qsizetype bomLength = 0;
+};
+
+bool startsWith(const QByteArray& bytes, const char* prefix, qsizetype length)
+{
+    return bytes.size() >= length &&
+           std::memcmp(bytes.constData(), prefix, static_cast<std::size_t>(length)) == 0;
+}
+
+// The encoding as XML tells it: a byte-order mark, else the width of the first "<", else the
+// declaration's encoding name for Latin-1 and UTF-8 for everything else.
+DocumentEncoding detectEncoding(const QByteArray& bytes)
+{
+    using E = QStringConverter::Encoding;
+    if (startsWith(bytes, "\x00\x00\xFE\xFF", 4))
+        return {E::Utf32BE, 4};
+    if (startsWith(bytes, "\xFF\xFE\x00\x00", 4))
+        return {E::Utf32LE, 4};
+    if (startsWith(bytes, "\xFE\xFF", 2))
+        return {E::Utf16BE, 2};
+    if (startsWith(bytes, "\xFF\xFE", 2))
+        return {E::Utf16LE, 2};
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3))
+        return {E::Utf8, 3};
+    if (startsWith(bytes, "\x00\x00\x00<", 4))
+        return {E::Utf32BE, 0};
+    if (startsWith(bytes, "<\x00\x00\x00", 4))
+        return {E::Utf32LE, 0};
+    if (startsWith(bytes, "\x00<", 2))
+        return {E::Utf16BE, 0};
+    if (startsWith(bytes, "<\x00", 2))
+        return {E::Utf16LE, 0};
+    if (bytes.startsWith("<?xml")) {
+        const qsizetype end = bytes.indexOf("?>");
+        const QByteArray declaration = bytes.left(end < 0 ? 0 : end).toLower();
+        for (const char* latin1 :
+             {"'iso-8859-1'", "\"iso-8859-1\"", "'latin1'", "\"latin1\"", "'latin-1'", "\"latin-1\""}) {
+            if (declaration.contains(latin1))
+                return {E::Latin1, 0};
+        }
+    }
+    return {E::Utf8, 0};
+}
+
+void wipe(QString& text)
+{
+    if (!text.isEmpty())
+        dec::SecureFill(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar), 0);
+    text.clear();
+}
+
+void wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty())
+        dec::SecureFill(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+    bytes.clear();
+}
+
+// The document's text, decoded strictly: empty with the reason in *why when a byte sequence is not
+// valid in the document's encoding, a surrogate is unpaired or a NUL character appears. A lax
+// decoder would turn such bytes into other characters, and the next save would write those.
+QString decodeStrictly(const QByteArray& bytes, QString* why)
+{
+    const DocumentEncoding detected = detectEncoding(bytes);
+    QStringDecoder decoder(detected.encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(bytes).sliced(detected.bomLength));
+    const char* name = decoder.name();
+    if (decoder.hasError()) {
+        wipe(text);
+        *why = QStringLiteral("it is not valid %1 text").arg(QString::fromLatin1(name));
+        return {};
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        bool bad = c.isNull() || c.isLowSurrogate();
+        if (c.isHighSurrogate()) {
+            bad = i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+            ++i;
+        }
+        if (bad) {
+            wipe(text);
+            *why = QStringLiteral("it holds a character that %1 text cannot hold")
+                       .arg(QString::fromLatin1(name));
+            return {};
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
 
 // node itself or the first of its following siblings that is an element of that name.
 pugi::xml_node elementFrom(pugi::xml_node node, const char* name)
@@ -167,15 +275,25 @@ DataDocument::DataDocument()
 void DataDocument::Load(const QByteArray& bytes)
 {
     m_xml.reset();
-    const pugi::xml_parse_result result =
-        m_xml.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()), kParseOptions);
-    if (!result || !m_xml.document_element()) {
+    const auto refuse = [this](const QString& message) {
         m_xml.reset();
         m_xml.append_child("root");
-        throw StoreError(QStringLiteral("The data file is not a valid XML document: %1 (at byte %2).")
-                             .arg(QString::fromUtf8(result.description()))
-                             .arg(result.offset));
-    }
+        throw StoreError(message);
+    };
+    // pugixml is handed text that is known to be valid, as UTF-8, whatever the document declares.
+    QString why;
+    QString text = decodeStrictly(bytes, &why);
+    if (!why.isEmpty())
+        refuse(QStringLiteral("The data file is not a valid XML document: %1.").arg(why));
+    QByteArray utf8 = text.toUtf8();
+    wipe(text);
+    const pugi::xml_parse_result result = m_xml.load_buffer(
+        utf8.constData(), static_cast<std::size_t>(utf8.size()), kParseOptions, pugi::encoding_utf8);
+    wipe(utf8);
+    if (!result || !m_xml.document_element())
+        refuse(QStringLiteral("The data file is not a valid XML document: %1 (at byte %2).")
+                   .arg(QString::fromUtf8(result.description()))
+                   .arg(result.offset));
 }
 
 QByteArray DataDocument::Save() const

@@ -2,18 +2,15 @@
 
 #include "cipher/DECUtil.h"
 #include "cipher/DataFileCipher.h"
+#include "platform/AtomicFile.h"
 #include "store/StoreError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,50 +52,6 @@ void wipe(QByteArray& bytes)
     bytes.clear();
 }
 
-QString systemError(const QString& what, const QString& path)
-{
-    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-// Writes all bytes to a new file and forces them to the disk.
-void writeDurably(const QString& path, const QByteArray& bytes, mode_t mode)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        throw StoreError(systemError(QStringLiteral("Cannot create the temporary file"), path));
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const QString message = systemError(QStringLiteral("Cannot write the temporary file"), path);
-            ::close(fd);
-            throw StoreError(message);
-        }
-        written += n;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        const QString message = systemError(QStringLiteral("Cannot flush the temporary file"), path);
-        ::close(fd);
-        throw StoreError(message);
-    }
-    if (::close(fd) != 0)
-        throw StoreError(systemError(QStringLiteral("Cannot close the temporary file"), path));
-}
-
-void syncFolder(const QString& filePath)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 const QByteArray& DataFile::Header()
@@ -114,18 +67,38 @@ DataFile::DataFile(DataFileStatus* status)
 
 void DataFile::SetPath(const QString& path)
 {
-    if (path != m_path)
+    if (path != m_path) {
         m_damaged = false;
-    m_path = path;
+        m_path = path;
+        RemoveStaleTemporary();
+    }
+}
+
+void DataFile::RemoveStaleTemporary() const
+{
+    if (m_path.trimmed().isEmpty())
+        return;
+    // A save renames its temporary file into place, so one that is still there was left by a save
+    // that never finished: a whole enciphered copy of the collection, perhaps with entries deleted
+    // since, that nothing will ever read. A folder of that name is not ours to remove.
+    const QString temporary = TemporaryPath();
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(temporary).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
+        QFile::remove(temporary);
 }
 
 QString DataFile::TemporaryPath() const
 {
-    const QFileInfo info(m_path);
+    // Beside the file that a save replaces, which for a link is the file it names.
+    const QString target = ResolveSaveTarget(m_path);
+    const QString path = target.isEmpty() ? m_path : target;
+    const QFileInfo info(path);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot < 0 ? name : name.left(dot);
-    const QString folder = m_path.left(m_path.size() - name.size());
+    const QString folder = path.left(path.size() - name.size());
     return folder + stem + QStringLiteral(".qvkz");
 }
 
@@ -143,8 +116,30 @@ void DataFile::ReportReadOnly(bool readOnly)
         m_status->SetReadOnlyPanel(readOnly ? QStringLiteral("ReadOnly") : QString());
 }
 
+QString DataFile::KeyPhraseProblem(const QString& phrase)
+{
+    if (static_cast<std::size_t>(phrase.size()) > dec::MaxDataFileKeyPhraseLength())
+        return QStringLiteral("is longer than %1 characters").arg(dec::MaxDataFileKeyPhraseLength());
+    // Taken one byte per character: anything beyond Latin-1 would silently become "?".
+    for (const QChar c : phrase) {
+        if (c.unicode() > 0xFF)
+            return QStringLiteral("holds characters outside Latin-1");
+    }
+    return {};
+}
+
+void DataFile::CheckKeyPhrase() const
+{
+    const QString problem = KeyPhraseProblem(m_keyPhrase);
+    if (!problem.isEmpty())
+        throw StoreError(
+            QStringLiteral("The data file's key phrase %1, so the file cannot be read or written.")
+                .arg(problem));
+}
+
 QByteArray DataFile::EncipherImage(const QByteArray& plainDocument) const
 {
+    CheckKeyPhrase();
     // Both buffers have their final size up front: the stream only ever writes inside them.
     QByteArray plain = plainDocument;
     QByteArray image(kHeaderLength + plain.size(), Qt::Uninitialized);
@@ -158,6 +153,7 @@ QByteArray DataFile::EncipherImage(const QByteArray& plainDocument) const
 
 QByteArray DataFile::DecipherImage(const QByteArray& fileImage) const
 {
+    CheckKeyPhrase();
     QByteArray image = fileImage;
     QByteArray plain(std::max<qsizetype>(0, image.size() - kHeaderLength), Qt::Uninitialized);
     ByteArrayStream imageStream(image);
@@ -310,27 +306,13 @@ bool DataFile::Write(const DataDocument& document)
     wipe(plain);
 
     // A collection of passwords is for its owner's eyes only; an existing file keeps its mode.
-    mode_t mode = S_IRUSR | S_IWUSR;
-    struct stat current
-    {
-    };
-    if (exists && ::stat(QFile::encodeName(m_path).constData(), &current) == 0)
-        mode = current.st_mode & 07777;
-
-    const QString temporary = TemporaryPath();
-    try {
-        writeDurably(temporary, image, mode);
-    } catch (...) {
-        wipe(image);
-        QFile::remove(temporary);
-        throw;
-    }
+    AtomicWrite how;
+    how.temporaryPath = TemporaryPath();
+    how.newFileMode = S_IRUSR | S_IWUSR;
+    QString error;
+    const bool written = ReplaceFileAtomically(m_path, image, &error, how);
     wipe(image);
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        const QString message = systemError(QStringLiteral("Cannot replace the data file"), m_path);
-        QFile::remove(temporary);
-        throw StoreError(message);
-    }
-    syncFolder(m_path);
+    if (!written)
+        throw StoreError(error);
     return true;
 }

@@ -26,8 +26,13 @@ public:
     explicit DataFile(DataFileStatus* status = nullptr);
 
     const QString& Path() const { return m_path; }
+    // A new path also removes the temporary file that a killed save left beside that file.
     void SetPath(const QString& path);
-    // The phrase the document is enciphered under (one byte per character).
+    // Why the phrase cannot encipher a data file, in a few words ("is longer than 32 characters");
+    // empty when it can.
+    static QString KeyPhraseProblem(const QString& phrase);
+    // The phrase the document is enciphered under (one byte per character). A phrase with a
+    // problem makes every read and write raise StoreError.
     const QString& KeyPhrase() const { return m_keyPhrase; }
     void SetKeyPhrase(const QString& phrase)
     {
@@ -47,7 +52,8 @@ public:
     // and parsing the file anew.
     std::shared_ptr<const DataDocument> ReadShared();
 
-    // Replaces the file with the document, atomically through the ".qvkz" temporary file.
+    // Replaces the file with the document, atomically through the ".qvkz" temporary file beside it
+    // (beside the file a link names, when the path is a link; the link stays).
     // Returns false when the file is read-only (nothing is saved). Raises StoreError when the
     // file is damaged or any step of the write fails; the old file is then left as it was.
     bool Write(const DataDocument& document);
@@ -80,6 +86,9 @@ private:
     };
 
     void ReportReadOnly(bool readOnly);
+    void RemoveStaleTemporary() const;
+    // Raises StoreError when the key phrase cannot be used.
+    void CheckKeyPhrase() const;
     // Fills the document from the bytes of the file; marks the file damaged where they cannot
     // be read.
     void LoadImage(QByteArray& image, DataDocument& document);

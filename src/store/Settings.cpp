@@ -3,6 +3,7 @@
 #include "cipher/DataFileCipher.h"
 #include "platform/IniFile.h"
 #include "platform/SpecialFolders.h"
+#include "store/DataFile.h"
 #include "store/StoreError.h"
 #include "store/ValueConversions.h"
 
@@ -111,20 +112,23 @@ QString GetFavoritesPath()
     return AddTrailingSlash(GetSpecialFolder(0x06));
 }
 
-void MainSettings::ReadWriteINI(bool read)
+QStringList MainSettings::ReadWriteINI(bool read)
 {
     if (!read) {
         IniFile ini(GetOptionsIniPath());
-        ini.WriteString("Checks", "StartMinimized", StartMinimized ? "1" : "0");
-        ini.WriteString("Checks", "StartMinimizedAfterBookmark", MinimizeAfterLogon ? "1" : "0");
-        ini.WriteString("Checks", "DontTrack", FlagToText(DontTrack));
-        ini.WriteString("data", "lastfile", DataFile);
-        ini.WriteString("Last", "Name", LastName);
-        ini.WriteString("Last", "URL", LastURL);
-        ini.WriteString("EXE1", "EXE1", FlagToText(UseExternalExplorer));
-        ini.WriteString("EXE1", "EXE2", ExplorerExe);
-        ini.WriteString("EXE1", "EXE3", ExplorerParams);
-        return;
+        // Every value is tried, so that one that fails does not cost the others.
+        bool saved = ini.WriteString("Checks", "StartMinimized", StartMinimized ? "1" : "0");
+        saved &= ini.WriteString("Checks", "StartMinimizedAfterBookmark", MinimizeAfterLogon ? "1" : "0");
+        saved &= ini.WriteString("Checks", "DontTrack", FlagToText(DontTrack));
+        saved &= ini.WriteString("data", "lastfile", DataFile);
+        saved &= ini.WriteString("Last", "Name", LastName);
+        saved &= ini.WriteString("Last", "URL", LastURL);
+        saved &= ini.WriteString("EXE1", "EXE1", FlagToText(UseExternalExplorer));
+        saved &= ini.WriteString("EXE1", "EXE2", ExplorerExe);
+        saved &= ini.WriteString("EXE1", "EXE3", ExplorerParams);
+        if (saved)
+            return {};
+        return {QStringLiteral("The settings could not all be saved to \"%1\".").arg(ini.path())};
     }
 
     Portable = false;
@@ -150,5 +154,16 @@ void MainSettings::ReadWriteINI(bool read)
     UseExternalExplorer = lenientFlag(ini.ReadString("EXE1", "EXE1", "0"));
     ExplorerExe = ini.ReadString("EXE1", "EXE2", QString());
     ExplorerParams = ini.ReadString("EXE1", "EXE3", QString());
-    KeyPhrase = ini.ReadString("data", "keyphrase", QString::fromLatin1(dec::kDefaultDataFileKeyPhrase));
+    QStringList notices;
+    const QString builtIn = QString::fromLatin1(dec::kDefaultDataFileKeyPhrase);
+    KeyPhrase = ini.ReadString("data", "keyphrase", builtIn);
+    const QString problem = ::DataFile::KeyPhraseProblem(KeyPhrase);
+    if (!problem.isEmpty()) {
+        // A file enciphered under another phrase then reads as damaged and is never written over.
+        notices << QStringLiteral("The setting [data] keyphrase in \"%1\" %2, which the data file's cipher "
+                                  "cannot take. The built-in key phrase is used instead.")
+                       .arg(source, problem);
+        KeyPhrase = builtIn;
+    }
+    return notices;
 }

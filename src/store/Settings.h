@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The product folders, with a trailing "/"; each is created (one level) when missing.
 QString GetProductAppDataDir();
@@ -34,10 +35,12 @@ struct MainSettings
     QString ExplorerExe;
     QString ExplorerParams;
     // The phrase the data file is enciphered under; only ever read, with the phrase every
-    // existing data file uses as its default.
+    // existing data file uses as its default. A value the cipher cannot take is refused and the
+    // default used in its place.
     QString KeyPhrase;
 
     // Read: from qvk.ini when it exists, is writable and says [qvk] usb=TRUE, else from
-    // options.ini. Write: always to options.ini.
-    void ReadWriteINI(bool read);
+    // options.ini. Write: always to options.ini. Gives a notice for the user for every value that
+    // was refused (read) or that could not be saved (write); empty when all went well.
+    QStringList ReadWriteINI(bool read);
 };

@@ -138,3 +138,83 @@ TEST(ShellLaunch, StartsARealProgramWithItsArgumentsInTheFolder)
     EXPECT_EQ(QDir(lines[0]).canonicalPath(), QDir(work).canonicalPath());
     EXPECT_EQ(lines.mid(1), (QStringList{"--open", work, "$HOME;echo"}));
 }
+
+TEST(ShellLaunch, ALeadingTildeStandsForTheHomeFolder)
+{
+    testsupport::TempHome home;
+    const QString root = QDir::cleanPath(home.path());
+    const MainSettings plain;
+    struct Case
+    {
+        const char* what;
+        caBlock entry;
+        MainSettings settings;
+        ShellRequest expected;
+    };
+    const Case cases[] = {
+        {"the demonstration folder entry",
+         shellEntry("~/Documents", "", ""),
+         plain,
+         {root + "/Documents", {}, "", ShowState::Normal}},
+        {"the system file manager in a folder below home",
+         shellEntry("explorer.exe", "~/My Work/", ""),
+         plain,
+         {root + "/My Work/", {}, root + "/My Work/", ShowState::Normal}},
+        {"the file manager's folder",
+         shellEntry("~/Documents", "", ""),
+         externalFileManager("fm", "%1"),
+         {"fm", {root + "/"}, "", ShowState::Normal}},
+        {"a tilde inside a path or before a name is no home",
+         shellEntry("/opt/~/x", "", "~/arg"),
+         plain,
+         {"/opt/~/x", {"~/arg"}, "", ShowState::Normal}},
+        {"another user's home is not guessed",
+         shellEntry("~ann/x", "", ""),
+         plain,
+         {"~ann/x", {}, "", ShowState::Normal}},
+    };
+    for (const Case& c : cases) {
+        const ShellRequest request = ShellLaunch::RequestFor(c.entry, c.settings);
+        EXPECT_EQ(request.file, c.expected.file) << c.what;
+        EXPECT_EQ(request.arguments, c.expected.arguments) << c.what;
+        EXPECT_EQ(request.workingFolder, c.expected.workingFolder) << c.what;
+    }
+}
+
+TEST(ShellLaunch, TheFolderOfAnEntry)
+{
+    testsupport::TempHome home;
+    const QString root = QDir::cleanPath(home.path());
+    const struct
+    {
+        const char* folder;
+        const char* website;
+        QString expected;
+    } cases[] = {
+        {"", "https://mail.example.com/login", GetMyDocumentsPath()},
+        {"", "www.example.com", GetMyDocumentsPath()},
+        {"~/Mail/", "https://mail.example.com/login", root + "/Mail/"},
+        {"", "~/Documents", root + "/"},
+        {"", "~/Documents/", root + "/Documents/"},
+        {"/data/Docs", "", "/data/"},
+    };
+    for (const auto& c : cases) {
+        caBlock entry = shellEntry(c.website, c.folder, "");
+        EXPECT_EQ(EntryFolder(entry), c.expected) << c.folder << " " << c.website;
+    }
+}
+
+TEST(ShellLaunch, StartsAProgramGivenBelowTheHomeFolder)
+{
+    testsupport::TempHome home;
+    testsupport::RecordingProgram program(home.file("bin"), "quillaby-record-home");
+    ASSERT_TRUE(program.Ready());
+    ASSERT_TRUE(QDir().mkpath(home.file("work")));
+
+    const ShellLaunch launch;
+    ASSERT_TRUE(
+        launch.OpenEntry(shellEntry("~/bin/quillaby-record-home", "", "--from-home"), MainSettings()));
+    const std::optional<QStringList> record = program.WaitForRecord();
+    ASSERT_TRUE(record) << "the program did not run";
+    EXPECT_EQ(record->mid(1), QStringList{"--from-home"});
+}

@@ -207,3 +207,19 @@ TEST(FileNewRules, TemplateCopyFailuresSayWhyAndKeepTheTarget)
                   " is read only or you do not have rights to access this directory.");
     EXPECT_FALSE(QFile::exists(unreachable));
 }
+
+TEST(FileNewRules, ATemplateCopyThatFailsPartWayKeepsTheOldFile)
+{
+    TempHome home;
+    const QString target = home.file("qvk-data.qvkx");
+    writeFile(target, "older file");
+    // Something of the template's name that cannot be copied: the copy fails after the checks.
+    ASSERT_TRUE(QDir().mkdir(home.file("default.qvd")));
+    EXPECT_EQ(CopyDataFileTemplate(home.file("default.qvd"), target),
+              "File Setup Issue: The directory or file " + target +
+                  " is read only or you do not have rights to access this directory.");
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the old file was deleted before the copy";
+    EXPECT_EQ(kept.readAll(), "older file");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"qvk-data.qvkx"});
+}

@@ -938,3 +938,53 @@ TEST_F(MainWindowTest, ThePasswordBoxIsEmptiedOnEveryLockAndHasTheFocusWheneverI
     EXPECT_EQ(window->nb->currentIndex(), 1);
     EXPECT_TRUE(window->Lock().Locked);
 }
+
+TEST_F(MainWindowTest, AKeyPhraseTheCipherCannotTakeIsRefusedByNameAndTheProgramStarts)
+{
+    makeDataFile(defaultFile(), "", {{"Bank", "Finance"}});
+    ASSERT_TRUE(IniFile(GetOptionsIniPath()).WriteString("data", "keyphrase", QString(40, QLatin1Char('k'))));
+    auto window = start();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].line1.contains("[data] keyphrase"))
+        << dialogs.messages[0].line1.toStdString();
+    EXPECT_EQ(rowNames(*window), QStringList{"Bank"}) << "the file opens under the built-in key phrase";
+}
+
+TEST_F(MainWindowTest, ExploreOpensTheEntrysFolderWithHomeExpandedAndNeverAWebSite)
+{
+    makeDataFile(defaultFile(), "", {{"Documents Folder", ""}, {"Web Mail", ""}});
+    auto window = start();
+    caBlock entry;
+    ASSERT_TRUE(window->ReadEntry(window->passgridModel->Rows().at(0).id.toInt(), entry));
+    ASSERT_EQ(entry.name, "Documents Folder");
+    entry.Read = 0;
+    entry.website = "~/Documents/";
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
+
+    RecordingProgram fileManager(home.file("bin"), "quillaby-file-manager");
+    ASSERT_TRUE(fileManager.Ready());
+    window->Settings().UseExternalExplorer = true;
+    window->Settings().ExplorerExe = "quillaby-file-manager";
+    window->Settings().ExplorerParams = "%1";
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
+    window->passgrid->setFocus();
+
+    const struct
+    {
+        int row;
+        QString folder;
+    } cases[] = {{0, QDir::cleanPath(home.path()) + "/Documents/"}, {1, GetMyDocumentsPath()}};
+    for (const auto& c : cases) {
+        window->passgrid->selectRow(c.row);
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_M, Qt::AltModifier);
+        const std::optional<QStringList> record = fileManager.WaitForRecord();
+        ASSERT_TRUE(record) << "the file manager did not start for row " << c.row;
+        ASSERT_EQ(record->size(), 2) << record->join('|').toStdString();
+        EXPECT_EQ(record->at(1), c.folder);
+        EXPECT_EQ(QDir(record->at(0)).canonicalPath(), QDir(c.folder).canonicalPath());
+    }
+}

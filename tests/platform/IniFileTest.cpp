@@ -1,11 +1,14 @@
 #include "platform/IniFile.h"
 
+#include "platform/UserRegistry.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -345,3 +348,83 @@ TEST_F(IniFileTest, AFileStartedByEnsureUnicodeFileStaysUtf16)
 }
 
 } // namespace
+
+namespace {
+
+// Every way a settings or registry file is written, each on OldSettings; every one leaves a file
+// that still needs room on the disk.
+struct WriteCase
+{
+    const char* what;
+    std::function<bool(const QString& path)> write;
+};
+
+const WriteCase AllWrites[] = {
+    {"WriteString", [](const QString& path) { return IniFile(path).WriteString("General", "Name", "new"); }},
+    {"WriteInteger", [](const QString& path) { return IniFile(path).WriteInteger("General", "Count", 7); }},
+    {"DeleteKey", [](const QString& path) { return IniFile(path).DeleteKey("General", "Name"); }},
+    {"EraseSection", [](const QString& path) { return IniFile(path).EraseSection("Other"); }},
+    {"registry value",
+     [](const QString& path) { return UserRegistry(path).WriteString("General", "Name", "new"); }},
+};
+
+const QByteArray OldSettings =
+    "[Other]\r\nx=1\r\n[General]\r\nName=old\r\nPadding=" + QByteArray(200, 'p') + "\r\n";
+
+} // namespace
+
+TEST_F(IniFileTest, WritesThroughALinkReplaceTheFileItNamesAndKeepTheLink)
+{
+    ASSERT_TRUE(QDir().mkpath(file("real")));
+    for (const WriteCase& c : AllWrites) {
+        const QString target = file("real/options.ini");
+        const QString link = file("options.ini");
+        QFile::remove(link);
+        writeBytes(target, OldSettings);
+        ASSERT_TRUE(QFile::link(target, link));
+
+        EXPECT_TRUE(c.write(link)) << c.what;
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.what << ": the link was replaced by a plain file";
+        EXPECT_NE(readBytes(target), OldSettings) << c.what << ": the linked file was not changed";
+        EXPECT_EQ(readBytes(link), readBytes(target)) << c.what;
+        EXPECT_EQ(QDir(file("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"options.ini"})
+            << c.what;
+    }
+}
+
+TEST_F(IniFileTest, AWriteThatCannotBeCompletedLeavesTheOldFileAndSaysSo)
+{
+    // No file may grow beyond 64 bytes for a while: every write of the whole file fails part way,
+    // as on a disk that fills up. This runs for every user and on every machine.
+    for (const WriteCase& c : AllWrites) {
+        const QString path = file("options.ini");
+        writeBytes(path, OldSettings);
+        {
+            testsupport::FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.Active());
+            EXPECT_FALSE(c.write(path)) << c.what << ": the failure was not reported";
+        }
+        EXPECT_EQ(readBytes(path), OldSettings) << c.what;
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"options.ini"})
+            << c.what;
+    }
+}
+
+TEST_F(IniFileTest, AFullFileSystemLeavesTheOldFileAndSaysSo)
+{
+    testsupport::SmallTmpfs disk(file("disk"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.Refusal().toStdString()
+                     << "); AWriteThatCannotBeCompletedLeavesTheOldFileAndSaysSo still runs";
+    QStringList paths;
+    for (const WriteCase& c : AllWrites) {
+        paths << QStringLiteral("%1/disk/%2.ini").arg(home.path(), c.what);
+        writeBytes(paths.last(), OldSettings);
+    }
+    ASSERT_TRUE(disk.Fill());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        EXPECT_FALSE(AllWrites[i].write(paths[i])) << AllWrites[i].what << ": the failure was not reported";
+        EXPECT_EQ(readBytes(paths[i]), OldSettings) << AllWrites[i].what;
+    }
+    EXPECT_EQ(QDir(file("disk")).entryList(QDir::Files | QDir::Hidden).size(), paths.size() + 1);
+}

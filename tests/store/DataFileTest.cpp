@@ -4,12 +4,15 @@
 #include "FakeStoreWindow.h"
 #include "store/EntryStore.h"
 #include "store/StoreError.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -291,4 +294,180 @@ TEST_F(DataFileTest, SharedDocumentIsReusedOnlyWhileTheFileIsUnchanged)
     ASSERT_TRUE(touched.setFileTime(modified, QFileDevice::FileModificationTime));
     touched.close();
     EXPECT_NE(file.ReadShared(), again);
+}
+
+namespace {
+
+// A whole data file whose document is the given bytes, in whatever encoding they are.
+QByteArray enciphered(const QByteArray& document)
+{
+    return DataFile::Header() + ReferenceEncipher(document);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+TEST_F(DataFileTest, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink)
+{
+    ASSERT_TRUE(QDir().mkpath(home.file("sync")));
+    const QString target = home.file("sync/data.qvkx");
+    caBlock first = sampleEntry();
+    {
+        EntryStore real;
+        real.SetDataFile(target);
+        ASSERT_TRUE(real.ReadWriteXMLBlock(first));
+    }
+    ASSERT_TRUE(QFile::link(target, path()));
+
+    caBlock second = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(second));
+    EXPECT_TRUE(QFileInfo(path()).isSymLink()) << "the link became a plain file of its own";
+    EntryStore real;
+    real.SetDataFile(target);
+    EXPECT_EQ(real.ReadXMLCount(), 2) << "the linked collection did not get the new entry";
+    EXPECT_EQ(filesIn(home.file("sync")), QStringList{"data.qvkx"});
+    EXPECT_EQ(filesIn(home.path()), (QStringList{"data.qvkx", "sync"}));
+}
+
+TEST_F(DataFileTest, ASaveThatCannotBeCompletedLeavesTheOldFile)
+{
+    caBlock first = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(first));
+    const QByteArray before = ReadFile(path());
+    {
+        // The temporary file cannot grow as big as the collection, as on a disk that fills up.
+        FileSizeLimit limit(before.size() / 2);
+        ASSERT_TRUE(limit.Active());
+        caBlock second = sampleEntry();
+        EXPECT_THROW(store.ReadWriteXMLBlock(second), StoreError);
+    }
+    EXPECT_EQ(ReadFile(path()), before);
+    EXPECT_EQ(filesIn(home.path()), QStringList{"data.qvkx"});
+}
+
+TEST_F(DataFileTest, AFullFileSystemLeavesTheOldFile)
+{
+    SmallTmpfs disk(home.file("disk"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.Refusal().toStdString()
+                     << "); ASaveThatCannotBeCompletedLeavesTheOldFile still runs";
+    store.SetDataFile(home.file("disk/data.qvkx"));
+    caBlock first = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(first));
+    const QByteArray before = ReadFile(store.DataFile());
+    ASSERT_TRUE(disk.Fill());
+    caBlock second = sampleEntry();
+    try {
+        store.ReadWriteXMLBlock(second);
+        ADD_FAILURE() << "the save on a full disk did not fail";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(store.DataFile()), before);
+    EXPECT_EQ(filesIn(home.file("disk")), (QStringList{"data.qvkx", "filler"}));
+}
+
+TEST_F(DataFileTest, OpeningAFileRemovesTheTemporaryFileOfASaveThatWasKilled)
+{
+    caBlock first = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(first));
+    // What a save killed before its rename leaves: a whole enciphered copy beside the file.
+    const QString stale = home.file("data.qvkz");
+    WriteFile(stale, ReadFile(path()));
+
+    EntryStore reopened;
+    reopened.SetDataFile(path());
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "the stale copy stays until the next save";
+    EXPECT_EQ(reopened.ReadXMLCount(), 1);
+
+    // A folder of that name is nobody's temporary file.
+    ASSERT_TRUE(QDir().mkdir(stale));
+    EntryStore again;
+    again.SetDataFile(path());
+    EXPECT_TRUE(QFileInfo(stale).isDir());
+}
+
+TEST_F(DataFileTest, ADocumentNotValidInItsEncodingIsDamagedAndNeverWrittenOver)
+{
+    const QByteArray invalid[] = {
+        // Latin-1 bytes in a document that declares no encoding, so UTF-8: "é" before a blank,
+        // and a lead byte at the end of a value.
+        "<?xml version='1.0'?><root><linkslist><link id='1' name='caf\xE9 bar'/></linkslist></root>",
+        "<root><linkslist><link id='1' name='x\xC3'/></linkslist></root>",
+        // An encoded surrogate and an overlong form.
+        "<root><linkslist><link id='1' name='\xED\xA0\x80'/></linkslist></root>",
+        "<root><linkslist><link id='1' name='\xC0\xBC'/></linkslist></root>",
+        // UTF-16 with a lone surrogate.
+        Utf16BeWithBom(QStringLiteral("<root><linkslist><link id='1' name='") + QChar(0xD800) +
+                       QStringLiteral("'/></linkslist></root>")),
+    };
+    for (const QByteArray& document : invalid) {
+        SCOPED_TRACE(document.toHex().toStdString());
+        const QByteArray file = enciphered(document);
+        WriteFile(path(), file);
+        EXPECT_EQ(store.ReadXMLCount(), 0);
+        caBlock block = sampleEntry();
+        EXPECT_THROW(store.ReadWriteXMLBlock(block), StoreError);
+        EXPECT_EQ(ReadFile(path()), file);
+    }
+}
+
+TEST_F(DataFileTest, ValidDocumentsInOtherEncodingsKeepTheirTextAndNamesThroughASave)
+{
+    const QString name = QStringLiteral("café bar ✓");
+    const QByteArray documents[] = {
+        "<?xml version='1.0' encoding='UTF-8'?><root><linkslist><link id='1' name='caf\xC3\xA9 bar "
+        "\xE2\x9C\x93' "
+        "r\xC3\xA9gion='Z\xC3\xBCrich'/></linkslist><donn\xC3\xA9"
+        "es>1</donn\xC3\xA9"
+        "es></root>",
+        "\xEF\xBB\xBF<root><linkslist><link id='1' name='caf\xC3\xA9 bar \xE2\x9C\x93' "
+        "r\xC3\xA9gion='Z\xC3\xBCrich'/></linkslist><donn\xC3\xA9"
+        "es>1</donn\xC3\xA9"
+        "es></root>",
+        Utf16BeWithBom(QStringLiteral("<root><linkslist><link id='1' name='café bar ✓' région='Zürich'/>"
+                                      "</linkslist><données>1</données></root>")),
+    };
+    for (const QByteArray& document : documents) {
+        SCOPED_TRACE(document.toHex().toStdString());
+        WriteFile(path(), enciphered(document));
+        caBlock block = sampleEntry();
+        ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+
+        caBlock kept;
+        kept.Read = 1;
+        kept.NodeIndex = 1;
+        ASSERT_TRUE(store.ReadWriteXMLBlock(kept));
+        EXPECT_EQ(kept.name, name);
+        const QString text = DocumentText(path());
+        EXPECT_TRUE(text.contains(QStringLiteral(" région='Zürich'"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("<données>1</données>"))) << text.toStdString();
+    }
+}
+
+TEST_F(DataFileTest, AKeyPhraseTheCipherCannotTakeIsAStoreErrorNotACrash)
+{
+    caBlock first = sampleEntry();
+    ASSERT_TRUE(store.ReadWriteXMLBlock(first));
+    const QByteArray before = ReadFile(path());
+    for (const QString& phrase : {QString(33, QLatin1Char('k')), QStringLiteral("schlüssel ✓")}) {
+        SCOPED_TRACE(phrase.toStdString());
+        store.SetKeyPhrase(phrase);
+        EXPECT_THROW(store.ReadXMLCount(), StoreError);
+        caBlock block = sampleEntry();
+        EXPECT_THROW(store.ReadWriteXMLBlock(block), StoreError);
+        EXPECT_EQ(ReadFile(path()), before);
+    }
+    for (const QString& phrase : {QString(32, QLatin1Char('k')), QString()}) {
+        store.SetKeyPhrase(phrase);
+        EXPECT_EQ(store.ReadXMLCount(), 0)
+            << "a phrase the cipher takes reads the file as another collection";
+        EXPECT_TRUE(store.File().IsDamaged());
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "DataFileFixtures.h"
 #include "platform/IniFile.h"
+#include "store/EntryStore.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -125,4 +127,69 @@ TEST_F(SettingsTest, SpecialFoldersByNumber)
     EXPECT_TRUE(GetMyDocumentsPath().endsWith("/"));
     EXPECT_FALSE(GetFavoritesPath().isEmpty());
     EXPECT_EQ(GetSpecialFolder(0x7777), "");
+}
+
+TEST_F(SettingsTest, NoValueOfTheSettingsStopsTheStartAndABadKeyPhraseIsRefusedByName)
+{
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        QString value;
+        bool refused; // a notice names the setting
+    };
+    const Case cases[] = {
+        {"data", "keyphrase", QString(33, QLatin1Char('k')), true},
+        {"data", "keyphrase", QString(4000, QLatin1Char('k')), true},
+        {"data", "keyphrase", QStringLiteral("Schlüssel mit ✓"), true},
+        {"data", "keyphrase", QString(), false},
+        {"data", "keyphrase", QString(32, QLatin1Char('k')), false},
+        {"data", "keyphrase", QStringLiteral("Grüße"), false},
+        {"Checks", "DontTrack", QStringLiteral("99999999999999999999999"), false},
+        {"Checks", "DontTrack", QStringLiteral("-"), false},
+        {"Checks", "StartMinimized", QStringLiteral("1.0e400"), false},
+        {"EXE1", "EXE1", QStringLiteral("$FFFFFFFFFF"), false},
+        {"EXE1", "EXE1", QStringLiteral("0x"), false},
+        {"data", "lastfile", QString(5000, QLatin1Char('/')), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.value.left(40).toStdString());
+        QFile::remove(GetOptionsIniPath());
+        ASSERT_TRUE(IniFile(GetOptionsIniPath()).WriteString(c.section, c.key, c.value));
+        MainSettings settings;
+        QStringList notices;
+        ASSERT_NO_THROW(notices = settings.ReadWriteINI(true));
+        if (c.refused) {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].contains("[data] keyphrase")) << notices[0].toStdString();
+            EXPECT_TRUE(notices[0].contains(GetOptionsIniPath())) << notices[0].toStdString();
+            EXPECT_EQ(settings.KeyPhrase, "WalkUponTheGreenHillsAtDawn");
+        } else {
+            EXPECT_EQ(notices, QStringList());
+        }
+        // Whatever was read can encipher a data file.
+        EntryStore store;
+        store.SetDataFile(home.file("check.qvkx"));
+        store.SetKeyPhrase(settings.KeyPhrase);
+        EXPECT_NO_THROW(store.ReadXMLCount());
+    }
+}
+
+TEST_F(SettingsTest, SettingsThatCannotBeSavedLeaveTheOldFileAndSaySo)
+{
+    MainSettings settings;
+    settings.LastName = QStringLiteral("first");
+    EXPECT_EQ(settings.ReadWriteINI(false), QStringList());
+    const QByteArray before = ReadFile(GetOptionsIniPath());
+
+    settings.LastName = QString(500, QLatin1Char('n'));
+    QStringList notices;
+    {
+        FileSizeLimit limit(before.size());
+        ASSERT_TRUE(limit.Active());
+        notices = settings.ReadWriteINI(false);
+    }
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(GetOptionsIniPath())) << notices[0].toStdString();
+    EXPECT_EQ(ReadFile(GetOptionsIniPath()), before);
 }

@@ -1,0 +1,183 @@
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// As the kernel's own limit on links followed in one path.
+constexpr int kMaxLinks = 40;
+
+QString systemError(const QString& what, const QString& path, int error)
+{
+    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void setError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
+
+// The target of a symbolic link, or nothing when path is no link.
+bool readLink(const QByteArray& path, QByteArray* target)
+{
+    QByteArray buffer(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(path.constData(), buffer.data(), static_cast<size_t>(buffer.size()));
+        if (n < 0)
+            return false;
+        if (n < buffer.size()) {
+            *target = buffer.left(n);
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// A file of its own beside target, created here so that nobody else can have made it.
+int createTemporary(const QString& target, const AtomicWrite& how, QString* path, int* error)
+{
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    if (!how.temporaryPath.isEmpty()) {
+        *path = how.temporaryPath;
+        const QByteArray native = QFile::encodeName(*path);
+        // Whatever a save that never finished left there is of no further use.
+        ::unlink(native.constData());
+        const int fd = ::open(native.constData(), flags, how.newFileMode);
+        *error = errno;
+        return fd;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path = target + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                       QLatin1Char('0'));
+        const int fd = ::open(QFile::encodeName(*path).constData(), flags, how.newFileMode);
+        *error = errno;
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray& bytes, const AtomicWrite& how)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const void* data = bytes.constData() + written;
+        const auto size = static_cast<size_t>(bytes.size() - written);
+        const ssize_t n = how.write ? how.write(fd, data, size) : ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+void syncFolder(const QString& filePath)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QString ResolveSaveTarget(const QString& path)
+{
+    QByteArray current = QFile::encodeName(path);
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        QByteArray target;
+        if (!readLink(current, &target))
+            return QFile::decodeName(current);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = current.lastIndexOf('/');
+            target = (slash < 0 ? QByteArray() : current.left(slash + 1)) + target;
+        }
+        current = target;
+    }
+    return {};
+}
+
+bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                           const AtomicWrite& how)
+{
+    const QString target = ResolveSaveTarget(path);
+    if (target.isEmpty()) {
+        setError(error, systemError(QStringLiteral("Cannot follow the links of"), path, ELOOP));
+        return false;
+    }
+    const QByteArray nativeTarget = QFile::encodeName(target);
+
+    QString temporary;
+    int openError = 0;
+    const int fd = createTemporary(target, how, &temporary, &openError);
+    if (fd < 0) {
+        setError(error,
+                 systemError(QStringLiteral("Cannot create the temporary file"), temporary, openError));
+        return false;
+    }
+    const QByteArray nativeTemporary = QFile::encodeName(temporary);
+    const auto fail = [&](const QString& what, const QString& name) {
+        const int reason = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(nativeTemporary.constData());
+        setError(error, systemError(what, name, reason));
+        return false;
+    };
+
+    struct stat existing
+    {
+    };
+    const bool exists = ::stat(nativeTarget.constData(), &existing) == 0;
+    const mode_t mode = exists && how.keepExistingMode ? (existing.st_mode & 07777) : how.newFileMode;
+    if (!writeAll(fd, bytes, how))
+        return fail(QStringLiteral("Cannot write the temporary file"), temporary);
+    if ((exists || !how.keepExistingMode) && ::fchmod(fd, mode) != 0)
+        return fail(QStringLiteral("Cannot set the permissions of the temporary file"), temporary);
+    if (::fsync(fd) != 0)
+        return fail(QStringLiteral("Cannot flush the temporary file"), temporary);
+    if (::close(fd) != 0) {
+        const int reason = errno;
+        ::unlink(nativeTemporary.constData());
+        setError(error, systemError(QStringLiteral("Cannot close the temporary file"), temporary, reason));
+        return false;
+    }
+    if (::rename(nativeTemporary.constData(), nativeTarget.constData()) != 0) {
+        const int reason = errno;
+        ::unlink(nativeTemporary.constData());
+        setError(error, systemError(QStringLiteral("Cannot replace"), target, reason));
+        return false;
+    }
+    syncFolder(target);
+    return true;
+}
+
+bool CopyFileAtomically(const QString& source, const QString& target, QString* error, const AtomicWrite& how)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("Cannot read \"%1\": %2").arg(source, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, QStringLiteral("Cannot read \"%1\": %2").arg(source, file.errorString()));
+        return false;
+    }
+    return ReplaceFileAtomically(target, bytes, error, how);
+}

@@ -1,0 +1,41 @@
+// Replacing a file's whole content so that at every moment the file holds either all of its old
+// bytes or all of its new ones: the new bytes go to a temporary file beside the file, every write
+// and the flush to the disk are checked, and only then is the temporary file renamed over it.
+// A symbolic link is followed to the file it names, which is replaced in its own folder; the link
+// stays a link.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <sys/types.h>
+
+// How a replacement is written.
+struct AtomicWrite
+{
+    // Where the new bytes are written before they replace the file. Empty: a name of its own,
+    // made fresh beside the file. A file already at a given name is removed first (a link there is
+    // removed, never followed).
+    QString temporaryPath;
+    // The permissions of a file that does not exist yet; the process's umask applies.
+    mode_t newFileMode = 0666;
+    // An existing file keeps its permissions; false gives it newFileMode exactly.
+    bool keepExistingMode = true;
+    // Writes to the temporary file: ::write, unless a test puts a failing one in its place.
+    std::function<ssize_t(int fd, const void* data, size_t size)> write;
+};
+
+// The file a save to path replaces: a symbolic link is followed, link by link, to the file it
+// names (which need not exist yet); any other path is returned as it is. Empty when the links go
+// round in a circle or too deep.
+QString ResolveSaveTarget(const QString& path);
+
+// Replaces the content of the file at path (or of the file its link names) with bytes. False when
+// any step failed: the file is then left as it was, no temporary file is left behind, and *error
+// (when given) tells what went wrong.
+bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                           const AtomicWrite& how = {});
+
+// Replaces the file at target with a copy of source in the same way.
+bool CopyFileAtomically(const QString& source, const QString& target, QString* error,
+                        const AtomicWrite& how = {});
