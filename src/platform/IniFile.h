@@ -7,10 +7,11 @@
 
 // Sections and keys match ignoring case. Every call works on the file as it is on disk at that
 // moment, so that two objects on one file, or another program, never undo each other's writes.
-// Every write replaces the whole file atomically; other sections, keys, comments and the order of
-// the lines are kept. A file that starts with FF FE is UTF-16LE and stays so; any other file is read
-// and written back as UTF-8, with or without its byte-order mark as it had it; a file created by a
-// write is UTF-16LE with a byte-order mark.
+// Every write replaces the whole file atomically (through a link, the file it names); other
+// sections, keys, comments and the order of the lines are kept. A write that cannot be completed,
+// on a full disk say, leaves the old file as it was and returns false. A file that starts with FF FE is
+// UTF-16LE and stays so; any other file is read and written back as UTF-8, with or without its byte-order
+// mark as it had it; a file created by a write is UTF-16LE with a byte-order mark.
 class IniFile
 {
 public:
