@@ -7,6 +7,7 @@
 #include "logon/SameSite.h"
 #include "logon/VisitRecorder.h"
 #include "platform/browser/BrowserPage.h"
+#include "platform/browser/NavigationErrors.h"
 #include "store/EntryStore.h"
 #include "store/Helpers.h"
 #include "store/Settings.h"
@@ -58,7 +59,7 @@ LogonOutcome LogonRoad::Logon(int id, bool submit, Waits waits)
             page->Navigate(QUrl::fromUserInput(entry.websiteF).toString(), waits.mainPageMs);
         const QString address = QUrl::fromUserInput(entry.website).toString();
         if (page->Navigate(address, waits.sitePageMs) == NavigationOutcome::Failed) {
-            ShowInfo(QString(), HtmlText(page->ErrorString()), HtmlText(entry.website));
+            ShowInfo(QString(), HtmlText(NavigationErrorText(page->ErrorString())), HtmlText(entry.website));
             return LogonOutcome::NavigationFailed;
         }
         const QStringList names = fieldNames(entry.pass);

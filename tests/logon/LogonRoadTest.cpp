@@ -242,3 +242,12 @@ TEST_F(LogonRoadTest, OtherEntriesGoToTheDesktopAndRecordNoVisit)
     ASSERT_TRUE(store.ReadWriteXMLBlock(entry));
     EXPECT_EQ(entry.Count, 0);
 }
+
+TEST_F(LogonRoadTest, ASiteThatCannotBeReachedIsToldInWords)
+{
+    const int id = addEntry(QString("http://127.0.0.1:%1/login").arg(LocalHttpServer::closedPort()),
+                            fieldList({{"user", "ann"}}));
+    EXPECT_EQ(road.Logon(id, false), LogonOutcome::NavigationFailed);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages.last().line1, "The site could not be reached: the connection was refused");
+}
