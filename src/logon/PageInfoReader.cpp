@@ -24,7 +24,8 @@ PageInfo PageInfoReader::GetPageInfo(const QString& site, Kind kind)
 {
     m_error.clear();
     PageInfo info;
-    const QPointer<BrowserPage> window = BrowserAccess::Instance().OpenIEBrowser();
+    // The page is read where the user sees no window.
+    const QPointer<BrowserPage> window = BrowserAccess::Instance().OpenHiddenBrowser();
     if (!window) {
         m_error = BrowserAccess::Instance().ErrorString();
         return info;

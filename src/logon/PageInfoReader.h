@@ -1,4 +1,4 @@
-// The browser's part of the entry editor's "Get" buttons: opens the site in a window of its own,
+// The browser's part of the entry editor's "Get" buttons: opens the site in a hidden window,
 // reads the page's title or its keywords and description as soon as the page can be read, and
 // closes the window again.
 #pragma once

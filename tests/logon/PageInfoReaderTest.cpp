@@ -21,7 +21,7 @@ protected:
     {
         // A window of the test's own keeps the browser running and takes the window the browser
         // opened at its start, so every window the reader uses is one it opened itself.
-        keeper = BrowserAccess::Instance().OpenIEBrowser();
+        keeper = BrowserAccess::Instance().OpenHiddenBrowser();
     }
     ~PageInfoReaderTest() override
     {
@@ -32,19 +32,19 @@ protected:
     // Reads the site and checks that the reading opened a window of its own and closed it.
     PageInfo readAndCheckWindow(const QString& site, PageInfoReader::Kind kind)
     {
-        ChromiumBrowser* browser = BrowserAccess::Instance().Browser();
+        ChromiumBrowser* browser = BrowserAccess::Instance().HiddenBrowser();
         EXPECT_NE(browser, nullptr);
         if (!browser)
             return {};
-        const QStringList before = windowIds();
+        const QStringList before = windowIds(browser);
         QSignalSpy opened(browser, &ChromiumBrowser::windowOpened);
         const PageInfo info = reader.GetPageInfo(site, kind);
         EXPECT_EQ(opened.count(), 1) << "the reading opens one window";
         const QString used =
             opened.isEmpty() ? QString() : opened.first().first().value<BrowserWindowInfo>().id;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds().contains(used); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds(browser).contains(used); }, 5000))
             << "the reading's window is closed afterwards";
-        EXPECT_EQ(windowIds(), before);
+        EXPECT_EQ(windowIds(browser), before);
         return info;
     }
 

@@ -88,7 +88,7 @@ TEST_F(TcsEditDetailBrowserTest, GetButtonsFillNameKeywordsAndDescriptionAndClos
     form->btnGet->click();
     EXPECT_EQ(form->edtName->text(), "Bank Home");
     EXPECT_FALSE(form->Busy);
-    ChromiumBrowser* browser = BrowserAccess::Instance().Browser();
+    ChromiumBrowser* browser = BrowserAccess::Instance().HiddenBrowser();
     ASSERT_NE(browser, nullptr);
     QSignalSpy opened(browser, &ChromiumBrowser::windowOpened);
     form->btnGet2->click();
@@ -97,8 +97,46 @@ TEST_F(TcsEditDetailBrowserTest, GetButtonsFillNameKeywordsAndDescriptionAndClos
     EXPECT_TRUE(dialogs.messages.isEmpty());
     ASSERT_EQ(opened.count(), 1);
     const QString used = opened.first().first().value<BrowserWindowInfo>().id;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds().contains(used); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds(browser).contains(used); }, 5000))
         << "the tool's window is closed once the page is read";
+}
+
+// The user's browser is one they see; here it has no display and cannot start at all, so a page
+// read there would fail.
+TEST_F(TcsEditDetailBrowserTest, GetButtonsReadThePageInABrowserTheUserDoesNotSee)
+{
+    serve("/home", kMetaPage);
+    BrowserAccess::Instance().Shutdown();
+    struct NoDisplay
+    {
+        NoDisplay()
+        {
+            BrowserLaunchOptions visible = launchOptions();
+            visible.headless = false;
+            BrowserAccess::Instance().SetLaunchOptions(visible);
+            qunsetenv("DISPLAY");
+            qunsetenv("WAYLAND_DISPLAY");
+        }
+        ~NoDisplay()
+        {
+            if (!display.isNull())
+                qputenv("DISPLAY", display);
+            if (!wayland.isNull())
+                qputenv("WAYLAND_DISPLAY", wayland);
+            BrowserAccess::Instance().SetLaunchOptions(launchOptions());
+        }
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    } noDisplay;
+
+    setSite(url("/home"));
+    QTest::mouseClick(form->btnGet, Qt::LeftButton);
+    EXPECT_EQ(form->edtName->text(), "Bank Home");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).line1.toStdString();
+    EXPECT_EQ(BrowserAccess::Instance().Browser(), nullptr) << "the user's browser was started";
+    ChromiumBrowser* hidden = BrowserAccess::Instance().HiddenBrowser();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->UserAgent().contains("HeadlessChrome")) << hidden->UserAgent().toStdString();
 }
 
 TEST_F(TcsEditDetailBrowserTest, GetButtonsRefuseABlankSiteAndReportASiteThatDoesNotLoad)

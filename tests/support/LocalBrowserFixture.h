@@ -101,11 +101,11 @@ protected:
         ASSERT_TRUE(page->Submit(fields->forms.at(submitter->formIndex), &*submitter));
     }
 
-    // The ids of the browser's open windows.
-    static QStringList windowIds()
+    // The ids of the browser's open windows: the user's browser unless another is named.
+    static QStringList windowIds(ChromiumBrowser* browser = BrowserAccess::Instance().Browser())
     {
         QStringList ids;
-        if (ChromiumBrowser* browser = BrowserAccess::Instance().Browser()) {
+        if (browser) {
             for (const BrowserWindowInfo& window : browser->Windows())
                 ids << window.id;
         }

@@ -3,7 +3,9 @@
 #include "platform/SpecialFolders.h"
 #include "platform/browser/BrowserPage.h"
 #include "platform/browser/CdpConnection.h"
+#include "platform/browser/ChromiumPreferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -112,7 +114,10 @@ ChromiumBrowser::ChromiumBrowser(QObject* parent) : QObject(parent) {}
 
 ChromiumBrowser::~ChromiumBrowser()
 {
-    if (m_process)
+    // Without an application no event loop can wait for the browser to close.
+    if (m_process && QCoreApplication::instance() == nullptr)
+        Kill();
+    else if (m_process)
         Quit(2000);
     if (m_connection) {
         m_connection->disconnect(this);
@@ -149,6 +154,7 @@ bool ChromiumBrowser::Launch(const BrowserLaunchOptions& options)
         return fail(QStringLiteral("The browser is already running."));
     m_error.clear();
     m_product.clear();
+    m_userAgent.clear();
     m_startWindowId.clear();
     m_windowIds.clear();
 
@@ -169,6 +175,10 @@ bool ChromiumBrowser::Launch(const BrowserLaunchOptions& options)
     QFile::setPermissions(m_profileFolder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
+    // Quillaby fills the log-on forms itself; the browser must not offer to keep what it filled.
+    // Not being able to say so does not keep the browser from running.
+    TurnOffPasswordSaving(m_profileFolder);
+
     if (!startProcess(options))
         return false;
 
@@ -188,6 +198,7 @@ bool ChromiumBrowser::Launch(const BrowserLaunchOptions& options)
                         .arg(options.startTimeoutMs / 1000.0));
     }
     m_product = version.result.value(QStringLiteral("product")).toString();
+    m_userAgent = version.result.value(QStringLiteral("userAgent")).toString();
 
     const CdpReply targets =
         m_connection->Call(QStringLiteral("Target.getTargets"), {}, {}, ControlTimeoutMs);
@@ -308,6 +319,16 @@ void ChromiumBrowser::Quit(int timeoutMs)
         m_connection->Send(QStringLiteral("Browser.close"));
     if (!waitForProcessEnd(m_process, timeoutMs))
         stopProcess(0);
+    if (m_connection)
+        m_connection->Close();
+}
+
+void ChromiumBrowser::Kill()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
     if (m_connection)
         m_connection->Close();
 }

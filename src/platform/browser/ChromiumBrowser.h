@@ -56,6 +56,8 @@ public:
     QString Product() const { return m_product; } // for example "Chrome/156.0.8078.129"
     // The protocol connection, for callers that drive a window through a session of their own.
     CdpConnection* Connection() const { return m_connection; }
+    // The browser's user agent; a headless browser names itself "HeadlessChrome" there.
+    QString UserAgent() const { return m_userAgent; }
 
     // The open windows (page targets). Empty when the browser is not running.
     QList<BrowserWindowInfo> Windows();
@@ -67,6 +69,8 @@ public:
 
     // Asks the browser to close, waits up to timeoutMs for it to end, then ends it by force.
     void Quit(int timeoutMs = 5000);
+    // Ends the browser at once without running an event loop, for when none can run any more.
+    void Kill();
 
 signals:
     // A window was opened: by a page (openerId set), by the user or through OpenWindow.
@@ -88,6 +92,7 @@ private:
     CdpConnection* m_connection = nullptr;
     QString m_profileFolder;
     QString m_product;
+    QString m_userAgent;
     QString m_error;
     QString m_startWindowId; // the window of the start, while it is still unused
     QSet<QString> m_windowIds;

@@ -1,0 +1,47 @@
+#include "platform/browser/ChromiumPreferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+bool TurnOffPasswordSaving(const QString& profileFolder)
+{
+    const QString folder = profileFolder + QStringLiteral("/Default");
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString path = folder + QStringLiteral("/Preferences");
+
+    QJsonObject preferences;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly))
+        preferences = QJsonDocument::fromJson(existing.readAll()).object();
+    existing.close();
+
+    const bool alreadyOff =
+        preferences.value(QStringLiteral("credentials_enable_service")) == QJsonValue(false) &&
+        preferences.value(QStringLiteral("profile"))
+                .toObject()
+                .value(QStringLiteral("password_manager_enabled")) == QJsonValue(false);
+    if (alreadyOff)
+        return true;
+
+    preferences.insert(QStringLiteral("credentials_enable_service"), false);
+    QJsonObject profile = preferences.value(QStringLiteral("profile")).toObject();
+    profile.insert(QStringLiteral("password_manager_enabled"), false);
+    preferences.insert(QStringLiteral("profile"), profile);
+
+    const QByteArray text = QJsonDocument(preferences).toJson(QJsonDocument::Compact);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // QSaveFile renames even after a failed flush; each step is checked so that a short write never
+    // replaces the profile's preferences.
+    if (file.write(text) != text.size() || !file.flush()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,283 @@
+#include "support/RealProgram.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QThread>
+#include <csignal>
+#include <cstdlib>
+#include <sys/types.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace testsupport {
+
+namespace {
+
+struct ProcessInfo
+{
+    qint64 parent = 0;
+    char state = '?';
+};
+
+// From /proc/<pid>/stat: the state and the parent follow the command name in parentheses, which
+// may itself hold blanks and parentheses.
+bool readProcess(qint64 pid, ProcessInfo& info)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = file.readAll();
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 2 || fields.at(0).isEmpty())
+        return false;
+    info.state = fields.at(0).at(0);
+    info.parent = fields.at(1).toLongLong();
+    return true;
+}
+
+QList<qint64> allProcesses()
+{
+    QList<qint64> pids;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (number)
+            pids << pid;
+    }
+    return pids;
+}
+
+// Runs a short helper program on the display; its output, or nothing when it failed.
+QByteArray runOn(const QString& display, const QString& program, const QStringList& arguments,
+                 bool* ok = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(15000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.readAllStandardOutput();
+}
+
+// The window manager has taken the screen once it names its check window on the root window.
+bool windowManagerRuns(const QString& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool runs = false;
+    if (!xcb_connection_has_error(connection)) {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                nullptr);
+            runs = property && xcb_get_property_value_length(property) > 0;
+            std::free(property);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return runs;
+}
+
+} // namespace
+
+OwnDesktop::OwnDesktop() : m_server(QStringLiteral("1280x900x24"))
+{
+    if (m_server.Display().isEmpty())
+        return;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_server.Display());
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager.waitForStarted(10000))
+        return;
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && m_windowManager.state() == QProcess::Running) {
+        if (windowManagerRuns(m_server.Display())) {
+            m_ready = true;
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
+
+OwnDesktop::~OwnDesktop()
+{
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(5000)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(5000);
+        }
+    }
+}
+
+RealProgram::RealProgram(const QString& binary, const QString& home, const QString& display,
+                         const QProcessEnvironment& extra)
+    : m_home(home), m_display(display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("QUILLABY_HOME"), home);
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(extra);
+    m_process.setProcessEnvironment(environment);
+    m_process.setProgram(binary);
+    m_process.setWorkingDirectory(home);
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.setStandardOutputFile(QDir(home).filePath(QStringLiteral("program-output.txt")));
+    m_process.setStandardErrorFile(QDir(home).filePath(QStringLiteral("program-errors.txt")));
+}
+
+RealProgram::~RealProgram()
+{
+    EndEverything();
+}
+
+bool RealProgram::Start()
+{
+    m_process.start();
+    if (!m_process.waitForStarted(10000))
+        return false;
+    m_pid = m_process.processId();
+    return true;
+}
+
+unsigned long RealProgram::WaitForWindow(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired() && Running()) {
+        const QList<QByteArray> ids = runOn(m_display, QStringLiteral("xdotool"),
+                                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(m_pid)})
+                                          .split('\n');
+        unsigned long largest = 0;
+        qint64 largestArea = 0;
+        for (const QByteArray& id : ids) {
+            if (id.trimmed().isEmpty())
+                continue;
+            qint64 width = 0, height = 0;
+            const QList<QByteArray> lines =
+                runOn(m_display, QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                       QString::fromLatin1(id.trimmed())})
+                    .split('\n');
+            for (const QByteArray& line : lines) {
+                if (line.startsWith("WIDTH="))
+                    width = line.mid(6).toLongLong();
+                else if (line.startsWith("HEIGHT="))
+                    height = line.mid(7).toLongLong();
+            }
+            if (width * height > largestArea) {
+                largestArea = width * height;
+                largest = id.trimmed().toULong();
+            }
+        }
+        if (largest != 0)
+            return largest;
+        QThread::msleep(100);
+    }
+    return 0;
+}
+
+bool RealProgram::Activate(unsigned long window)
+{
+    bool ok = false;
+    runOn(m_display, QStringLiteral("xdotool"),
+          {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}, &ok);
+    return ok;
+}
+
+bool RealProgram::WaitForEnd(int ms)
+{
+    if (!Running())
+        return true;
+    return m_process.waitForFinished(ms) || !Running();
+}
+
+QList<qint64> RealProgram::Descendants()
+{
+    QHash<qint64, QList<qint64>> children;
+    for (qint64 pid : allProcesses()) {
+        ProcessInfo info;
+        if (readProcess(pid, info) && info.state != 'Z')
+            children[info.parent].append(pid);
+    }
+    QList<qint64> found;
+    QList<qint64> next{m_pid};
+    while (!next.isEmpty() && m_pid != 0) {
+        const qint64 pid = next.takeFirst();
+        for (qint64 child : children.value(pid)) {
+            found << child;
+            next << child;
+        }
+    }
+    for (qint64 pid : found) {
+        if (!m_seen.contains(pid))
+            m_seen << pid;
+    }
+    return found;
+}
+
+void RealProgram::EndEverything()
+{
+    if (Running())
+        Descendants();
+    QList<qint64> left = m_seen + ProcessesMentioning(m_home);
+    if (Running()) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    for (qint64 pid : LivingProcesses(left))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+QList<qint64> LivingProcesses(const QList<qint64>& pids)
+{
+    QList<qint64> living;
+    for (qint64 pid : pids) {
+        ProcessInfo info;
+        if (readProcess(pid, info) && info.state != 'Z' && !living.contains(pid))
+            living << pid;
+    }
+    return living;
+}
+
+QList<qint64> ProcessesMentioning(const QString& text)
+{
+    QList<qint64> found;
+    const QByteArray wanted = text.toLocal8Bit();
+    for (qint64 pid : allProcesses()) {
+        if (pid == ::getpid())
+            continue;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray commandLine = file.readAll();
+        commandLine.replace('\0', ' ');
+        ProcessInfo info;
+        if (commandLine.contains(wanted) && readProcess(pid, info) && info.state != 'Z')
+            found << pid;
+    }
+    return found;
+}
+
+} // namespace testsupport

@@ -1,0 +1,79 @@
+// The real program binary, run as a user runs it: on an X server of the test's own with a window
+// manager (so that windows get the focus as on a desktop), with a scratch QUILLABY_HOME, found by
+// its window and typed into through XTest. Whatever it started is ended by process id when the
+// object goes, on every path of the test.
+#pragma once
+
+#include "support/OwnXServer.h"
+
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <memory>
+
+namespace testsupport {
+
+// An X server of the test's own with a window manager (openbox) on it.
+class OwnDesktop
+{
+public:
+    OwnDesktop();
+    ~OwnDesktop();
+    OwnDesktop(const OwnDesktop&) = delete;
+    OwnDesktop& operator=(const OwnDesktop&) = delete;
+
+    // True once the server runs and the window manager has taken the screen.
+    bool Ready() const { return m_ready; }
+    QString Display() const { return m_server.Display(); }
+
+private:
+    OwnXServer m_server;
+    QProcess m_windowManager;
+    bool m_ready = false;
+};
+
+class RealProgram
+{
+public:
+    // The program runs in home (its working folder, and QUILLABY_HOME) on the display, with the
+    // test's offscreen platform removed from its environment and extra added to it.
+    RealProgram(const QString& binary, const QString& home, const QString& display,
+                const QProcessEnvironment& extra = {});
+    // Ends the program and every process left that it started or that names the home folder.
+    ~RealProgram();
+    RealProgram(const RealProgram&) = delete;
+    RealProgram& operator=(const RealProgram&) = delete;
+
+    bool Start();
+    qint64 Pid() const { return m_pid; }
+
+    // The program's largest visible window, waited for; 0 when none appeared in time.
+    unsigned long WaitForWindow(int ms = 30000);
+    // Gives the window the focus through the window manager, as a user's click on it would.
+    bool Activate(unsigned long window);
+
+    // Waits for the program to end; false when it still runs after ms.
+    bool WaitForEnd(int ms);
+    bool Running() const { return m_process.state() != QProcess::NotRunning; }
+
+    // Every living process below the program (the browser and its helpers), now.
+    QList<qint64> Descendants();
+
+    // Ends the program and all it left behind, by process id.
+    void EndEverything();
+
+private:
+    QProcess m_process;
+    QString m_home;
+    QString m_display;
+    qint64 m_pid = 0;
+    QList<qint64> m_seen; // processes below the program, as last seen
+};
+
+// Processes that live (zombies do not count) among the given ids.
+QList<qint64> LivingProcesses(const QList<qint64>& pids);
+// Living processes other than this one whose command line holds the text.
+QList<qint64> ProcessesMentioning(const QString& text);
+
+} // namespace testsupport
