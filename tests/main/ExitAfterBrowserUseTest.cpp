@@ -9,12 +9,14 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QUrl>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace testsupport;
 
@@ -46,13 +48,14 @@ void makeDataFile(const QString& site)
     ASSERT_TRUE(store.ReadWriteXMLBlock(block));
 }
 
-bool sawPost(const LocalHttpServer& server, const QString& path)
+int requestCount(const LocalHttpServer& server, const QByteArray& method, const QString& path)
 {
+    int count = 0;
     for (const LocalHttpServer::Request& request : server.requests()) {
-        if (request.method == "POST" && QUrl(QString::fromUtf8(request.target)).path() == path)
-            return true;
+        if (request.method == method && QUrl(QString::fromUtf8(request.target)).path() == path)
+            ++count;
     }
-    return false;
+    return count;
 }
 
 QString fileText(const QString& path)
@@ -61,56 +64,105 @@ QString fileText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-} // namespace
-
-TEST(ExitAfterBrowserUseTest, ExitAfterALogOnEndsTheProgramAndItsBrowser)
+// The program on a desktop of the test's own, unlocked by the user, with the only entry selected.
+class ExitAfterBrowserUseTest : public ::testing::Test
 {
-    TestApplication();
+protected:
+    // The application comes before the members: the server and the processes need its event loop.
+    static void SetUpTestSuite() { TestApplication(); }
+
+    ExitAfterBrowserUseTest()
+    {
+        LocalHttpServer::Response page;
+        page.body = kLogonPage;
+        page.contentType = "text/html; charset=utf-8";
+        server.setResponse(QStringLiteral("/login"), page);
+        server.setResponse(QStringLiteral("/session"), 200, "<html><title>Welcome</title>in</html>");
+    }
+
+    void startAndSelectTheEntry()
+    {
+        ASSERT_TRUE(server.isListening());
+        ASSERT_NO_FATAL_FAILURE(makeDataFile(server.url(QStringLiteral("/login")).toString()));
+        ASSERT_TRUE(desktop.Ready()) << desktop.Problem().toStdString();
+        ASSERT_TRUE(keyboard.Ready());
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("QUILLABY_BROWSER_HEADLESS"), QStringLiteral("1"));
+        program = std::make_unique<RealProgram>(QStringLiteral(QUILLABY_PROGRAM), home.path(),
+                                                desktop.Display(), extra);
+        ASSERT_TRUE(program->Start());
+        const unsigned long window = program->WaitForWindow();
+        ASSERT_NE(window, 0UL) << "the program showed no window";
+        ASSERT_TRUE(program->Activate(window));
+
+        // The list opens behind its master password; the user types it and presses Enter.
+        keyboard.TypeText(QString::fromLatin1(kPassword));
+        keyboard.Type({XK_Return});
+        // From the search box past the keywords into the list, where Space selects the only entry.
+        keyboard.Type({XK_Tab});
+        keyboard.Type({XK_Tab});
+        keyboard.Type({XK_space});
+    }
+
+    // Exit (Alt+X); then the program and every browser process it ran are gone.
+    void exitAndExpectNothingLeft()
+    {
+        const QList<qint64> browser = program->Descendants();
+        ASSERT_FALSE(browser.isEmpty()) << "the browser ran in no process of the program's own";
+        keyboard.Type({XK_Alt_L, XK_x});
+        ASSERT_TRUE(program->WaitForEnd(30000)) << "the program still runs after Exit; its errors:\n"
+                                                << errors();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return LivingProcesses(browser).isEmpty(); }, 20000))
+            << "browser processes outlived the program";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesMentioning(home.path()).isEmpty(); }, 20000))
+            << "processes on the scratch profile outlived the program";
+    }
+
+    std::string errors() const { return fileText(home.file("program-errors.txt")).toStdString(); }
+
     TempHome home;
     LocalHttpServer server;
-    ASSERT_TRUE(server.isListening());
-    LocalHttpServer::Response page;
-    page.body = kLogonPage;
-    page.contentType = "text/html; charset=utf-8";
-    server.setResponse(QStringLiteral("/login"), page);
-    server.setResponse(QStringLiteral("/session"), 200, "<html><title>Welcome</title>in</html>");
-    makeDataFile(server.url(QStringLiteral("/login")).toString());
-
     OwnDesktop desktop;
-    ASSERT_TRUE(desktop.Ready()) << "no X server with a window manager";
-    FakeKeyboard keyboard(desktop.Display());
-    ASSERT_TRUE(keyboard.Ready());
+    FakeKeyboard keyboard{desktop.Display()};
+    // Declared last, so that whatever it started ends before the desktop and the home go.
+    std::unique_ptr<RealProgram> program;
+};
 
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("QUILLABY_BROWSER_HEADLESS"), QStringLiteral("1"));
-    RealProgram program(QStringLiteral(QUILLABY_PROGRAM), home.path(), desktop.Display(), extra);
-    ASSERT_TRUE(program.Start());
-    const unsigned long window = program.WaitForWindow();
-    ASSERT_NE(window, 0UL) << "the program showed no window";
-    ASSERT_TRUE(program.Activate(window));
+} // namespace
 
-    // The list opens behind its master password; the user types it and presses Enter.
-    keyboard.TypeText(QString::fromLatin1(kPassword));
-    keyboard.Type({XK_Return});
-    // From the search box past the keywords into the list, where Space selects the only entry;
-    // then "Logon and Submit" (Alt+K).
-    keyboard.Type({XK_Tab});
+TEST_F(ExitAfterBrowserUseTest, ExitAfterALogOnEndsTheProgramAndItsBrowser)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndSelectTheEntry());
+    // "Logon and Submit" (Alt+K).
+    keyboard.Type({XK_Alt_L, XK_k});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return requestCount(server, "POST", QStringLiteral("/session")) > 0; }, 30000))
+        << "the log-on never sent its form; the program's errors:\n"
+        << errors();
+    exitAndExpectNothingLeft();
+}
+
+TEST_F(ExitAfterBrowserUseTest, ExitAfterTheEditorsGetButtonEndsTheProgramAndItsBrowser)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndSelectTheEntry());
+    // Edit (Alt+E) opens the entry; the user goes to the link name (Alt+L), on to its "Get"
+    // button, and presses it.
+    keyboard.Type({XK_Alt_L, XK_e});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->VisibleWindows().size() == 2; }, 30000))
+        << "the editor did not open";
+    keyboard.Type({XK_Alt_L, XK_l});
     keyboard.Type({XK_Tab});
     keyboard.Type({XK_space});
-    keyboard.Type({XK_Alt_L, XK_k});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sawPost(server, QStringLiteral("/session")); }, 30000))
-        << "the log-on never sent its form; the program's errors:\n"
-        << fileText(home.file("program-errors.txt")).toStdString();
-
-    const QList<qint64> browser = program.Descendants();
-    ASSERT_FALSE(browser.isEmpty()) << "the log-on ran without a browser process of the program's own";
-
-    // Exit (Alt+X).
-    keyboard.Type({XK_Alt_L, XK_x});
-    ASSERT_TRUE(program.WaitForEnd(30000)) << "the program still runs after Exit; its errors:\n"
-                                           << fileText(home.file("program-errors.txt")).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return LivingProcesses(browser).isEmpty(); }, 20000))
-        << "browser processes outlived the program";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesMentioning(home.path()).isEmpty(); }, 20000))
-        << "processes on the scratch profile outlived the program";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return requestCount(server, "GET", QStringLiteral("/login")) > 0; }, 30000))
+        << "the page was never read; the program's errors:\n"
+        << errors();
+    // Escape closes the editor once it no longer waits for the page.
+    const QDeadlineTimer deadline(30000);
+    while (program->VisibleWindows().size() > 1 && !deadline.hasExpired()) {
+        keyboard.Type({XK_Escape});
+        (void)QTest::qWaitFor([&] { return program->VisibleWindows().size() == 1; }, 2000);
+    }
+    ASSERT_EQ(program->VisibleWindows().size(), 1) << "the editor did not close";
+    exitAndExpectNothingLeft();
 }

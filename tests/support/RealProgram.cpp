@@ -99,23 +99,39 @@ bool windowManagerRuns(const QString& display)
 
 OwnDesktop::OwnDesktop() : m_server(QStringLiteral("1280x900x24"))
 {
-    if (m_server.Display().isEmpty())
+    if (m_server.Display().isEmpty()) {
+        m_problem = QStringLiteral("the X server did not start");
         return;
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_server.Display());
     m_windowManager.setProcessEnvironment(environment);
     m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_windowManager.waitForStarted(10000))
-        return;
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && m_windowManager.state() == QProcess::Running) {
-        if (windowManagerRuns(m_server.Display())) {
-            m_ready = true;
+    // A window manager that gives up at its start is started again; what it said is kept for the
+    // test's message.
+    for (int attempt = 0; attempt < 3 && !m_ready; ++attempt) {
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_windowManager.waitForStarted(10000)) {
+            m_problem = QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
             return;
         }
-        QThread::msleep(50);
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (windowManagerRuns(m_server.Display())) {
+                m_ready = true;
+                return;
+            }
+            // Waiting on the process also notices its end without an event loop.
+            if (m_windowManager.waitForFinished(50) || m_windowManager.state() == QProcess::NotRunning)
+                break;
+        }
+        m_problem = m_windowManager.state() == QProcess::NotRunning
+                        ? QStringLiteral("openbox ended with code %1: %2")
+                              .arg(m_windowManager.exitCode())
+                              .arg(QString::fromLocal8Bit(m_windowManager.readAllStandardError()))
+                        : QStringLiteral("openbox did not take the screen in time");
+        if (m_windowManager.state() != QProcess::NotRunning)
+            return;
     }
 }
 
@@ -161,24 +177,31 @@ bool RealProgram::Start()
     return true;
 }
 
+QList<unsigned long> RealProgram::VisibleWindows() const
+{
+    QList<unsigned long> windows;
+    const QList<QByteArray> ids = runOn(m_display, QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), QString::number(m_pid)})
+                                      .split('\n');
+    for (const QByteArray& id : ids) {
+        if (!id.trimmed().isEmpty())
+            windows << id.trimmed().toULong();
+    }
+    return windows;
+}
+
 unsigned long RealProgram::WaitForWindow(int ms)
 {
     const QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired() && Running()) {
-        const QList<QByteArray> ids = runOn(m_display, QStringLiteral("xdotool"),
-                                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--pid"), QString::number(m_pid)})
-                                          .split('\n');
         unsigned long largest = 0;
         qint64 largestArea = 0;
-        for (const QByteArray& id : ids) {
-            if (id.trimmed().isEmpty())
-                continue;
+        for (const unsigned long id : VisibleWindows()) {
             qint64 width = 0, height = 0;
             const QList<QByteArray> lines =
                 runOn(m_display, QStringLiteral("xdotool"),
-                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                       QString::fromLatin1(id.trimmed())})
+                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)})
                     .split('\n');
             for (const QByteArray& line : lines) {
                 if (line.startsWith("WIDTH="))
@@ -188,7 +211,7 @@ unsigned long RealProgram::WaitForWindow(int ms)
             }
             if (width * height > largestArea) {
                 largestArea = width * height;
-                largest = id.trimmed().toULong();
+                largest = id;
             }
         }
         if (largest != 0)

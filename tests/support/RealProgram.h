@@ -26,11 +26,14 @@ public:
     // True once the server runs and the window manager has taken the screen.
     bool Ready() const { return m_ready; }
     QString Display() const { return m_server.Display(); }
+    // Why it is not ready.
+    QString Problem() const { return m_problem; }
 
 private:
     OwnXServer m_server;
     QProcess m_windowManager;
     bool m_ready = false;
+    QString m_problem;
 };
 
 class RealProgram
@@ -48,6 +51,8 @@ public:
     bool Start();
     qint64 Pid() const { return m_pid; }
 
+    // The program's visible windows, now.
+    QList<unsigned long> VisibleWindows() const;
     // The program's largest visible window, waited for; 0 when none appeared in time.
     unsigned long WaitForWindow(int ms = 30000);
     // Gives the window the focus through the window manager, as a user's click on it would.
