@@ -889,6 +889,7 @@ void TQuillabyMain::WMActivateInstance()
 void TQuillabyMain::WMQueryEndSession()
 {
     CloseMode = 0;
+    m_endingSession = true;
     close();
 }
 
@@ -933,7 +934,13 @@ void TQuillabyMain::FormClose()
     } catch (const StoreError&) {
     }
     m_settings.DataFile = m_store.DataFile();
-    m_settings.ReadWriteINI(false);
+    // The old settings file stays whole when the new one cannot be written; the user hears of it,
+    // except at the end of the session, where a message box would hold up the log-out.
+    const QStringList notices = m_settings.ReadWriteINI(false);
+    if (!m_endingSession) {
+        for (const QString& notice : notices)
+            ShowInfo(QString(), HtmlText(notice), QString());
+    }
     WindowPlacement placement;
     placement.left = x();
     placement.top = y();

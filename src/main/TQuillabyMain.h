@@ -268,6 +268,7 @@ private:
     bool m_hotKeysNoticeShown = false;
     // Set once a close is allowed: the window's hiding is then no request to minimise it.
     bool m_closing = false;
+    bool m_endingSession = false;
     // Set while the notice is up or the window is re-created: its hiding and minimising then are
     // no requests of the user either.
     bool m_ignoreHide = false;

@@ -9,6 +9,7 @@
 #include "platform/UserRegistry.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
+#include "support/FullDisk.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingProgram.h"
 #include "support/TempHome.h"
@@ -986,5 +987,36 @@ TEST_F(MainWindowTest, ExploreOpensTheEntrysFolderWithHomeExpandedAndNeverAWebSi
         ASSERT_EQ(record->size(), 2) << record->join('|').toStdString();
         EXPECT_EQ(record->at(1), c.folder);
         EXPECT_EQ(QDir(record->at(0)).canonicalPath(), QDir(c.folder).canonicalPath());
+    }
+}
+
+TEST_F(MainWindowTest, SettingsThatCannotBeSavedAtExitAreToldAndTheOldFileStaysWhole)
+{
+    for (const bool endingSession : {false, true}) {
+        SCOPED_TRACE(endingSession ? "session end" : "Exit");
+        dialogs.messages.clear();
+        makeDataFile(defaultFile(), "pw1", {{"Entry", ""}});
+        auto window = start();
+        unlockWith(*window, "pw1");
+        showActive(*window);
+        const QByteArray before = fileBytes(GetOptionsIniPath());
+        {
+            // Nothing may grow the settings file: saving the data file's name in it fails.
+            FileSizeLimit limit(before.size());
+            ASSERT_TRUE(limit.Active());
+            if (endingSession)
+                window->WMQueryEndSession();
+            else
+                pressKey(Qt::Key_X, Qt::AltModifier);
+        }
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(fileBytes(GetOptionsIniPath()), before);
+        if (endingSession) {
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << "no message box may hold up the log-out";
+        } else {
+            ASSERT_EQ(dialogs.messages.size(), 1);
+            EXPECT_TRUE(dialogs.messages[0].line1.contains(GetOptionsIniPath()))
+                << dialogs.messages[0].line1.toStdString();
+        }
     }
 }
