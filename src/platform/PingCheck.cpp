@@ -37,6 +37,11 @@ PingCheck::~PingCheck()
     m_link->check = nullptr;
 }
 
+void PingCheck::SetPingFunction(PingFunction ping)
+{
+    m_ping = ping ? std::move(ping) : PingFunction(&PingCheck::PingOnce);
+}
+
 PingOutcome PingCheck::PingOnce(const QString& host, int timeOutMs)
 {
     Ticmp icmp;

@@ -37,6 +37,9 @@ public:
     // Starts the ping; finished follows. False, and nothing started, while a ping still runs.
     bool Start(const QString& host, int timeOutMs);
     bool Busy() const { return m_busy; }
+    // How the pings from now on are made (empty: PingOnce); a window's own check can so be given
+    // an echo that answers when a test says so.
+    void SetPingFunction(PingFunction ping);
 
     static PingOutcome PingOnce(const QString& host, int timeOutMs);
 

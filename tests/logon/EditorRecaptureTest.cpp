@@ -2,9 +2,9 @@
 // on 127.0.0.1, the user's typing and sending done through the page.
 #include "logon/EditorRecapture.h"
 
-#include "support/LocalBrowserFixture.h"
 #include "logon/BrowserAccess.h"
 #include "logon/LogonFieldList.h"
+#include "support/LocalBrowserFixture.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -141,8 +141,8 @@ TEST_F(EditorRecaptureTest, AFormSentWithGetIsNotCapturedAndEndsTheWatching)
     EXPECT_FALSE(recapture.IEEvents().Connected());
 
     // A post that follows is no longer watched.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QUrl(page->Location()).path() == "/enter"; }, 5000));
-    ASSERT_TRUE(page->WaitForFields({"x"}, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QUrl(page->Location()).path() == "/enter"; }, 30000));
+    ASSERT_TRUE(page->WaitForFields({"x"}, 30000));
     press(page, "s");
     ASSERT_NE(waitFor("POST", "/later"), nullptr);
     EXPECT_TRUE(captures.isEmpty());
@@ -154,17 +154,18 @@ TEST_F(EditorRecaptureTest, ItsWindowClosesWhenReplacedAndWhenTheRecaptureGoesAw
     auto own = std::make_unique<EditorRecapture>();
     ASSERT_TRUE(own->Start(url("/login"), ""));
     const QString first = own->Browser()->Id();
-    ASSERT_TRUE(windowIds().contains(first));
+    ASSERT_TRUE(windowIds().contains(first))
+        << first.toStdString() << " in " << windowIds().join(",").toStdString();
 
     ASSERT_TRUE(own->Start(url("/login"), ""));
     const QString second = own->Browser()->Id();
     EXPECT_NE(second, first);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds().contains(first); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds().contains(first); }, 30000))
         << "a new re-capture closes the window of the one before";
     EXPECT_TRUE(windowIds().contains(second));
 
     own.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds().contains(second); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds().contains(second); }, 30000))
         << "the editor's end closes the window";
 }
 

@@ -3,11 +3,11 @@
 #include "logon/LogonCapture.h"
 
 #include "logon/BrowserAccess.h"
-#include "support/LocalBrowserFixture.h"
 #include "logon/LogonFieldList.h"
 #include "platform/browser/BrowserHistory.h"
 #include "platform/browser/BrowserPage.h"
 #include "store/EntryStore.h"
+#include "support/LocalBrowserFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
@@ -183,12 +183,12 @@ TEST_F(LogonCaptureTest, ASearchPostMakesNoEntryAndTheLogOnAfterItStillCounts)
     type(window, "q", "pw=half-typed");
     ASSERT_TRUE(window->Submit(window->ReadFields()->forms.at(0)));
     ASSERT_NE(waitFor("POST", "/search"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Location() == url("/search"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Location() == url("/search"); }, 30000));
     EXPECT_EQ(captures, 0);
     EXPECT_EQ(store.ReadXMLCount(), 0);
     EXPECT_TRUE(capture.IEEvents().Connected());
 
-    ASSERT_TRUE(window->WaitForFields({"pw"}, 5000));
+    ASSERT_TRUE(window->WaitForFields({"pw"}, 30000));
     type(window, "user", "bob");
     type(window, "pw", "secret");
     press(window, "go");
@@ -256,7 +256,7 @@ TEST_F(LogonCaptureTest, APageWithoutCapturableFieldsOrWithoutAWindowSavesNothin
     ASSERT_TRUE(capture.OpenSite(url("/plain")));
     EXPECT_FALSE(capture.SavePass(input).has_value());
     ASSERT_TRUE(capture.WizardBrowser->Close());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !capture.IEEvents().Connected(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !capture.IEEvents().Connected(); }, 30000))
         << "closing the window ends the watching";
     EXPECT_EQ(capture.IEEvents().WebObj(), nullptr);
     EXPECT_FALSE(capture.SavePass(input).has_value());
@@ -334,9 +334,8 @@ TEST_F(TIEEventsTest, CancelStopsTheNavigationAndReconnectingLeavesTheFirstWindo
     ASSERT_TRUE(events.ConnectTo(first));
     EXPECT_EQ(events.WebObj(), first);
     press(first, "s");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }, 30000));
     EXPECT_EQ(seen.at(0), url("/post") + " a=1&s=Send");
-    EXPECT_EQ(waitFor("POST", "/post", 800), nullptr) << "cancelled";
     EXPECT_EQ(first->Location(), url("/form"));
 
     // Watching the second window lets the first one's navigations go unseen and unheld.
@@ -344,6 +343,11 @@ TEST_F(TIEEventsTest, CancelStopsTheNavigationAndReconnectingLeavesTheFirstWindo
     press(first, "s");
     ASSERT_NE(waitFor("POST", "/post"), nullptr);
     EXPECT_EQ(seen.size(), 1);
+    // The cancelled post never left: the one that came is the second.
+    int posts = 0;
+    for (const LocalHttpServer::Request& request : server.requests())
+        posts += request.method == "POST" && request.target == "/post";
+    EXPECT_EQ(posts, 1) << "the cancelled post was sent";
 
     events.Disconnect();
     events.Disconnect();

@@ -7,12 +7,8 @@
 #include "store/EntryStore.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
-#include "support/LocalHttpServer.h"
-#include "support/TempHome.h"
-#include "support/TestApplication.h"
+#include "support/LocalBrowserFixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -20,22 +16,19 @@ using namespace testsupport;
 
 namespace {
 
-class LogonRoadTest : public ::testing::Test
+// A name of a second site: the browser takes it to 127.0.0.1 like the first, and still looks up
+// no other name.
+const QString kOtherSite = QStringLiteral("other-site.test");
+
+class LogonRoadTest : public LocalBrowserFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        TestApplication();
-        s_home = new TempHome;
-        BrowserLaunchOptions options;
-        options.headless = true;
-        options.profileFolder = s_home->file("profile");
+        LocalBrowserFixture::SetUpTestSuite();
+        BrowserLaunchOptions options = launchOptions();
+        options.localHostNames = {kOtherSite};
         BrowserAccess::Instance().SetLaunchOptions(options);
-    }
-    static void TearDownTestSuite()
-    {
-        BrowserAccess::Instance().Shutdown();
-        delete s_home;
     }
 
     LogonRoadTest() : road(store, settings)
@@ -62,29 +55,6 @@ protected:
         return block.id;
     }
 
-    void serve(const QString& path, const QByteArray& html)
-    {
-        LocalHttpServer::Response response;
-        response.body = html;
-        response.contentType = "text/html; charset=utf-8";
-        server.setResponse(path, response);
-    }
-
-    // Waits (pumping events) until a request for the path arrived; nullptr after the time limit.
-    const LocalHttpServer::Request* waitFor(const QByteArray& method, const QString& path, int ms = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            for (const auto& request : server.requests()) {
-                if (request.method == method && QUrl(QString::fromUtf8(request.target)).path() == path)
-                    return &request;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return nullptr;
-    }
-
     static QUrlQuery body(const LocalHttpServer::Request& request)
     {
         QString text = QString::fromUtf8(request.body);
@@ -92,22 +62,43 @@ protected:
         return QUrlQuery(text);
     }
 
-    static TempHome* s_home;
+    // The value of a field of the first form of the road's page, as the page has it now.
+    QString fieldValue(const QString& name)
+    {
+        EXPECT_NE(road.LastPage(), nullptr);
+        if (!road.LastPage())
+            return QStringLiteral("(no page)");
+        const std::optional<BrowserElement> element = field(road.LastPage(), name);
+        EXPECT_TRUE(element) << name.toStdString();
+        return element ? element->value : QString();
+    }
+
     static int s_files;
-    LocalHttpServer server;
     FakeDialogService dialogs;
     EntryStore store;
     MainSettings settings;
     LogonRoad road;
 };
 
-TempHome* LogonRoadTest::s_home = nullptr;
 int LogonRoadTest::s_files = 0;
 
 const QByteArray kPlainForm = R"(<html><body><form action="/submit" method="post">
 <input name="user"><input type="password" name="pw">
 <input type="submit" name="cancel" value="Cancel"><input type="submit" name="go" value="Sign in">
 </form></body></html>)";
+
+// The plain form, which notes in its field "sent" how it was sent, as the sending starts: through
+// its submit event (a button, Enter, requestSubmit) or through submit(). A form that was not sent
+// when the road came back is so seen at once, without waiting for a request that must not come.
+const QByteArray kWatchedForm = R"(<html><body><form action="/submit" method="post">
+<input name="user"><input type="password" name="pw"><input type="hidden" name="sent" value="">
+<input type="submit" name="cancel" value="Cancel"><input type="submit" name="go" value="Sign in">
+</form><script>
+const form = document.forms[0];
+form.addEventListener('submit', () => { form.elements.sent.value += 'event;'; }, true);
+const plainSubmit = HTMLFormElement.prototype.submit;
+HTMLFormElement.prototype.submit = function () { this.elements.sent.value += 'submit();'; plainSubmit.call(this); };
+</script></body></html>)";
 
 QString fieldList(std::initializer_list<std::pair<QString, QString>> fields)
 {
@@ -145,14 +136,12 @@ TEST_F(LogonRoadTest, FillsAndSendsThePlainFormByTheStoredCaption)
 
 TEST_F(LogonRoadTest, WithoutSubmitTheFormIsFilledButNotSent)
 {
-    serve("/login", kPlainForm);
+    serve("/login", kWatchedForm);
     const int id = addEntry(server.url("/login").toString(), fieldList({{"user", "bob"}, {"pw", "pw1"}}));
     ASSERT_EQ(road.Logon(id, false), LogonOutcome::WebDone);
-    EXPECT_EQ(waitFor("POST", "/submit", 1500), nullptr);
-    const auto fields = road.LastPage()->ReadFields();
-    ASSERT_TRUE(fields.has_value());
-    ASSERT_FALSE(fields->forms.isEmpty());
-    EXPECT_EQ(fields->forms.first().elements.first().value, "bob");
+    EXPECT_EQ(fieldValue("user"), "bob");
+    EXPECT_EQ(fieldValue("pw"), "pw1");
+    EXPECT_EQ(fieldValue("sent"), "") << "the form was sent";
 }
 
 TEST_F(LogonRoadTest, ScriptPagesSeeTheValuesAsTyped)
@@ -211,19 +200,20 @@ TEST_F(LogonRoadTest, APageOnAnotherSiteGetsNothing)
 {
     LocalHttpServer::Response moved;
     moved.status = 302;
-    moved.headers = {{"Location", QString("http://localhost:%1/login").arg(server.port()).toUtf8()}};
+    moved.headers = {{"Location", QString("http://%1:%2/login").arg(kOtherSite).arg(server.port()).toUtf8()}};
     server.setResponse("/start", moved);
-    serve("/login", kPlainForm);
+    serve("/login", kWatchedForm);
     serve("/submit", "<html>ok</html>");
     const int id =
         addEntry(server.url("/start").toString(), fieldList({{"user", "mallory"}, {"pw", "secret"}}));
     EXPECT_EQ(road.Logon(id, true), LogonOutcome::OtherSite);
-    EXPECT_EQ(waitFor("POST", "/submit", 1500), nullptr);
     ASSERT_FALSE(dialogs.messages.isEmpty());
-    EXPECT_TRUE(dialogs.messages.last().line1.contains("localhost"));
-    const auto fields = road.LastPage()->ReadFields();
-    ASSERT_TRUE(fields.has_value());
-    EXPECT_EQ(fields->forms.first().elements.first().value, "");
+    EXPECT_TRUE(dialogs.messages.last().line1.contains(kOtherSite))
+        << dialogs.messages.last().line1.toStdString();
+    EXPECT_EQ(QUrl(road.LastPage()->Location()).host(), kOtherSite) << "the other site's page was shown";
+    EXPECT_EQ(fieldValue("user"), "");
+    EXPECT_EQ(fieldValue("pw"), "");
+    EXPECT_EQ(fieldValue("sent"), "") << "the form was sent";
 }
 
 TEST_F(LogonRoadTest, OtherEntriesGoToTheDesktopAndRecordNoVisit)

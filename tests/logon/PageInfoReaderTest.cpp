@@ -2,12 +2,12 @@
 // served on 127.0.0.1; the window opened for the reading must be gone afterwards.
 #include "logon/PageInfoReader.h"
 
-#include "support/LocalBrowserFixture.h"
 #include "logon/BrowserAccess.h"
+#include "support/LocalBrowserFixture.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -39,10 +39,11 @@ protected:
         const QStringList before = windowIds(browser);
         QSignalSpy opened(browser, &ChromiumBrowser::windowOpened);
         const PageInfo info = reader.GetPageInfo(site, kind);
+        heldWhenRead = server.heldCount();
         EXPECT_EQ(opened.count(), 1) << "the reading opens one window";
         const QString used =
             opened.isEmpty() ? QString() : opened.first().first().value<BrowserWindowInfo>().id;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds(browser).contains(used); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds(browser).contains(used); }, 30000))
             << "the reading's window is closed afterwards";
         EXPECT_EQ(windowIds(browser), before);
         return info;
@@ -50,6 +51,7 @@ protected:
 
     BrowserPage* keeper = nullptr;
     PageInfoReader reader;
+    int heldWhenRead = 0; // requests the server still held when the reading came back
 };
 
 } // namespace
@@ -63,13 +65,18 @@ TEST_F(PageInfoReaderTest, ReadsTheTitleAsSoonAsThePageIsInteractive)
     LocalHttpServer::Response slow;
     slow.body = "not really an image";
     slow.contentType = "image/png";
-    slow.delayMs = 6000;
+    slow.held = true;
     server.setResponse("/slow.png", slow);
+    // The image stays away until the reading is over, so the page never completes while it is
+    // read. A reader that waited for completion is let go after a limit well below its own
+    // (ReadTimeoutMs) and then finds the image answered.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [this] { server.release(); });
+    giveUp.start(PageInfoReader::ReadTimeoutMs * 2 / 3);
 
-    QElapsedTimer timer;
-    timer.start();
     const PageInfo info = readAndCheckWindow(url("/home"), PageInfoReader::Kind::Title);
-    EXPECT_LT(timer.elapsed(), 4500) << "read before the image had come";
+    EXPECT_EQ(heldWhenRead, 1) << "read only after the image had come";
     EXPECT_TRUE(info.loaded) << reader.ErrorString().toStdString();
     EXPECT_EQ(info.title, QString::fromUtf8("Caf\u00e9 & Co"));
     EXPECT_FALSE(info.keywords.has_value()) << "the title button reads no META tags";

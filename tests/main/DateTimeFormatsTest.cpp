@@ -302,6 +302,7 @@ TEST_F(TplInsertDateTimeTest, ShowDateTimeDialogReportsTheChoice)
         const char* how;
         std::function<void(TplInsertDateTime&)> act;
         bool taken;
+        bool staysOpen = false; // the act is ignored: the dialog is still there after it
     };
     const auto key = [](Qt::Key k) {
         return [k](TplInsertDateTime& f) {
@@ -313,7 +314,7 @@ TEST_F(TplInsertDateTimeTest, ShowDateTimeDialogReportsTheChoice)
         {"Enter", key(Qt::Key_Return), true},
         {"F11", key(Qt::Key_F11), true},
         {"double-click", [](TplInsertDateTime& f) { emit f.cbList->itemDoubleClicked(f.cbList->item(47)); },
-         false}, // no line selected: ignored, then the watchdog closes the dialog
+         false, true}, // no line selected: ignored
         {"Esc", key(Qt::Key_Escape), false},
         {"Cancel", [](TplInsertDateTime& f) { f.btnCancel->Click(); }, false},
         {"close box", [](TplInsertDateTime& f) { f.close(); }, false},
@@ -323,6 +324,7 @@ TEST_F(TplInsertDateTimeTest, ShowDateTimeDialogReportsTheChoice)
         QString expected;
         bool focusedList = false;
         bool stuck = false;
+        bool openAfterAct = false;
         QTimer::singleShot(0, [&] {
             auto* form = qobject_cast<TplInsertDateTime*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
@@ -330,19 +332,29 @@ TEST_F(TplInsertDateTimeTest, ShowDateTimeDialogReportsTheChoice)
             EXPECT_EQ(form->cbList->count(), 51);
             QApplication::setActiveWindow(form);
             focusedList = form->cbList->hasFocus();
-            QTimer::singleShot(1500, form, [form, &stuck] {
+            // Only a dialog that never closes meets this.
+            QTimer::singleShot(30000, form, [form, &stuck] {
                 stuck = true;
                 form->close();
             });
             c.act(*form);
             expected = form->cbList->item(24)->text();
+            // Whatever the act set off has been delivered when this runs; a dialog still open
+            // then is closed as the user would, with Esc.
+            QTimer::singleShot(0, form, [form, &openAfterAct] {
+                openAfterAct = form->isVisible();
+                if (openAfterAct)
+                    QTest::keyClick(form->focusWidget() ? form->focusWidget() : static_cast<QWidget*>(form),
+                                    Qt::Key_Escape);
+            });
         });
         QString text = QStringLiteral("unchanged");
         const bool taken = ShowDateTimeDialog(text);
         EXPECT_TRUE(focusedList);
         EXPECT_EQ(taken, c.taken);
         EXPECT_EQ(text, c.taken ? expected : QStringLiteral("unchanged"));
-        EXPECT_EQ(stuck, QString(c.how) == "double-click");
+        EXPECT_FALSE(stuck);
+        EXPECT_EQ(openAfterAct, c.staysOpen);
     }
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }

@@ -143,7 +143,8 @@ protected:
         return layout;
     }
 
-    void pump() { QTest::qWait(30); }
+    // What the last step posted (window changes, notices) has been delivered when this returns.
+    void pump() { testsupport::DeliverPostedEvents(); }
 
     TempHome home;
     FakeDialogService dialogs;

@@ -268,7 +268,7 @@ TEST_F(PropertiesDialogTest, LauncherHandsBackTheValuesOnlyWhenAccepted)
         QTimer::singleShot(0, [act, &stuck] {
             auto* dialog = qobject_cast<TcsNewMasterPass*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            QTimer::singleShot(3000, dialog, [dialog, &stuck] {
+            QTimer::singleShot(30000, dialog, [dialog, &stuck] {
                 stuck = true;
                 dialog->reject();
             });

@@ -2,13 +2,14 @@
 // Chromium against pages served on 127.0.0.1, the ping against this machine, the HTTP check
 // against a local server.
 #include "logon/EditorRecapture.h"
-#include "support/LocalBrowserFixture.h"
 #include "logon/LogonFieldList.h"
 #include "main/editor/TcsEditDetail.h"
 #include "platform/HttpCheck.h"
 #include "platform/PingCheck.h"
 #include "store/EntryStore.h"
 #include "support/FakeDialogService.h"
+#include "support/HeldPing.h"
+#include "support/LocalBrowserFixture.h"
 #include "toolkit/TvaButton.h"
 
 #include <QComboBox>
@@ -97,7 +98,7 @@ TEST_F(TcsEditDetailBrowserTest, GetButtonsFillNameKeywordsAndDescriptionAndClos
     EXPECT_TRUE(dialogs.messages.isEmpty());
     ASSERT_EQ(opened.count(), 1);
     const QString used = opened.first().first().value<BrowserWindowInfo>().id;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds(browser).contains(used); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds(browser).contains(used); }, 30000))
         << "the tool's window is closed once the page is read";
 }
 
@@ -174,7 +175,7 @@ TEST_F(TcsEditDetailBrowserTest, GetPasswordAgainFillsThePageAndTheSentLogOnRepl
     type(page, "pw", "n3w");
     press(page, "go");
     ASSERT_NE(waitFor("POST", "/session"), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->grPasswd->rowCount() == 5; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->grPasswd->rowCount() == 5; }, 30000));
     EXPECT_EQ(gridRows(), (QList<QPair<QString, QString>>{{"user", "bob"},
                                                           {"pw", "n3w"},
                                                           {"go", "Sign in"},
@@ -184,29 +185,44 @@ TEST_F(TcsEditDetailBrowserTest, GetPasswordAgainFillsThePageAndTheSentLogOnRepl
 
     form->btnCancel->click();
     form.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds().contains(window); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowIds().contains(window); }, 30000))
         << "the re-capture's window closes with the editor";
 }
 
 TEST_F(TcsEditDetailBrowserTest, PingAnswersWhileTheEditorStaysResponsive)
 {
+    // The echo answers only when the test lets it, so the editor is watched while its ping is
+    // certainly under way. (The real echo of this machine is PingCheckTest's.)
+    HeldPing echo;
+    form->Ping->SetPingFunction(echo.function());
     setSite("http://127.0.0.1/");
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QSignalSpy done(form->Ping, &PingCheck::finished);
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(1);
 
     form->btnPing->click();
-    ASSERT_TRUE(waitForSignal(done, 10000));
+    // The click came back with the ping still held: it runs beside the editor, not in its way.
+    EXPECT_FALSE(echo.answered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return echo.started(); }, 30000));
+    EXPECT_NE(echo.thread(), QThread::currentThread());
+    EXPECT_EQ(echo.host(), "127.0.0.1");
+    // Meanwhile the editor's event loop runs: a timer of the editor fires and the user can type.
+    QTimer meanwhile;
+    meanwhile.setSingleShot(true);
+    QSignalSpy fired(&meanwhile, &QTimer::timeout);
+    meanwhile.start(0);
+    ASSERT_TRUE(fired.wait(30000));
+    QTest::keyClicks(form->edtName, "Mine");
+    EXPECT_EQ(form->edtName->text(), "Mine");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "nothing is shown before the answer";
+    EXPECT_TRUE(done.isEmpty());
+
+    echo.release();
+    ASSERT_TRUE(done.count() == 1 || done.wait(30000));
+    EXPECT_FALSE(echo.answeredUnreleased());
     ASSERT_EQ(dialogs.messages.size(), 1);
-    if (dialogs.messages.last().title == "ICMP ERROR")
-        GTEST_SKIP() << "no ICMP socket on this machine: " << dialogs.messages.last().line1.toStdString();
     EXPECT_EQ(dialogs.messages.last().line1, "PING OK: 127.0.0.1");
-    EXPECT_TRUE(dialogs.messages.last().line2.startsWith("Response Time is: "));
+    EXPECT_EQ(dialogs.messages.last().line2, "Response Time is: 3");
     EXPECT_GE(form->dtPing->dateTime(), before);
-    EXPECT_GT(ticks, 0);
 }
 
 TEST_F(TcsEditDetailBrowserTest, PingOutcomesAreShownAndOnlyAnAnswerStampsTheDate)

@@ -50,7 +50,7 @@ protected:
         QTimer::singleShot(0, [&] {
             auto* form = qobject_cast<TmdMuPassword*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
-            QTimer::singleShot(3000, form, [form, &stuck] {
+            QTimer::singleShot(30000, form, [form, &stuck] {
                 stuck = true;
                 form->reject();
             });

@@ -6,11 +6,11 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,7 +26,7 @@ namespace {
 
 using testsupport::LocalHttpServer;
 
-const int LoadTimeoutMs = 10000;
+const int LoadTimeoutMs = 30000;
 
 QByteArray page(const QString& title, const QString& body)
 {
@@ -123,7 +123,7 @@ protected:
 
     // The last request of this test to the path, once it has come.
     std::optional<LocalHttpServer::Request> waitForRequest(const QByteArray& method, const QByteArray& path,
-                                                           int timeoutMs = 5000) const
+                                                           int timeoutMs = 30000) const
     {
         std::optional<LocalHttpServer::Request> found;
         (void)QTest::qWaitFor(
@@ -137,6 +137,26 @@ protected:
             },
             timeoutMs);
         return found;
+    }
+
+    // Answers the held requests for path as soon as one has come, while a call of the page waits.
+    static void releaseWhenRequested(const QString& path, QObject* owner)
+    {
+        auto* watch = new QTimer(owner);
+        QObject::connect(watch, &QTimer::timeout, watch, [watch, path] {
+            if (s_server->release(path) > 0)
+                watch->deleteLater();
+        });
+        watch->start(10);
+    }
+
+    static void serveHeld(const QString& path, const QByteArray& html)
+    {
+        LocalHttpServer::Response response;
+        response.body = html;
+        response.contentType = "text/html; charset=utf-8";
+        response.held = true;
+        s_server->setResponse(path, response);
     }
 
     PageFields fields()
@@ -156,15 +176,18 @@ protected:
 TEST_F(BrowserPageTest, NavigateWaitsForItsOwnDocumentNotTheOneShownBefore)
 {
     serve("/first", page("First", "one"));
-    serve("/slow", page("Slow", "two"), 800);
+    // Answered only once Navigate waits for it: the first document, complete all along, must
+    // not end the wait.
+    serveHeld("/slow", page("Slow", "two"));
     QSignalSpy complete(m_page.get(), &BrowserPage::documentComplete);
     open("/first");
     EXPECT_EQ(m_page->Title(), "First");
 
-    QElapsedTimer clock;
-    clock.start();
+    QObject releaser;
+    releaseWhenRequested("/slow", &releaser);
     ASSERT_EQ(m_page->Navigate(url("/slow"), LoadTimeoutMs), NavigationOutcome::Loaded);
-    EXPECT_GE(clock.elapsed(), 750);
+    EXPECT_TRUE(waitForRequest("GET", "/slow", 0));
+    EXPECT_EQ(s_server->heldCount(), 0) << "Navigate came back before its page was answered";
     EXPECT_EQ(m_page->Location(), url("/slow"));
     EXPECT_EQ(m_page->Title(), "Slow");
     EXPECT_EQ(m_page->ReadyState(), BrowserReadyState::Complete);
@@ -175,14 +198,16 @@ TEST_F(BrowserPageTest, NavigateWaitsForItsOwnDocumentNotTheOneShownBefore)
 TEST_F(BrowserPageTest, WhileANavigationIsUnderWayTheOldDocumentDoesNotCountAsComplete)
 {
     serve("/first", page("First", ""));
-    serve("/slow", page("Slow", ""), 1000);
+    serveHeld("/slow", page("Slow", ""));
     open("/first");
     ASSERT_EQ(m_page->ReadyState(), BrowserReadyState::Complete);
+    // The answer is held until the navigation has run out of time.
     ASSERT_EQ(m_page->Navigate(url("/slow"), 200), NavigationOutcome::TimedOut);
+    ASSERT_EQ(s_server->release("/slow"), 1);
     // The first document is still shown and still complete in itself.
     EXPECT_EQ(m_page->Location(), url("/first"));
     EXPECT_EQ(m_page->ReadyState(), BrowserReadyState::Loading);
-    EXPECT_TRUE(m_page->WaitForComplete(5000));
+    EXPECT_TRUE(m_page->WaitForComplete(30000));
     EXPECT_EQ(m_page->Location(), url("/slow"));
     EXPECT_EQ(m_page->Title(), "Slow");
 }
@@ -194,7 +219,7 @@ TEST_F(BrowserPageTest, NavigationOutcomes)
     moved.headers = {{"Location", "/landing"}};
     s_server->setResponse("/moved", moved);
     serve("/landing", page("Landing", ""));
-    serve("/late", page("Late", ""), 3000);
+    serveHeld("/late", page("Late", "")); // never answered: only the time limit ends its wait
     serve("/after", page("After", "<p id=\"part\">x</p>"));
     const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort());
 
@@ -217,10 +242,7 @@ TEST_F(BrowserPageTest, NavigationOutcomes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(m_page->Navigate(c.target, c.timeoutMs), c.outcome) << m_page->ErrorString().toStdString();
-        EXPECT_LT(clock.elapsed(), c.timeoutMs + 1500);
         if (!c.location.isEmpty()) {
             EXPECT_EQ(m_page->Location(), c.location);
         }
@@ -438,7 +460,7 @@ TEST_F(BrowserPageTest, AClickReachesTheButtonOfThatName)
         const std::optional<BrowserElement> button = named(read.outsideForms, name);
         ASSERT_TRUE(button);
         ASSERT_TRUE(m_page->Click(*button)) << m_page->ErrorString().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_page->Title() == title; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_page->Title() == title; }, 30000))
             << m_page->Title().toStdString();
     }
 }
@@ -484,30 +506,43 @@ TEST_F(BrowserPageTest, BeforeNavigateReportsThePostAndWaitsForTheAnswer)
 
     // Cancelled: the form's post never leaves the browser and the form stays.
     send("ann");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 2; }, 30000));
     EXPECT_EQ(held[1].method, "POST");
     EXPECT_EQ(held[1].url, url("/login"));
     EXPECT_EQ(held[1].postData, "user=ann&pass=p%26ss%3D%7C");
-    EXPECT_FALSE(waitForRequest("POST", "/login", 500));
     EXPECT_EQ(m_page->Location(), url("/form"));
 
     // Answered later: the post waits until then.
     answer = Answer::Later;
     send("bob");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 3; }, 5000));
-    EXPECT_FALSE(waitForRequest("POST", "/login", 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 3; }, 30000));
+    EXPECT_FALSE(waitForRequest("POST", "/login", 0)) << "sent before the answer";
     m_page->ContinueNavigation(held[2].id);
     std::optional<LocalHttpServer::Request> post = waitForRequest("POST", "/login");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->body, "user=bob&pass=p%26ss%3D%7C");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_page->Location() == url("/login"); }, 5000));
+    // That neither Ann's cancelled post nor a second copy of this one came is counted at the end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_page->Location() == url("/login"); }, 30000));
 
     // Not answered: it goes on by itself at the hold limit.
+    // Not answered: it goes on by itself at the hold limit. A timer of half the limit, started
+    // before the post, fires before the page's hold timer does (timers fire in the order they
+    // are due), so the post must not have left by then.
     open("/form");
     answer = Answer::None;
-    m_page->SetNavigationHoldLimit(400);
-    QElapsedTimer clock;
-    clock.start();
+    constexpr int holdLimitMs = 1000;
+    m_page->SetNavigationHoldLimit(holdLimitMs);
+    bool sentBeforeHalfTheLimit = true;
+    bool halfTheLimit = false;
+    QTimer half;
+    half.setTimerType(Qt::PreciseTimer);
+    half.setSingleShot(true);
+    QObject::connect(&half, &QTimer::timeout, [&] {
+        halfTheLimit = true;
+        const std::optional<LocalHttpServer::Request> early = waitForRequest("POST", "/login", 0);
+        sentBeforeHalfTheLimit = early && early->body.startsWith("user=cy");
+    });
+    half.start(holdLimitMs / 2);
     send("cy");
     post = std::nullopt;
     (void)QTest::qWaitFor(
@@ -515,27 +550,43 @@ TEST_F(BrowserPageTest, BeforeNavigateReportsThePostAndWaitsForTheAnswer)
             post = waitForRequest("POST", "/login", 0);
             return post && post->body.startsWith("user=cy");
         },
-        5000);
+        30000);
     ASSERT_TRUE(post && post->body.startsWith("user=cy"));
-    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_TRUE(halfTheLimit);
+    EXPECT_FALSE(sentBeforeHalfTheLimit) << "the post went on before the hold limit";
+
+    // Bob's and Cy's posts came, once each; Ann's cancelled one never left.
+    QStringList posted;
+    for (qsizetype i = m_firstRequest; i < s_server->requests().size(); ++i) {
+        if (s_server->requests()[i].method == "POST")
+            posted << QString::fromUtf8(
+                s_server->requests()[i].body.left(s_server->requests()[i].body.indexOf('&')));
+    }
+    EXPECT_EQ(posted, QStringList({"user=bob", "user=cy"}));
 }
 
 TEST_F(BrowserPageTest, WaitForFieldsFindsAFormThatIsBuiltAfterLoading)
 {
+    // The form comes from a fetch that the server answers only once WaitForFields is waiting.
     serve("/later", page("Later", R"HTML(<script>
-  setTimeout(() => { document.body.insertAdjacentHTML('beforeend', '<form><input name="late"></form>'); }, 400);
+  fetch('/form').then(r => r.text()).then(t => document.body.insertAdjacentHTML('beforeend', t));
 </script>)HTML"));
+    LocalHttpServer::Response form;
+    form.body = R"HTML(<form><input name="late"></form>)HTML";
+    form.contentType = "text/html; charset=utf-8";
+    form.held = true;
+    s_server->setResponse("/form", form);
     open("/later");
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(m_page->WaitForFields({"never", "late"}, 5000));
-    EXPECT_GE(clock.elapsed(), 250);
+    ASSERT_EQ(fields().forms.size(), 0);
+
+    QObject releaser;
+    releaseWhenRequested("/form", &releaser);
+    EXPECT_TRUE(m_page->WaitForFields({"never", "late"}, 30000));
+    EXPECT_EQ(s_server->heldCount(), 0) << "found fields before the form was there";
     ASSERT_EQ(fields().forms.size(), 1);
 
-    clock.restart();
+    // A field that never comes: false once the time limit is over.
     EXPECT_FALSE(m_page->WaitForFields({"never"}, 300));
-    EXPECT_GE(clock.elapsed(), 290);
-    EXPECT_LT(clock.elapsed(), 2000);
 }
 
 TEST_F(BrowserPageTest, AWindowThatAPageOpensIsReportedAndCanBeDriven)
@@ -550,7 +601,7 @@ TEST_F(BrowserPageTest, AWindowThatAPageOpensIsReportedAndCanBeDriven)
     const PageFields read = fields();
     ASSERT_EQ(read.outsideForms.size(), 1);
     ASSERT_TRUE(m_page->Click(read.outsideForms[0]));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 30000));
     const BrowserWindowInfo window = opened.first().at(0).value<BrowserWindowInfo>();
     EXPECT_EQ(window.openerId, m_page->Id());
 
@@ -561,12 +612,12 @@ TEST_F(BrowserPageTest, AWindowThatAPageOpensIsReportedAndCanBeDriven)
 
     std::unique_ptr<BrowserPage> popup = s_browser->Attach(window.id);
     ASSERT_TRUE(popup) << s_browser->ErrorString().toStdString();
-    EXPECT_TRUE(popup->WaitForFields({"inside"}, 5000));
+    EXPECT_TRUE(popup->WaitForFields({"inside"}, 30000));
     EXPECT_EQ(popup->Location(), url("/popup"));
 
     QSignalSpy popupClosed(popup.get(), &BrowserPage::closed);
     ASSERT_TRUE(popup->Close());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popupClosed.count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popupClosed.count() == 1; }, 30000));
     EXPECT_TRUE(popup->IsClosed());
     EXPECT_EQ(popup->Navigate(url("/popup"), 1000), NavigationOutcome::Failed);
     EXPECT_TRUE(closed.count() >= 1 && closed.last().at(0).toString() == window.id);

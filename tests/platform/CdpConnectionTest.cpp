@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,7 +63,7 @@ protected:
     QList<QJsonObject> peerReceive(int count)
     {
         QList<QJsonObject> messages;
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);
         while (messages.size() < count && !deadline.hasExpired()) {
             char chunk[65536];
             const ssize_t n = ::read(m_peerRead, chunk, sizeof chunk);
@@ -109,7 +108,7 @@ TEST_F(CdpConnectionTest, CommandsGoOutAsNulEndedJsonAndAnswersFindTheirCommands
         json({{"id", secondId}, {"error", QJsonObject{{"code", -32000}, {"message", "No such thing"}}}}) +
         '\0' + json({{"id", firstId}, {"result", QJsonObject{{"loaderId", "L1"}}}, {"sessionId", "S1"}}) +
         '\0');
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.size() + second.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.size() + second.size() == 2; }, 30000));
     ASSERT_EQ(first.size(), 1);
     EXPECT_TRUE(first[0].ok);
     EXPECT_EQ(first[0].result.value("loaderId").toString(), "L1");
@@ -133,10 +132,10 @@ TEST_F(CdpConnectionTest, EventsArriveWholeAndInOrderHoweverTheBytesAreCut)
     const qsizetype cut1 = stream.indexOf("A.two") + 2;
     const qsizetype cut2 = stream.lastIndexOf('\0', stream.size() - 2) + 1;
     peerWrite(stream.left(cut1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }, 30000));
     peerWrite(stream.mid(cut1, cut2 - cut1));
     peerWrite(stream.mid(cut2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 30000));
     EXPECT_EQ(seen, QStringList({"A.one/1/", QString::fromUtf8("A.two/2 \u00e9/S"), "A.three/3/"}));
 }
 
@@ -160,42 +159,57 @@ TEST_F(CdpConnectionTest, LargeMessagesPassBothWays)
         peerWrite(message.mid(offset, 32768));
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == big.size(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == big.size(); }, 30000));
 }
 
 TEST_F(CdpConnectionTest, ABrowserThatGoesAwayEndsWaitsAtOnce)
 {
     QSignalSpy closed(m_connection.get(), &CdpConnection::closed);
-    QTimer::singleShot(100, [this] { closePeer(); });
-    QElapsedTimer clock;
-    clock.start();
+    QTimer::singleShot(0, [this] { closePeer(); });
     const CdpReply reply = m_connection->Call("Browser.getVersion", {}, {}, 20000);
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(reply.ok);
+    // Ended by the close, not by its time limit.
     EXPECT_FALSE(reply.error.isEmpty());
+    EXPECT_FALSE(reply.error.contains("did not answer")) << reply.error.toStdString();
     EXPECT_FALSE(m_connection->IsOpen());
     EXPECT_EQ(closed.count(), 1);
+
+    // Once closed, nothing waits at all: a timer due at once has not fired when they return, so
+    // no event loop ran inside them.
+    bool loopRan = false;
+    QTimer::singleShot(0, [&loopRan] { loopRan = true; });
     EXPECT_EQ(m_connection->Send("Browser.getVersion"), -1);
-    EXPECT_FALSE(m_connection->Call("Browser.getVersion").ok);
+    const CdpReply late = m_connection->Call("Browser.getVersion", {}, {}, 20000);
+    EXPECT_FALSE(late.ok);
+    EXPECT_FALSE(late.error.contains("did not answer")) << late.error.toStdString();
     EXPECT_FALSE(m_connection->WaitUntil([] { return false; }, 20000));
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(loopRan);
     EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(CdpConnectionTest, AnUnansweredCallGivesUpAtItsLimitAndALateAnswerIsDropped)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const CdpReply reply = m_connection->Call("Slow.command", {}, {}, 200);
-    EXPECT_GE(clock.elapsed(), 190);
+    // Started before the call, a timer of half the limit fires before the call's own (timers fire
+    // in the order they are due): the call must still be waiting then.
+    constexpr int limitMs = 400;
+    bool waitingAtHalf = false;
+    bool returned = false;
+    QTimer half;
+    half.setTimerType(Qt::PreciseTimer);
+    half.setSingleShot(true);
+    QObject::connect(&half, &QTimer::timeout, [&] { waitingAtHalf = !returned; });
+    half.start(limitMs / 2);
+    const CdpReply reply = m_connection->Call("Slow.command", {}, {}, limitMs);
+    returned = true;
+    EXPECT_TRUE(waitingAtHalf) << "gave up before its limit";
     EXPECT_FALSE(reply.ok);
-    EXPECT_TRUE(reply.error.contains("Slow.command"));
+    EXPECT_EQ(reply.error, "The browser did not answer Slow.command within 400 ms.");
 
     const QList<QJsonObject> sent = peerReceive(1);
     ASSERT_EQ(sent.size(), 1);
     peerWrite(json({{"id", sent[0].value("id").toInt()}, {"result", QJsonObject{}}}) + '\0');
     // The connection stays usable: the next command is answered as usual.
-    QTimer::singleShot(50, [this] {
+    QTimer::singleShot(0, [this] {
         const QList<QJsonObject> next = peerReceive(1);
         if (!next.isEmpty())
             peerWrite(json({{"id", next[0].value("id").toInt()}, {"result", QJsonObject{{"v", 7}}}}) + '\0');

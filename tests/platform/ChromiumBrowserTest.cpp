@@ -7,7 +7,6 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -51,11 +50,12 @@ TEST(ChromiumBrowserTest, AProgramThatCannotRunGivesAnErrorAtOnce)
         QSignalSpy quit(&browser, &ChromiumBrowser::quit);
         BrowserLaunchOptions options = headless(home.file("profile"));
         options.program = program;
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_FALSE(browser.Launch(options));
-        EXPECT_LT(clock.elapsed(), 1000);
-        EXPECT_TRUE(browser.ErrorString().contains(program)) << browser.ErrorString().toStdString();
+        // At once: the program is refused before anything starts, so no start-up time runs.
+        EXPECT_EQ(browser.ErrorString(),
+                  QString("The browser program \"%1\" was not found or cannot be run.").arg(program));
+        EXPECT_EQ(browser.ProcessId(), 0);
+        EXPECT_FALSE(QFileInfo::exists(home.file("profile")));
         EXPECT_FALSE(browser.IsRunning());
         EXPECT_FALSE(browser.OpenWindow());
         EXPECT_TRUE(browser.Windows().isEmpty());
@@ -73,16 +73,16 @@ TEST(ChromiumBrowserTest, AVisibleBrowserWithoutADisplayGivesAnError)
     ChromiumBrowser browser;
     BrowserLaunchOptions options = headless(home.file("profile"));
     options.headless = false;
-    QElapsedTimer clock;
-    clock.start();
     const bool launched = browser.Launch(options);
     if (!display.isEmpty())
         qputenv("DISPLAY", display);
     if (!wayland.isEmpty())
         qputenv("WAYLAND_DISPLAY", wayland);
     EXPECT_FALSE(launched);
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_TRUE(browser.ErrorString().contains("display")) << browser.ErrorString().toStdString();
+    // At once: refused before the profile is made or anything starts.
+    EXPECT_EQ(browser.ErrorString(), "There is no display to show the browser on.");
+    EXPECT_EQ(browser.ProcessId(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.file("profile")));
 }
 
 TEST(ChromiumBrowserTest, LaunchMakesAPrivateProfileAndQuitEndsTheBrowser)
@@ -128,12 +128,48 @@ TEST(ChromiumBrowserTest, LaunchMakesAPrivateProfileAndQuitEndsTheBrowser)
     EXPECT_TRUE(browser.OpenWindow());
 }
 
+TEST(ChromiumBrowserTest, OnLocalAddressesOnlyJustTheNamedHostsAreFound)
+{
+    testsupport::TempHome home;
+    testsupport::LocalHttpServer server;
+    server.setResponse("/", 200, "here");
+    ChromiumBrowser browser;
+    BrowserLaunchOptions options = headless(home.file("profile"));
+    options.localHostNames = {"second-site.test", "third-site.test"};
+    ASSERT_TRUE(browser.Launch(options)) << browser.ErrorString().toStdString();
+    std::unique_ptr<BrowserPage> page = browser.OpenWindow();
+    ASSERT_TRUE(page);
+
+    struct Case
+    {
+        QString host;
+        NavigationOutcome outcome;
+    };
+    for (const Case& c :
+         {Case{"127.0.0.1", NavigationOutcome::Loaded}, Case{"second-site.test", NavigationOutcome::Loaded},
+          Case{"third-site.test", NavigationOutcome::Loaded}, Case{"localhost", NavigationOutcome::Failed},
+          Case{"other.second-site.test", NavigationOutcome::Failed},
+          Case{"example.com", NavigationOutcome::Failed}}) {
+        SCOPED_TRACE(c.host.toStdString());
+        const QString address = QString("http://%1:%2/").arg(c.host).arg(server.port());
+        EXPECT_EQ(page->Navigate(address, 30000), c.outcome) << page->ErrorString().toStdString();
+        if (c.outcome == NavigationOutcome::Failed) {
+            EXPECT_TRUE(page->ErrorString().contains("ERR_NAME_NOT_RESOLVED"))
+                << page->ErrorString().toStdString();
+        }
+    }
+    int answered = 0;
+    for (const testsupport::LocalHttpServer::Request& request : server.requests())
+        answered += request.target == "/";
+    EXPECT_EQ(answered, 3);
+}
+
 TEST(ChromiumBrowserTest, ABrowserThatDiesEndsEveryWaitAndReportsQuit)
 {
     testsupport::TempHome home;
     testsupport::LocalHttpServer server;
     testsupport::LocalHttpServer::Response stall;
-    stall.delayMs = 30000;
+    stall.held = true;
     server.setResponse("/stall", stall);
 
     ChromiumBrowser browser;
@@ -143,12 +179,19 @@ TEST(ChromiumBrowserTest, ABrowserThatDiesEndsEveryWaitAndReportsQuit)
     QSignalSpy quit(&browser, &ChromiumBrowser::quit);
     QSignalSpy closed(page.get(), &BrowserPage::closed);
 
+    // The browser dies while the page waits for its answer, which never comes. With a time limit
+    // far beyond the test's, only the browser's end can end the wait: "Failed", not "TimedOut".
     const qint64 pid = browser.ProcessId();
-    QTimer::singleShot(300, [pid] { ::kill(pid_t(pid), SIGKILL); });
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(page->Navigate(server.url("/stall").toString(), 30000), NavigationOutcome::Failed);
-    EXPECT_LT(clock.elapsed(), 5000);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (server.heldCount() > 0) {
+            watch.stop();
+            ::kill(pid_t(pid), SIGKILL);
+        }
+    });
+    watch.start(10);
+    EXPECT_EQ(page->Navigate(server.url("/stall").toString(), 600000), NavigationOutcome::Failed);
+    EXPECT_EQ(server.heldCount(), 1) << "the browser ended while the page was waiting";
     EXPECT_EQ(quit.count(), 1);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(page->IsClosed());
@@ -163,10 +206,7 @@ TEST(ChromiumBrowserTest, ASecondBrowserOnTheSameProfileGivesAnError)
     ChromiumBrowser first;
     ASSERT_TRUE(first.Launch(headless(home.file("profile")))) << first.ErrorString().toStdString();
     ChromiumBrowser second;
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(second.Launch(headless(home.file("profile"))));
-    EXPECT_LT(clock.elapsed(), 25000);
     // Chromium usually reports the profile in use; a loaded machine may only see it end or stay
     // silent. Either way the launch fails with a reason.
     EXPECT_FALSE(second.ErrorString().isEmpty());

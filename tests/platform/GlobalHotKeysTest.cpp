@@ -35,7 +35,7 @@ protected:
     // Waits for the next activation and gives its id; 0 when none came.
     int nextActivation()
     {
-        if (spy->isEmpty() && !spy->wait(5000))
+        if (spy->isEmpty() && !spy->wait(30000))
             return 0;
         return spy->takeFirst().at(0).toInt();
     }
@@ -63,7 +63,9 @@ TEST_F(GlobalHotKeysTest, TheRegisteredCombinationFiresItsIdAndNothingElseDoes)
     EXPECT_EQ(nextActivation(), 1);
     keyboard->Type({XK_Control_L, XK_Shift_L, XK_F9});
     EXPECT_EQ(nextActivation(), 3);
-    QTest::qWait(50);
+    // One press, one activation: a second one for it would come before the next key's.
+    keyboard->Type({XK_Control_L, XK_q});
+    EXPECT_EQ(nextActivation(), 1);
     EXPECT_TRUE(spy->isEmpty());
 }
 
@@ -114,7 +116,7 @@ TEST_F(GlobalHotKeysTest, ACombinationHeldElsewhereIsRefused)
     // The refusal leaves nothing half-grabbed: the combination stays the other program's.
     QSignalSpy other(&otherProgram, &GlobalHotKeys::activated);
     keyboard->Type({XK_Control_L, XK_e});
-    ASSERT_TRUE(other.wait(5000));
+    ASSERT_TRUE(other.wait(30000));
     EXPECT_TRUE(spy->isEmpty());
 }
 

@@ -4,9 +4,9 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using testsupport::LocalHttpServer;
@@ -27,9 +27,9 @@ protected:
         QSignalSpy finished(&check, &HttpCheck::finished);
         EXPECT_TRUE(check.Start(address, timeLimitMs));
         EXPECT_TRUE(finished.isEmpty()) << "finished must follow Start, not happen inside it";
-        if (!finished.wait(timeLimitMs + 5000))
+        if (!finished.wait(timeLimitMs + 30000))
             return -1;
-        QTest::qWait(50); // a second signal would arrive now
+        testsupport::DeliverPostedEvents(); // a second signal would have come now
         EXPECT_EQ(finished.size(), 1);
         EXPECT_FALSE(check.Busy());
         return finished.first().first().toInt();
@@ -73,7 +73,7 @@ TEST_F(HttpCheckTest, RedirectIsTheAnswerAndNotFollowed)
     server.setResponse(QStringLiteral("/target"), 200, "target");
 
     EXPECT_EQ(run(server.url(QStringLiteral("/moved")).toString()), 302);
-    QTest::qWait(100);
+    testsupport::DeliverPostedEvents();
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].target, "/moved");
 }
@@ -85,15 +85,27 @@ TEST_F(HttpCheckTest, RefusedConnectionGivesZero)
 
 TEST_F(HttpCheckTest, ServerThatNeverAnswersGivesZeroAtTheTimeLimit)
 {
-    LocalHttpServer::Response late;
-    late.delayMs = 10000;
-    server.setResponse(QStringLiteral("/late"), late);
+    LocalHttpServer::Response never;
+    never.held = true;
+    server.setResponse(QStringLiteral("/late"), never);
+    // Started before the check, a timer of half the limit fires before the check's own (timers
+    // fire in the order they are due): the check must still be waiting then.
+    constexpr int limitMs = 400;
+    bool finishedAtHalf = true;
+    QTimer half;
+    half.setTimerType(Qt::PreciseTimer);
+    half.setSingleShot(true);
+    half.start(limitMs / 2);
 
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(run(server.url(QStringLiteral("/late")).toString(), 300), 0);
-    EXPECT_GE(clock.elapsed(), 290);
-    EXPECT_LT(clock.elapsed(), 5000);
+    HttpCheck check;
+    QSignalSpy finished(&check, &HttpCheck::finished);
+    QObject::connect(&half, &QTimer::timeout, [&] { finishedAtHalf = !finished.isEmpty(); });
+    ASSERT_TRUE(check.Start(server.url(QStringLiteral("/late")).toString(), limitMs));
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_FALSE(half.isActive());
+    EXPECT_FALSE(finishedAtHalf) << "gave up before the time limit";
+    EXPECT_EQ(finished.first().first().toInt(), 0);
+    EXPECT_EQ(server.heldCount(), 1) << "the server never answered";
 }
 
 TEST_F(HttpCheckTest, OnlyWebAddressesAreRequested)
@@ -112,7 +124,7 @@ TEST_F(HttpCheckTest, OnlyWebAddressesAreRequested)
 TEST_F(HttpCheckTest, CheckDestroyedInFlightStaysSilent)
 {
     LocalHttpServer::Response late;
-    late.delayMs = 200;
+    late.held = true;
     server.setResponse(QStringLiteral("/late"), late);
     int emitted = 0;
     {
@@ -120,9 +132,11 @@ TEST_F(HttpCheckTest, CheckDestroyedInFlightStaysSilent)
         QObject::connect(&check, &HttpCheck::finished, [&emitted] { ++emitted; });
         ASSERT_TRUE(check.Start(server.url(QStringLiteral("/late")).toString(), 5000));
         EXPECT_FALSE(check.Start(server.url(QStringLiteral("/late")).toString(), 5000));
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 30000);
     }
-    QTest::qWait(400);
+    // The answer comes after the check has gone, and whatever it sets off has been delivered.
+    EXPECT_EQ(server.release(), 1);
+    testsupport::DeliverPostedEvents();
     EXPECT_EQ(emitted, 0);
 }
 

@@ -1,20 +1,18 @@
 #include "platform/PingCheck.h"
 
 #include "platform/Ticmp.h"
+#include "support/HeldPing.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -40,28 +38,38 @@ protected:
 
 TEST_F(PingCheckTest, SlowPingLeavesTheEventLoopRunning)
 {
-    std::atomic<QThread*> pingThread = nullptr;
-    PingCheck check(nullptr, [&pingThread](const QString& host, int timeOutMs) {
-        pingThread = QThread::currentThread();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        return PingOutcome{host, true, timeOutMs / 1000, QString()};
-    });
+    testsupport::HeldPing echo;
+    PingCheck check(nullptr, echo.function());
     listen(check);
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(20);
 
     ASSERT_TRUE(check.Start(QStringLiteral("slow.quillaby.test"), 7000));
+    // Start returned while the ping is held: the ping does not run on the caller's thread.
+    EXPECT_FALSE(echo.answered());
     EXPECT_TRUE(check.Busy());
     EXPECT_FALSE(check.Start(QStringLiteral("other.quillaby.test"), 7000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return echo.started(); }, 30000));
+    EXPECT_NE(echo.thread(), QThread::currentThread());
+    EXPECT_EQ(echo.host(), QStringLiteral("slow.quillaby.test"));
+    EXPECT_EQ(echo.timeOutMs(), 7000);
 
-    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 5000);
-    EXPECT_GE(ticks, 5) << "the event loop stalled while the ping ran";
-    EXPECT_NE(pingThread.load(), QThread::currentThread());
+    // The event loop goes on while the ping waits: a timer of the caller's thread fires, and
+    // nothing is reported yet.
+    QTimer meanwhile;
+    meanwhile.setSingleShot(true);
+    QSignalSpy fired(&meanwhile, &QTimer::timeout);
+    meanwhile.start(0);
+    ASSERT_TRUE(fired.wait(30000));
+    testsupport::DeliverPostedEvents();
+    EXPECT_TRUE(outcomes.isEmpty());
+    EXPECT_TRUE(check.Busy());
+
+    echo.release();
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 30000);
+    EXPECT_FALSE(echo.answeredUnreleased());
     EXPECT_EQ(deliveryThread, QThread::currentThread());
     EXPECT_EQ(outcomes[0].host, QStringLiteral("slow.quillaby.test"));
-    EXPECT_EQ(outcomes[0].roundTripMs, 7);
+    EXPECT_TRUE(outcomes[0].answered);
+    EXPECT_EQ(outcomes[0].roundTripMs, 3);
     EXPECT_FALSE(check.Busy());
 }
 
@@ -80,27 +88,25 @@ TEST_F(PingCheckTest, PingsTheLoopbackAddress)
     }
     EXPECT_TRUE(outcome.answered);
     EXPECT_GE(outcome.roundTripMs, 0);
-    EXPECT_LT(outcome.roundTripMs, 1000);
+    EXPECT_LE(outcome.roundTripMs, 7000) << "an answer counts only within the time-out";
 }
 
 TEST_F(PingCheckTest, OutcomeOfACheckDestroyedEarlyIsDropped)
 {
-    std::atomic<bool> release = false;
-    std::atomic<bool> pinged = false;
-    auto check = std::make_unique<PingCheck>(nullptr, [&](const QString& host, int) {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pinged = true;
-        return PingOutcome{host, true, 1, QString()};
-    });
+    testsupport::HeldPing echo;
+    auto check = std::make_unique<PingCheck>(nullptr, echo.function());
     listen(*check);
     ASSERT_TRUE(check->Start(QStringLiteral("127.0.0.1"), 7000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return echo.started(); }, 30000));
+    // The worker's end is told on this thread after anything the worker posted before it.
+    bool workerEnded = false;
+    QObject::connect(echo.thread(), &QThread::finished, &receiver, [&workerEnded] { workerEnded = true; });
 
     check.reset();
-    release = true;
-    QTRY_VERIFY_WITH_TIMEOUT(pinged, 5000);
-    // Time for the worker to hand over (or not) and for anything it posted to arrive.
-    QTest::qWait(200);
+    echo.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workerEnded; }, 30000));
+    testsupport::DeliverPostedEvents();
+    EXPECT_TRUE(echo.answered());
     EXPECT_TRUE(outcomes.isEmpty());
 }
 

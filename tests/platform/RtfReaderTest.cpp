@@ -1,17 +1,15 @@
 #include "platform/RtfReader.h"
 
+#include "support/QtPrinters.h"
+#include "support/TestApplication.h"
+
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include "support/TestApplication.h"
-
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -337,18 +335,29 @@ TEST(RtfReader, ExtremeValuesAndNestingAreBounded)
     EXPECT_GE(document.begin().blockFormat().leftMargin(), -31680 / 15.0);
 }
 
-TEST(RtfReader, ManyFormatRunsInOneParagraphReadInLinearTime)
+// How long this takes is bench_rtf's measure (it once took minutes); here every run must come out
+// as its own stretch of text in the one paragraph.
+TEST(RtfReader, ManyFormatRunsInOneParagraphAreEachKept)
 {
+    constexpr int pairs = 50000;
     QByteArray rtf = "{\\rtf1 ";
-    for (int i = 0; i < 50000; ++i)
+    for (int i = 0; i < pairs; ++i)
         rtf += "\\b a\\b0 b";
-    QElapsedTimer timer;
-    timer.start();
     QTextDocument document;
     ASSERT_TRUE(RtfReader::Read(rtf + "}", document));
-    EXPECT_EQ(document.characterCount(), 100001);
-    // Updating the document after every run took minutes at this size.
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(document.characterCount(), 2 * pairs + 1);
+    ASSERT_EQ(document.blockCount(), 1);
+
+    int fragments = 0;
+    bool alternate = true;
+    for (QTextBlock::iterator it = document.begin().begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const bool bold = fragment.charFormat().fontWeight() == QFont::Bold;
+        alternate = alternate && fragment.text() == QString(bold ? "a" : "b") && bold == (fragments % 2 == 0);
+        ++fragments;
+    }
+    EXPECT_EQ(fragments, 2 * pairs);
+    EXPECT_TRUE(alternate) << "bold a and plain b take turns";
 }
 
 TEST(RtfReader, AnyByteStringIsReadWithoutCrashOrHang)

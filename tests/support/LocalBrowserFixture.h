@@ -55,7 +55,7 @@ protected:
     QString url(const QString& path) const { return server.url(path).toString(); }
 
     // Waits (pumping events) until a request for the path arrived; nullptr after the time limit.
-    const LocalHttpServer::Request* waitFor(const QByteArray& method, const QString& path, int ms = 5000)
+    const LocalHttpServer::Request* waitFor(const QByteArray& method, const QString& path, int ms = 30000)
     {
         QElapsedTimer timer;
         timer.start();

@@ -1,5 +1,6 @@
 #include "support/LocalHttpServer.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QtNetwork/QTcpSocket>
 #include <memory>
@@ -88,6 +89,20 @@ void LocalHttpServer::setResponse(const QString& path, int status, const QByteAr
     setResponse(path, response);
 }
 
+int LocalHttpServer::release(const QString& path)
+{
+    QList<Held> released;
+    for (qsizetype i = 0; i < m_held.size();) {
+        if (path.isEmpty() || m_held[i].path == path)
+            released.append(m_held.takeAt(i));
+        else
+            ++i;
+    }
+    for (const Held& held : released)
+        held.send();
+    return int(released.size());
+}
+
 quint16 LocalHttpServer::closedPort()
 {
     // The system hands out a free port; once closed, nobody listens there.
@@ -144,7 +159,12 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request)
         socket->write(out);
         socket->disconnectFromHost();
     };
-    if (response.delayMs > 0)
+    if (response.held) {
+        m_held.append({path, [socket = QPointer<QTcpSocket>(socket), send] {
+                           if (socket)
+                               send();
+                       }});
+    } else if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, socket, send);
     else
         send();

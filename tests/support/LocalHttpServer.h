@@ -1,7 +1,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: it answers each path with a canned response
-// (status, body, extra headers), optionally after a delay, or closes the connection without an
-// answer. It serves from the test's own event loop, so a test waits for its client with a signal
-// spy or QTRY_ macros rather than with blocking calls.
+// (status, body, extra headers), optionally after a delay or only once the test releases it, or
+// closes the connection without an answer. It serves from the test's own event loop, so a test waits for its
+// client with a signal spy or QTRY_ macros rather than with blocking calls.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <QtNetwork/QTcpServer>
+#include <functional>
 #include <utility>
 
 class QTcpSocket;
@@ -29,6 +30,9 @@ public:
         QList<Header> headers; // further header lines
         int delayMs = 0;       // wait this long before answering
         bool hangUp = false;   // close the connection without answering
+        // Keep the request waiting until release(): a page or answer that is late for as long as
+        // the test wants, with no race against a clock.
+        bool held = false;
     };
 
     struct Request
@@ -59,6 +63,11 @@ public:
     // Every complete request so far, in order of arrival.
     const QList<Request>& requests() const { return m_requests; }
 
+    // Answers the held requests for the path (all paths when empty); how many were answered.
+    int release(const QString& path = {});
+    // How many requests wait for release() now.
+    int heldCount() const { return int(m_held.size()); }
+
     // A port on 127.0.0.1 that nobody listens on, for refused connections.
     static quint16 closedPort();
 
@@ -69,6 +78,12 @@ private:
     QTcpServer m_server;
     QHash<QString, Response> m_responses;
     QList<Request> m_requests;
+    struct Held
+    {
+        QString path;
+        std::function<void()> send; // does nothing once the client has gone
+    };
+    QList<Held> m_held;
 };
 
 } // namespace testsupport

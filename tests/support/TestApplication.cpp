@@ -13,4 +13,14 @@ QApplication& TestApplication()
     return *application;
 }
 
+void DeliverPostedEvents()
+{
+    // A few rounds take the events that the delivered ones post; deferred deletes count too.
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace testsupport

@@ -10,6 +10,11 @@ namespace testsupport {
 
 QApplication& TestApplication();
 
+// Delivers every event posted to this thread so far, and the ones those post in turn, without
+// waiting for anything new: a signal that a queued call would send has come when this returns,
+// so a test can see that it did not, without waiting "long enough" for it.
+void DeliverPostedEvents();
+
 // For test programs whose every test needs the application: register it with
 // ::testing::AddGlobalTestEnvironment. It makes the application when the tests run, not when the
 // program is only asked to list its tests.

@@ -4,29 +4,25 @@
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
 #include "support/LocalHttpServer.h"
+#include "support/QtPrinters.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/UrlRecorder.h"
 #include "toolkit/TvaButton.h"
 #include "toolkit/TxwbCoreHelpUpdate.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include "support/UrlRecorder.h"
-
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 using testsupport::LocalHttpServer;
-
 
 namespace {
 
@@ -72,7 +68,7 @@ protected:
         QSignalSpy finished(&check, &UpdateCheck::Finished);
         EXPECT_TRUE(check.CheckForUpdates());
         EXPECT_TRUE(check.Busy());
-        EXPECT_TRUE(finished.wait(10000)) << "the check never finished";
+        EXPECT_TRUE(finished.wait(30000)) << "the check never finished";
         EXPECT_EQ(finished.size(), 1);
         QStringList logged;
         for (const QList<QVariant>& line : lines)
@@ -200,7 +196,10 @@ TEST_P(UpdateCheckFailureTest, CouldNotCheckKeepsTheLastGoodCopyAndEndsTheCheck)
     const QByteArray goodCopy = "exe=1.0.2.0\r\nprogram=the last good list\r\n";
     writeFile(UpdateCheck::LocalCopyPath(), goodCopy);
     server.setResponse(listPath, GetParam().response);
-    check.setTimeLimit(std::chrono::milliseconds(300));
+    // Only the answer that never comes meets the time limit; the others are answered well within
+    // the usual one, however busy the machine.
+    if (GetParam().response.held)
+        check.setTimeLimit(std::chrono::milliseconds(300));
 
     const QStringList lines = run();
 
@@ -213,13 +212,20 @@ TEST_P(UpdateCheckFailureTest, CouldNotCheckKeepsTheLastGoodCopyAndEndsTheCheck)
     EXPECT_EQ(run().value(1), QStringLiteral("Program is current."));
 }
 
-LocalHttpServer::Response answer(int status, const QByteArray& body, int delayMs = 0, bool hangUp = false)
+LocalHttpServer::Response answer(int status, const QByteArray& body, bool hangUp = false)
 {
     LocalHttpServer::Response response;
     response.status = status;
     response.body = body;
-    response.delayMs = delayMs;
     response.hangUp = hangUp;
+    return response;
+}
+
+// An answer that the server holds back for as long as the test runs.
+LocalHttpServer::Response neverAnswered(const QByteArray& body)
+{
+    LocalHttpServer::Response response = answer(200, body);
+    response.held = true;
     return response;
 }
 
@@ -231,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"NotFound", answer(404, errorPage), {downloadIncomplete}},
         FailureCase{"ServerError", answer(500, "exe=9.9.9.9\r\n"), {downloadIncomplete}},
-        FailureCase{"HangUp", answer(200, "", 0, true), {downloadIncomplete}},
-        FailureCase{"TimeOut", answer(200, "exe=9.9.9.9\r\n", 5000), {downloadIncomplete}},
+        FailureCase{"HangUp", answer(200, "", true), {downloadIncomplete}},
+        FailureCase{"TimeOut", neverAnswered("exe=9.9.9.9\r\n"), {downloadIncomplete}},
         FailureCase{"Empty", answer(200, ""), listNotFound},
         FailureCase{"HtmlPage", answer(200, "<html><body><h1>Service unavailable</h1></body></html>"),
                     listNotFound},
@@ -243,12 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateCheckTest, ATimeOutEndsTheCheckAtItsLimit)
 {
-    server.setResponse(listPath, answer(200, "exe=9.9.9.9", 8000));
+    // Never answered: only the time limit can end the check (run() waits far longer than it).
+    server.setResponse(listPath, neverAnswered("exe=9.9.9.9"));
     check.setTimeLimit(std::chrono::milliseconds(200));
-    QElapsedTimer elapsed;
-    elapsed.start();
     EXPECT_EQ(run(), QStringList{downloadIncomplete});
-    EXPECT_LT(elapsed.elapsed(), 4000);
+    EXPECT_EQ(check.outcome(), UpdateCheck::Outcome::CouldNotCheck);
+    EXPECT_EQ(server.heldCount(), 1);
 }
 
 TEST_F(UpdateCheckTest, AServerThatIsDownCouldNotBeChecked)
@@ -270,26 +276,36 @@ TEST_F(UpdateCheckTest, OnlyWebAddressesAreFetched)
 
 TEST_F(UpdateCheckTest, ASecondCheckWaitsForTheFirst)
 {
-    server.setResponse(listPath, answer(200, "exe=1.0.2.0", 300));
+    LocalHttpServer::Response held = answer(200, "exe=1.0.2.0");
+    held.held = true;
+    server.setResponse(listPath, held);
     QSignalSpy finished(&check, &UpdateCheck::Finished);
     ASSERT_TRUE(check.CheckForUpdates());
+    // The first is certainly still running: its answer waits until the server lets it go.
     EXPECT_FALSE(check.CheckForUpdates());
-    ASSERT_TRUE(finished.wait(10000));
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.heldCount() == 1; }, 30000));
+    EXPECT_FALSE(check.CheckForUpdates());
+    server.release();
+    ASSERT_TRUE(finished.wait(30000));
+    testsupport::DeliverPostedEvents();
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(UpdateCheckTest, DestroyingARunningCheckEndsItQuietly)
 {
-    server.setResponse(listPath, answer(200, "exe=9.9.9.9", 200));
+    LocalHttpServer::Response held = answer(200, "exe=9.9.9.9");
+    held.held = true;
+    server.setResponse(listPath, held);
     auto* running = new UpdateCheck;
     bool reported = false;
     QObject::connect(running, &UpdateCheck::LogLine, [&reported] { reported = true; });
     ASSERT_TRUE(running->CheckForUpdates());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !server.requests().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.heldCount() == 1; }, 30000));
     delete running;
-    QTest::qWait(400);
+    // The answer comes after the check has gone, and whatever it sets off has been delivered.
+    EXPECT_EQ(server.release(), 1);
+    testsupport::DeliverPostedEvents();
     EXPECT_FALSE(reported);
     EXPECT_FALSE(QFile::exists(UpdateCheck::LocalCopyPath()));
 }
@@ -306,7 +322,7 @@ TEST(DownloaderTest, StartsTheDownloaderInItsFolderAndFailsWhenItIsMissing)
     ASSERT_TRUE(QFile::setPermissions(downloader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(UpdateCheck::StartDownloader(folder.path()));
     const QString marker = folder.filePath(QStringLiteral("started.txt"));
-    ASSERT_TRUE(QTest::qWaitFor([&marker] { return QFileInfo(marker).size() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&marker] { return QFileInfo(marker).size() > 0; }, 30000));
     EXPECT_EQ(QDir(QString::fromUtf8(readFile(marker)).trimmed()).canonicalPath(),
               QDir(folder.path()).canonicalPath());
 }
@@ -412,13 +428,18 @@ TEST_F(AutoUpdateFormTest, EscClosesOnlyWhenNoCheckRuns)
 {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    server.setResponse(listPath, answer(200, "exe=1.0.2.0", 400));
+    // The answer waits until the keys have been pressed, so the check certainly runs meanwhile.
+    server.setResponse(listPath, neverAnswered("exe=1.0.2.0"));
     QSignalSpy finished(form.updateCheck, &UpdateCheck::Finished);
     form.btnOK->click();
     pressKey(Qt::Key_Escape);
     pressKey(Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(form.isVisible());
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.heldCount() == 1; }, 30000));
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    server.release();
+    ASSERT_TRUE(finished.wait(30000));
     pressKey(Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
 }
@@ -427,7 +448,7 @@ TEST_F(AutoUpdateFormTest, CloseWorksEvenWhileACheckRuns)
 {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    server.setResponse(listPath, answer(200, "exe=1.0.2.0", 400));
+    server.setResponse(listPath, neverAnswered("exe=1.0.2.0"));
     form.btnOK->click();
     ASSERT_TRUE(form.Busy());
     form.btnCancel->click();
@@ -460,4 +481,3 @@ TEST_F(AutoUpdateFormTest, AMissingDownloaderIsReportedAndTheProgramGoesOn)
 }
 
 } // namespace
-

@@ -172,11 +172,17 @@ TEST_F(WhatsThisHelpTest, ThePopupClosesWhenItsTimeRunsOut)
     help->DelayInterval = 20;
     QPointer<THelpWindow> popup = OpenFor(edtName);
     ASSERT_FALSE(popup.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(IsGone(popup), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(IsGone(popup), 30000);
 
+    // No time: the popup stays. A zero timer started after the popup opened fires after any
+    // timer the popup started on opening, however short.
     help->DelayInterval = 0;
     popup = OpenFor(edtName);
-    QTest::qWait(60);
+    QTimer after;
+    after.setSingleShot(true);
+    QSignalSpy fired(&after, &QTimer::timeout);
+    after.start(0);
+    ASSERT_TRUE(fired.wait(30000));
     EXPECT_FALSE(IsGone(popup));
 }
 

@@ -236,8 +236,14 @@ QStringList ChromiumBrowser::arguments(const BrowserLaunchOptions& options) cons
                   << QStringLiteral("--disable-component-update") << QStringLiteral("--disable-sync")
                   << QStringLiteral("--disable-quic");
     }
-    if (options.localAddressesOnly)
-        arguments << QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1");
+    if (options.localAddressesOnly) {
+        // The first rule that matches a name wins, so the named hosts come before the catch-all.
+        QString rules;
+        for (const QString& host : options.localHostNames)
+            rules += QStringLiteral("MAP %1 127.0.0.1 , ").arg(host);
+        arguments << QStringLiteral("--host-resolver-rules=") + rules +
+                         QStringLiteral("MAP * ~NOTFOUND , EXCLUDE 127.0.0.1");
+    }
     // Chromium refuses to run its sandbox as root.
     if (::geteuid() == 0)
         arguments << QStringLiteral("--no-sandbox");

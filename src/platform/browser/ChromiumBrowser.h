@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class BrowserPage;
@@ -25,6 +26,9 @@ struct BrowserLaunchOptions
     // Resolve no host names, so that only addresses such as 127.0.0.1 can be reached; the
     // browser's own lookups of its maker's services stay off the network too (tests).
     bool localAddressesOnly = false;
+    // With localAddressesOnly: host names that lead to 127.0.0.1 all the same, so that a test
+    // can stand a second site beside the first.
+    QStringList localHostNames;
     int startTimeoutMs = 20000;
 };
 
