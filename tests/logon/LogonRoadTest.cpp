@@ -8,6 +8,7 @@
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
 #include "support/LocalBrowserFixture.h"
+#include "support/QtPrinters.h"
 
 #include <QUrlQuery>
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "support/FakeDialogService.h"
 #include "support/HeldPing.h"
 #include "support/LocalBrowserFixture.h"
+#include "support/QtPrinters.h"
 #include "toolkit/TvaButton.h"
 
 #include <QComboBox>

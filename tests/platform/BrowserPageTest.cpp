@@ -102,6 +102,8 @@ protected:
         if (m_page)
             m_page->Close();
         m_page.reset();
+        // The server outlives the test; nothing it still holds may count in the next one.
+        s_server->release();
     }
 
     static void serve(const QString& path, const QByteArray& html, int delayMs = 0)
@@ -521,10 +523,9 @@ TEST_F(BrowserPageTest, BeforeNavigateReportsThePostAndWaitsForTheAnswer)
     std::optional<LocalHttpServer::Request> post = waitForRequest("POST", "/login");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->body, "user=bob&pass=p%26ss%3D%7C");
-    // That neither Ann's cancelled post nor a second copy of this one came is counted at the end.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_page->Location() == url("/login"); }, 30000));
+    // That neither Ann's cancelled post nor a second copy of this one came is counted at the end.
 
-    // Not answered: it goes on by itself at the hold limit.
     // Not answered: it goes on by itself at the hold limit. A timer of half the limit, started
     // before the post, fires before the page's hold timer does (timers fire in the order they
     // are due), so the post must not have left by then.

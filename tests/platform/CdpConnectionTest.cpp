@@ -1,5 +1,6 @@
 #include "platform/browser/CdpConnection.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestApplication.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/browser/BrowserPage.h"
 #include "support/LocalHttpServer.h"
+#include "support/QtPrinters.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/Ticmp.h"
 #include "support/HeldPing.h"
+#include "support/QtPrinters.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 
