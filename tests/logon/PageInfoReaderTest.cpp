@@ -39,7 +39,7 @@ protected:
         const QStringList before = windowIds(browser);
         QSignalSpy opened(browser, &ChromiumBrowser::windowOpened);
         const PageInfo info = reader.GetPageInfo(site, kind);
-        heldWhenRead = server.heldCount();
+        imageSentWhenRead = imageSent;
         EXPECT_EQ(opened.count(), 1) << "the reading opens one window";
         const QString used =
             opened.isEmpty() ? QString() : opened.first().first().value<BrowserWindowInfo>().id;
@@ -51,7 +51,8 @@ protected:
 
     BrowserPage* keeper = nullptr;
     PageInfoReader reader;
-    int heldWhenRead = 0; // requests the server still held when the reading came back
+    bool imageSent = false;         // a test's held image has been let go
+    bool imageSentWhenRead = false; // ... by the time the reading came back
 };
 
 } // namespace
@@ -72,11 +73,14 @@ TEST_F(PageInfoReaderTest, ReadsTheTitleAsSoonAsThePageIsInteractive)
     // (ReadTimeoutMs) and then finds the image answered.
     QTimer giveUp;
     giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [this] { server.release(); });
+    QObject::connect(&giveUp, &QTimer::timeout, [this] {
+        imageSent = true;
+        server.release();
+    });
     giveUp.start(PageInfoReader::ReadTimeoutMs * 2 / 3);
 
     const PageInfo info = readAndCheckWindow(url("/home"), PageInfoReader::Kind::Title);
-    EXPECT_EQ(heldWhenRead, 1) << "read only after the image had come";
+    EXPECT_FALSE(imageSentWhenRead) << "read only after the image had come";
     EXPECT_TRUE(info.loaded) << reader.ErrorString().toStdString();
     EXPECT_EQ(info.title, QString::fromUtf8("Caf\u00e9 & Co"));
     EXPECT_FALSE(info.keywords.has_value()) << "the title button reads no META tags";

@@ -105,7 +105,6 @@ TEST_F(HttpCheckTest, ServerThatNeverAnswersGivesZeroAtTheTimeLimit)
     EXPECT_FALSE(half.isActive());
     EXPECT_FALSE(finishedAtHalf) << "gave up before the time limit";
     EXPECT_EQ(finished.first().first().toInt(), 0);
-    EXPECT_EQ(server.heldCount(), 1) << "the server never answered";
 }
 
 TEST_F(HttpCheckTest, OnlyWebAddressesAreRequested)

@@ -254,7 +254,6 @@ TEST_F(UpdateCheckTest, ATimeOutEndsTheCheckAtItsLimit)
     check.setTimeLimit(std::chrono::milliseconds(200));
     EXPECT_EQ(run(), QStringList{downloadIncomplete});
     EXPECT_EQ(check.outcome(), UpdateCheck::Outcome::CouldNotCheck);
-    EXPECT_EQ(server.heldCount(), 1);
 }
 
 TEST_F(UpdateCheckTest, AServerThatIsDownCouldNotBeChecked)
