@@ -11,6 +11,9 @@ PageElement BrowserFillTarget::Add(const BrowserElement& element)
     page.tagName = element.tag;
     page.type = element.type;
     page.name = element.name;
+    page.id = element.id;
+    page.disabled = element.disabled;
+    page.caption = element.caption;
     // Compared with the submit item that the capture wrote for the control.
     page.value = SubmitValue(element);
     page.src = element.src;
@@ -31,6 +34,9 @@ void BrowserFillTarget::Refresh()
     for (const BrowserForm& form : m_fields.forms) {
         PageForm pageForm;
         pageForm.index = form.index;
+        pageForm.method = form.method;
+        for (const BrowserElement& button : form.buttons)
+            pageForm.roleButtons << Add(button);
         for (const BrowserElement& element : form.elements) {
             const PageElement added = Add(element);
             if (!IsImageInput(element))
@@ -69,7 +75,12 @@ const BrowserElement* BrowserFillTarget::Element(const PageElement& element) con
 bool BrowserFillTarget::SetValue(const PageElement& element, const QString& value)
 {
     const BrowserElement* e = Element(element);
-    return e && m_page.SetValue(*e, value);
+    if (!e)
+        return false;
+    // Before the value is in the page, whose scripts may send it at once.
+    if (e->type == QLatin1String("password"))
+        m_page.RefuseAddressesCarrying(value);
+    return m_page.SetValue(*e, value);
 }
 
 bool BrowserFillTarget::SetChecked(const PageElement& element, bool checked)

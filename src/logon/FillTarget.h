@@ -13,9 +13,12 @@ struct PageElement
     QString tagName;
     QString type;
     QString name;
+    QString id; // a field list names a field without a name by its id
     QString value;
     QString src; // image inputs
     int tabIndex = 0;
+    bool disabled = false;
+    QString caption; // buttons: the text they show
 };
 
 struct PageForm
@@ -25,6 +28,10 @@ struct PageForm
     QList<PageElement> elements;
     // Every input of the form, image inputs included.
     QList<PageElement> inputs;
+    // The elements inside the form that the page made into buttons (role=button).
+    QList<PageElement> roleButtons;
+    // "get", "post" or "dialog"; empty when not known.
+    QString method;
 };
 
 class FillTarget

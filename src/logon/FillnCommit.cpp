@@ -5,6 +5,7 @@
 #include "store/Helpers.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -39,6 +40,62 @@ bool isImageInput(const PageElement& element)
            AsciiUpperCase(element.tagName) == QLatin1String("INPUT");
 }
 
+// The stored value for the element: by its name, else by its id, as the user's list names it.
+std::optional<LogonField> storedValue(const PageElement& element, const LogonFieldList& list)
+{
+    for (const QString& key : {element.name, element.id}) {
+        if (key.isEmpty())
+            continue;
+        if (const std::optional<QString> value = list.Value(key))
+            return LogonField{key, *value};
+    }
+    return std::nullopt;
+}
+
+bool isButton(const PageElement& element)
+{
+    const QString tag = AsciiUpperCase(element.tagName);
+    const QString type = AsciiUpperCase(element.type);
+    return (tag == QLatin1String("BUTTON") && type != QLatin1String("RESET")) ||
+           (tag == QLatin1String("INPUT") && type == QLatin1String("BUTTON"));
+}
+
+QString buttonCaption(const PageElement& element)
+{
+    return element.caption.isEmpty() ? element.value : element.caption;
+}
+
+// The button a user presses to log on with a form that has no submit control: the one whose
+// caption is the stored one, else the form's only enabled button; none when that is unclear.
+std::optional<PageElement> logonButton(const PageForm& form, const LogonFieldList& list)
+{
+    QList<PageElement> candidates;
+    for (const PageElement& element : form.elements) {
+        if (isButton(element) && !element.disabled)
+            candidates << element;
+    }
+    for (const PageElement& element : form.roleButtons) {
+        if (!element.disabled)
+            candidates << element;
+    }
+    const QString key = list.Value(LogonFieldList::SubmitName).value_or(QString());
+    if (!key.isEmpty()) {
+        for (const PageElement& candidate : candidates) {
+            if (AsciiUpperCase(buttonCaption(candidate).trimmed()) == AsciiUpperCase(key.trimmed()))
+                return candidate;
+        }
+    }
+    if (candidates.size() == 1)
+        return candidates.first();
+    return std::nullopt;
+}
+
+// A plain submission of the form would carry its fields in the address.
+bool sendsInAddress(const PageForm& form)
+{
+    return !form.method.isEmpty() && AsciiUpperCase(form.method) != QLatin1String("POST");
+}
+
 } // namespace
 
 FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
@@ -47,23 +104,33 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
     const LogonFieldList list = LogonFieldList::Parse(fieldList);
     FillResult result;
     std::optional<PageElement> chosen;
+    QList<int> formsWithPassword;
     const QList<PageForm> forms = page.Forms();
     for (const PageForm& form : forms) {
         QCoreApplication::processEvents();
         bool formHasMatch = false;
         for (const PageElement& element : form.elements) {
             if (takesPart(element)) {
-                const QString value = lookUp(element.name, list);
-                if (!value.isEmpty() && page.SetValue(element, value)) {
-                    if (element.type == QLatin1String("checkbox"))
+                const std::optional<LogonField> stored = storedValue(element, list);
+                const bool checkBox = element.type == QLatin1String("checkbox");
+                if (stored && stored->value.isEmpty() && checkBox) {
+                    // The user left it unticked when the log-on was captured.
+                    page.SetChecked(element, false);
+                } else if (stored && !stored->value.isEmpty() && page.SetValue(element, stored->value)) {
+                    if (checkBox)
                         page.SetChecked(element, true);
+                    result.filledNames << stored->name;
+                    if (AsciiUpperCase(element.type) == QLatin1String("PASSWORD")) {
+                        result.passwordFilled = true;
+                        formsWithPassword << form.index;
+                    }
                     if (!result.filled) {
                         result.filled = true;
                         result.firstFilledForm = form.index;
                     }
                 }
             }
-            if (submit && isSubmitControl(element) && result.filled) {
+            if (submit && isSubmitControl(element) && result.filled && form.index == result.firstFilledForm) {
                 QString key = lookUp(LogonFieldList::SubmitName, list);
                 if (key.isEmpty())
                     key = element.value;
@@ -74,7 +141,7 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
                 }
             }
         }
-        if (!submit || formHasMatch)
+        if (!submit || formHasMatch || form.index != result.firstFilledForm)
             continue;
         for (const PageElement& input : form.inputs) {
             if (!isImageInput(input) || !result.filled || chosen)
@@ -92,22 +159,53 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
     if (!submit)
         return result;
 
+    // Nothing of the entry is on the page: the site gets no attempt at all.
+    const auto sent = std::find_if(forms.begin(), forms.end(), [&](const PageForm& form) {
+        return form.index == result.firstFilledForm;
+    });
+    if (!result.filled || sent == forms.end()) {
+        result.unsent = FillResult::Unsent::NothingFilled;
+        return result;
+    }
+    const bool passwordInAddress = formsWithPassword.contains(sent->index) && sendsInAddress(*sent);
+
     // Sent once, the way a user would send it: by the chosen control, or as the filled form's own
     // submission, so that the page's submit handlers run.
     if (chosen) {
         page.WaitForPage(kPageWaitMs);
-        result.submitted = chosen->formIndex >= 0 ? page.SubmitForm(chosen->formIndex, &*chosen) : false;
+        // A click runs the page's own handlers; a submission we make could fall back to a plain one.
+        result.submitted = passwordInAddress ? false : page.SubmitForm(chosen->formIndex, &*chosen);
         if (!result.submitted)
             result.submitted = page.Click(*chosen);
         return result;
     }
-    if (result.firstFilledForm >= 0) {
-        result.submitted = page.SubmitForm(result.firstFilledForm, nullptr);
-        if (result.submitted)
+    const bool hasSubmitControl =
+        std::any_of(sent->elements.begin(), sent->elements.end(), isSubmitControl) ||
+        std::any_of(sent->inputs.begin(), sent->inputs.end(), isImageInput);
+    if (!hasSubmitControl && sendsInAddress(*sent)) {
+        // A form of a page that sends by script: its own button does what the page expects.
+        if (const std::optional<PageElement> button = logonButton(*sent, list)) {
+            page.WaitForPage(kPageWaitMs);
+            result.submitted = page.Click(*button);
             return result;
+        }
     }
-    // Nothing filled or the form would not go: the first submit input of the page, once.
-    for (const PageElement& input : page.AllInputs()) {
+    if (passwordInAddress) {
+        for (const PageElement& element : sent->elements) {
+            if (isSubmitControl(element) && !element.disabled) {
+                page.WaitForPage(kPageWaitMs);
+                result.submitted = page.Click(element);
+                return result;
+            }
+        }
+        result.unsent = FillResult::Unsent::NoLogonButton;
+        return result;
+    }
+    result.submitted = page.SubmitForm(sent->index, nullptr);
+    if (result.submitted)
+        return result;
+    // The form would not go: its first submit input, once.
+    for (const PageElement& input : sent->inputs) {
         if (AsciiUpperCase(input.type) != QLatin1String("SUBMIT"))
             continue;
         page.WaitForPage(kPageWaitMs);

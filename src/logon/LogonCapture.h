@@ -77,6 +77,9 @@ public:
     // A navigation of the watched window: the log-on is captured when it carries the password
     // field. The navigation is never cancelled.
     void tbBeforeNavigate(const QString& url, const QByteArray& postData, bool& cancel);
+    // A request of the watched page's scripts (fetch, XMLHttpRequest): the log-on is captured
+    // when it carries the recorded password field's value. The request goes on unchanged.
+    void tbBeforeScriptRequest(const QString& url, const QByteArray& postData);
 
     // Reads the wizard browser's form fields into a new entry and appends it; the new record
     // (with its id), or nothing when the page has no capturable field, the window is gone or the
@@ -89,6 +92,15 @@ public:
     bool btnOverwriteClick();
 
 private:
+    struct FirstStep
+    {
+        QString url; // the page where the log-on started
+        LogonFieldList fields;
+    };
+
+    void captureNow();
+    void rememberFirstStep(const QString& url);
+
     EntryStore& m_store;
     TIEEvents m_events;
     QString m_error;
@@ -96,6 +108,8 @@ private:
     // The navigation being judged: its address and the pairs it sends.
     QString m_sentUrl;
     QList<LogonField> m_sentFields;
+    // The form sent before the page that held the password, when there was one.
+    std::optional<FirstStep> m_firstStep;
 };
 
 // The addresses the browser has visited, for the address boxes: sorted without regard to letter

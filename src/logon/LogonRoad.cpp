@@ -2,6 +2,7 @@
 
 #include "logon/BrowserAccess.h"
 #include "logon/BrowserFillTarget.h"
+#include "logon/FillTarget.h"
 #include "logon/FillnCommit.h"
 #include "logon/LogonFieldList.h"
 #include "logon/SameSite.h"
@@ -32,7 +33,49 @@ QStringList fieldNames(const QString& list)
     return names;
 }
 
+void tellWhenNotSent(const FillResult& result)
+{
+    if (result.unsent == FillResult::Unsent::NoLogonButton)
+        ShowInfo(QString(), QStringLiteral("The log-on form was filled but not sent."),
+                 QStringLiteral("It has no button to send it with, and sending it otherwise would put the "
+                                "password into the page's address."));
+}
+
+// The names and ids of the page's form fields, and the items that went into them.
+QStringList shownNames(FillTarget& page, const FillResult& result)
+{
+    QStringList names = result.filledNames;
+    for (const PageForm& form : page.Forms()) {
+        for (const PageElement& element : form.elements)
+            names << element.name << element.id;
+    }
+    return names;
+}
+
 } // namespace
+
+// A log-on in two steps asks for the user name first and shows the password field on the page
+// that follows. The entry holds the fields of both steps; each page gets those it shows, and the
+// next page only the fields that the first did not show, so that nothing is sent twice.
+void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs)
+{
+    QStringList remaining = fieldNames(entry.pass);
+    for (const QString& name : shown)
+        remaining.removeAll(name);
+    if (remaining.isEmpty() || !page.WaitForFields(remaining, waitMs))
+        return;
+    if (!IsSameSite(QUrl(page.Location()), entry.website, entry.websiteF))
+        return;
+    const LogonFieldList stored = LogonFieldList::Parse(entry.pass);
+    LogonFieldList next;
+    for (const LogonField& field : stored.Fields()) {
+        if (remaining.contains(field.name) || field.name == LogonFieldList::SubmitName ||
+            field.name == LogonFieldList::ImageTabIndexName)
+            next.Append(field.name, field.value);
+    }
+    BrowserFillTarget target(page);
+    tellWhenNotSent(FillnCommit(target, next.ToText(), true));
+}
 
 LogonRoad::LogonRoad(EntryStore& store, const MainSettings& settings) : m_store(store), m_settings(settings)
 {
@@ -69,7 +112,10 @@ LogonOutcome LogonRoad::Logon(int id, bool submit, Waits waits)
         const QUrl location(page->Location());
         if (IsSameSite(location, entry.website, entry.websiteF)) {
             BrowserFillTarget target(*page);
-            FillnCommit(target, entry.pass, submit);
+            const FillResult first = FillnCommit(target, entry.pass, submit);
+            tellWhenNotSent(first);
+            if (first.submitted && !first.passwordFilled)
+                NextStep(*page, entry, shownNames(target, first), waits.sitePageMs);
             outcome = LogonOutcome::WebDone;
         } else {
             ShowInfo(QString(), HtmlText(OtherSiteRefusal(location)), QString());

@@ -7,10 +7,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class BrowserPage;
 class EntryStore;
+struct caBlock;
 struct MainSettings;
 
 enum class LogonOutcome
@@ -48,6 +50,8 @@ public:
     BrowserPage* LastPage() const { return m_lastPage; }
 
 private:
+    void NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs);
+
     EntryStore& m_store;
     const MainSettings& m_settings;
     BrowserPage* m_lastPage = nullptr;

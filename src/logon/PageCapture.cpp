@@ -5,6 +5,9 @@
 #include "store/Helpers.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -102,8 +105,35 @@ void addMultipart(QList<LogonField>& fields, const QByteArray& body)
     }
 }
 
+// A script's JSON body: every text or number value, named by its own key, at any depth.
+void addJsonValue(QList<LogonField>& fields, const QString& key, const QJsonValue& value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            addJsonValue(fields, it.key(), it.value());
+    } else if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            addJsonValue(fields, key, item);
+    } else if (value.isString()) {
+        fields.append({key, value.toString()});
+    } else if (value.isDouble()) {
+        fields.append({key, QString::number(value.toDouble(), 'g', 17)});
+    }
+}
+
+void addJson(QList<LogonField>& fields, const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        addJsonValue(fields, QString(), document.object());
+}
+
+} // namespace
+
 // A control whose value the user types (not a choice, a button or a file).
-bool isTypedInput(const BrowserElement& element)
+bool IsTypedInput(const BrowserElement& element)
 {
     static const QStringList fixedValues = {QStringLiteral("RADIO"),  QStringLiteral("CHECKBOX"),
                                             QStringLiteral("SUBMIT"), QStringLiteral("IMAGE"),
@@ -113,12 +143,19 @@ bool isTypedInput(const BrowserElement& element)
            !fixedValues.contains(AsciiUpperCase(element.type));
 }
 
+namespace {
+
 QString withoutQuery(const QString& url)
 {
     return QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
 } // namespace
+
+QString FieldKey(const BrowserElement& element)
+{
+    return element.name.isEmpty() ? element.id : element.name;
+}
 
 bool IsImageInput(const BrowserElement& element)
 {
@@ -156,8 +193,14 @@ CapturedForms CaptureFormFields(const PageFields& fields)
             if (AsciiUpperCase(element.type) == QLatin1String("HIDDEN"))
                 continue;
             if (isCapturable(element)) {
-                if (!element.value.isEmpty() && !element.name.isEmpty())
-                    captured.fields.Append(element.name, element.value);
+                const QString key = FieldKey(element);
+                if (AsciiUpperCase(element.type) == QLatin1String("CHECKBOX") && !element.checked) {
+                    // Left unticked: an empty value, which the filler reads as "untick".
+                    if (!key.isEmpty())
+                        captured.fields.Append(key, QString());
+                } else if (!element.value.isEmpty() && !key.isEmpty()) {
+                    captured.fields.Append(key, element.value);
+                }
                 captured.anyCapturable = true;
             }
             if (isPasswordInput(element))
@@ -173,7 +216,9 @@ QList<LogonField> SubmittedFields(const QString& url, const QByteArray& postData
     const QUrl address(url);
     if (address.hasQuery())
         addFormEncoded(fields, address.query(QUrl::FullyEncoded).toLatin1());
-    if (postData.startsWith("--") && postData.contains("Content-Disposition"))
+    if (postData.trimmed().startsWith('{'))
+        addJson(fields, postData);
+    else if (postData.startsWith("--") && postData.contains("Content-Disposition"))
         addMultipart(fields, postData);
     else if (postData.contains("\r\n"))
         addPlainText(fields, postData);
@@ -211,7 +256,7 @@ std::optional<LogonField> lastPasswordField(const PageFields& fields)
             continue;
         for (const BrowserElement& element : elements) {
             if (AsciiUpperCase(element.type) == QLatin1String("PASSWORD"))
-                password = LogonField{element.name, element.value};
+                password = LogonField{FieldKey(element), element.value};
         }
     }
     return password;
@@ -253,7 +298,7 @@ std::optional<PageFields> SeenPage::AsSent(const QString& url, const QList<Logon
             continue;
         for (BrowserElement& element : form.elements) {
             const auto value = values.constFind(element.name);
-            if (!isTypedInput(element) || element.name.isEmpty() || value == values.constEnd())
+            if (!IsTypedInput(element) || element.name.isEmpty() || value == values.constEnd())
                 continue;
             int& next = used[element.name];
             if (next < value->size())

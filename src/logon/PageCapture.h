@@ -22,14 +22,19 @@ class BrowserPage;
 QList<BrowserElement> FormElements(const BrowserForm& form);
 
 bool IsImageInput(const BrowserElement& element);
+// A control whose value the user types (not a choice, a button or a file).
+bool IsTypedInput(const BrowserElement& element);
+// What a field list names a control by: its name, or its id when it has no name.
+QString FieldKey(const BrowserElement& element);
 // An INPUT element of type SUBMIT (button elements are not meant).
 bool IsSubmitInput(const BrowserElement& element);
 // What a submit item names a submit control by: its value, or for a button without a value
 // attribute its caption. The capture writes it and the log-on's filler compares with it.
 QString SubmitValue(const BrowserElement& element);
 
-// The fields of every form that a capture keeps, in order: inputs and text, radio and check box
-// controls with a name and a value (choices whether chosen or not), hidden inputs never.
+// The fields of every form that a capture keeps, in order: inputs and text and radio controls
+// with a name (or id) and a value (radio buttons whether chosen or not), check boxes as the user
+// left them (unticked ones with an empty value), hidden inputs never.
 struct CapturedForms
 {
     LogonFieldList fields;
@@ -41,8 +46,8 @@ struct CapturedForms
 CapturedForms CaptureFormFields(const PageFields& fields);
 
 // The name/value pairs a navigation sends: the query of its address, then its body (form-encoded,
-// multipart or plain-text encoding), decoded as UTF-8 or, where that does not fit, as the
-// Western code page of older pages.
+// multipart, plain-text encoding, or a script's JSON object, each value named by its key), decoded as UTF-8
+// or, where that does not fit, as the Western code page of older pages.
 QList<LogonField> SubmittedFields(const QString& url, const QByteArray& postData);
 // The value sent for the field of that name (the last one sent); nothing for an empty name or a
 // field not sent.

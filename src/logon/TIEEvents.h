@@ -54,6 +54,9 @@ public:
     QString ErrorString() const { return m_error; }
 
     void SetPollInterval(int ms);
+    // Whether the requests the page's scripts send (fetch, XMLHttpRequest) are reported too, by
+    // BeforeScriptRequest; takes effect at the next ConnectTo. Off by default.
+    void SetWatchScriptRequests(bool watch) { m_watchScriptRequests = watch; }
     // Polls the window's fields and title now, raising CommandStateChange and TitleChange when
     // they changed since the last poll. Nothing while a navigation is being handled.
     void PollNow();
@@ -65,6 +68,9 @@ signals:
     // goes out; postData is the body as sent, empty when there is none. Setting cancel drops it.
     void BeforeNavigate2(const QString& url, const QByteArray& postData, bool& cancel);
     void DocumentComplete(const QString& url);
+    // A request of the page's scripts before it goes out, when they are watched; it goes on
+    // unchanged after the handlers.
+    void BeforeScriptRequest(const QString& url, const QByteArray& postData);
     // The window has closed or the browser has ended; the sink disconnects after the handlers.
     void OnQuit();
 
@@ -79,6 +85,7 @@ private:
 
     QPointer<BrowserPage> m_webObj;
     bool m_connected = false;
+    bool m_watchScriptRequests = false;
     QString m_error;
     QTimer m_pollTimer;
     bool m_timerPolling = false;

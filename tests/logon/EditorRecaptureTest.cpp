@@ -88,13 +88,14 @@ TEST_F(EditorRecaptureTest, FillsThePageAndCapturesThePostedLogOn)
     ASSERT_NE(post, nullptr) << "the log-on goes out after the capture";
     EXPECT_EQ(QUrlQuery(QString::fromUtf8(post->body)).queryItemValue("user"), "bob");
     ASSERT_EQ(captures.size(), 1);
-    // Hidden inputs, text areas, lists and buttons stay out; choices count chosen or not; submit
-    // items come from the submit inputs of the password form only; the password ends the list.
+    // Hidden inputs, text areas, lists and buttons stay out; radio buttons count chosen or not, a
+    // check box as the user left it (unticked: an empty value); submit items come from the submit
+    // inputs of the password form only; the password ends the list.
     EXPECT_EQ(captures.at(0).first.toStdString(), fieldList({{"q", "from list"},
                                                              {"find", "Find"},
                                                              {"user", "bob"},
                                                              {"pw", "new p=|w \u00e9"},
-                                                             {"remember", "on"},
+                                                             {"remember", ""},
                                                              {"r", "a"},
                                                              {"r", "b"},
                                                              {"go", "Sign in"},

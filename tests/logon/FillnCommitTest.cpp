@@ -41,6 +41,11 @@ public:
                 if (e.tagName == "INPUT")
                     form.inputs << e;
             }
+            for (const PageElement& e : roleButtons) {
+                if (e.formIndex == f)
+                    form.roleButtons << e;
+            }
+            form.method = method;
             forms << form;
         }
         return forms;
@@ -58,14 +63,14 @@ public:
         acts << QString("set %1=%2").arg(e.name, value);
         return true;
     }
-    bool SetChecked(const PageElement& e, bool) override
+    bool SetChecked(const PageElement& e, bool checked) override
     {
-        acts << QString("check %1").arg(e.name);
+        acts << QString(checked ? "check %1" : "uncheck %1").arg(e.name);
         return true;
     }
     bool Click(const PageElement& e) override
     {
-        acts << QString("click %1").arg(e.name.isEmpty() ? e.src : e.name);
+        acts << QString("click %1").arg(e.name.isEmpty() ? (e.id.isEmpty() ? e.src : e.id) : e.name);
         return true;
     }
     bool SubmitForm(int form, const PageElement* submitter) override
@@ -77,6 +82,8 @@ public:
 
     int formCount = 1;
     bool submitWorks = true;
+    QString method; // of every form; empty: not known
+    QList<PageElement> roleButtons;
     QList<PageElement> elements;
     QStringList acts;
 };
@@ -152,13 +159,146 @@ TEST(FillnCommit, ImageButtonsAreChosenBySourceAndTabIndex)
     EXPECT_EQ(other.acts.last(), "submit 0 by second");
 }
 
-TEST(FillnCommit, NothingFilledSendsNothingButTheFirstSubmitInput)
+TEST(FillnCommit, NothingFilledSendsNothing)
 {
+    // The site would count an empty attempt toward locking the account.
     FakePage page;
     page.add(0, "INPUT", "text", "other");
     page.add(0, "INPUT", "submit", "go", "Go");
     page.add(0, "INPUT", "submit", "again", "Again");
     const FillResult result = FillnCommit(page, "user=ann|", true);
     EXPECT_FALSE(result.filled);
-    EXPECT_EQ(page.acts, QStringList{"click go"});
+    EXPECT_FALSE(result.submitted);
+    EXPECT_EQ(result.unsent, FillResult::Unsent::NothingFilled);
+    EXPECT_TRUE(page.acts.isEmpty()) << page.acts.join(", ").toStdString();
+}
+
+TEST(FillnCommit, OnlyTheFilledFormIsSent)
+{
+    // A submit control of a later form is never the one clicked for the filled form.
+    FakePage page;
+    page.formCount = 2;
+    page.add(0, "INPUT", "text", "user");
+    page.add(1, "INPUT", "text", "q");
+    page.add(1, "INPUT", "submit", "search", "Search");
+    FillnCommit(page, "user=ann|", true);
+    EXPECT_EQ(page.acts, (QStringList{"set user=ann", "submit 0 by -"}));
+}
+
+TEST(FillnCommit, AFormWithAFilledPasswordIsNeverSubmittedByGet)
+{
+    struct Case
+    {
+        const char* what;
+        QString method;
+        // tag, type, name, caption; a tag "ROLE" is an element with role=button
+        QList<QStringList> controls;
+        QString list;
+        QStringList acts;
+        FillResult::Unsent unsent;
+    };
+    const QString filled = "user=ann|pw=s3cret|";
+    const QStringList sets{"set user=ann", "set pw=s3cret"};
+    const QList<Case> cases{
+        {"script form: its only button is clicked",
+         "get",
+         {{"BUTTON", "button", "login", "Log in"}},
+         filled,
+         sets + QStringList{"click login"},
+         FillResult::Unsent::No},
+        {"script form: the button with the stored caption",
+         "get",
+         {{"BUTTON", "button", "show", "Show"}, {"BUTTON", "button", "login", "Log in"}},
+         filled + "SUBMIT_FOR_NEXT_LOGON_FROM_QUILLABY=log in|",
+         sets + QStringList{"click login"},
+         FillResult::Unsent::No},
+        {"script form: an element with role=button",
+         "get",
+         {{"ROLE", "", "div-login", "Continue"}},
+         filled,
+         sets + QStringList{"click div-login"},
+         FillResult::Unsent::No},
+        {"script form: two buttons, none known",
+         "get",
+         {{"BUTTON", "button", "show", "Show"}, {"BUTTON", "button", "login", "Log in"}},
+         filled,
+         sets,
+         FillResult::Unsent::NoLogonButton},
+        {"script form: no button at all", "get", {}, filled, sets, FillResult::Unsent::NoLogonButton},
+        {"script form: only a disabled button",
+         "get",
+         {{"BUTTON", "button", "login", "Log in", "disabled"}},
+         filled,
+         sets,
+         FillResult::Unsent::NoLogonButton},
+        {"get form with a submit control: clicked, not submitted by us",
+         "get",
+         {{"INPUT", "submit", "go", "Go"}},
+         filled,
+         sets + QStringList{"click go"},
+         FillResult::Unsent::No},
+        {"post form without a submit control: submitted as before",
+         "post",
+         {},
+         filled,
+         sets + QStringList{"submit 0 by -"},
+         FillResult::Unsent::No},
+        {"get form without a password: submitted as before",
+         "get",
+         {},
+         "user=ann|",
+         QStringList{"set user=ann", "submit 0 by -"},
+         FillResult::Unsent::No},
+    };
+    for (const Case& c : cases) {
+        FakePage page;
+        page.method = c.method;
+        page.add(0, "INPUT", "text", "user");
+        page.add(0, "INPUT", "password", "pw");
+        for (const QStringList& control : c.controls) {
+            if (control[0] == "ROLE") {
+                PageElement e;
+                e.handle = 100;
+                e.formIndex = 0;
+                e.tagName = "DIV";
+                e.name = control[2];
+                e.caption = control[3];
+                page.roleButtons << e;
+                continue;
+            }
+            const int h =
+                page.add(0, control[0], control[1], control[2], control[0] == "INPUT" ? control[3] : "");
+            page.elements[h].caption = control[0] == "BUTTON" ? control[3] : "";
+            page.elements[h].disabled = control.size() > 4;
+        }
+        const FillResult result = FillnCommit(page, c.list, true);
+        EXPECT_EQ(page.acts, c.acts) << c.what << ": " << page.acts.join(", ").toStdString();
+        EXPECT_EQ(result.unsent, c.unsent) << c.what;
+        EXPECT_EQ(result.submitted, c.unsent == FillResult::Unsent::No) << c.what;
+    }
+}
+
+TEST(FillnCommit, FieldsWithoutANameAreFoundByTheirId)
+{
+    FakePage page;
+    const int user = page.add(0, "INPUT", "text", "");
+    page.elements[user].id = "login-user";
+    const int named = page.add(0, "INPUT", "text", "mail");
+    page.elements[named].id = "login-user";
+    FillnCommit(page, "login-user=ann|mail=a@x|", false);
+    // The name comes first; the id only stands in for it when the list does not hold the name.
+    EXPECT_EQ(page.acts, (QStringList{"set =ann", "set mail=a@x"}));
+    EXPECT_EQ(FillnCommit(page, "login-user=ann|", false).filledNames,
+              (QStringList{"login-user", "login-user"}));
+}
+
+TEST(FillnCommit, ACheckBoxLeftUntickedIsUnticked)
+{
+    FakePage page;
+    page.add(0, "INPUT", "text", "user");
+    page.add(0, "INPUT", "checkbox", "remember", "on");
+    page.add(0, "INPUT", "checkbox", "keep", "on");
+    const FillResult result = FillnCommit(page, "user=ann|remember=|keep=on|", false);
+    EXPECT_EQ(page.acts, (QStringList{"set user=ann", "uncheck remember", "set keep=on", "check keep"}));
+    EXPECT_EQ(result.filledNames, (QStringList{"user", "keep"}));
 }

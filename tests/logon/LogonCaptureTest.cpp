@@ -124,11 +124,11 @@ TEST_F(LogonCaptureTest, SendingTheLogOnFormMakesTheEntryFromThePage)
     EXPECT_EQ(stored->name, "Example Log-on");
     EXPECT_EQ(stored->website, url("/login"));
     EXPECT_EQ(stored->websiteF, url("/login"));
-    // Hidden fields and text areas stay out; a check box counts checked or not; the submit
-    // control's caption and the typed password end the list.
+    // Hidden fields and text areas stay out; a check box as the user left it (unticked: an empty
+    // value); the submit control's caption and the typed password end the list.
     EXPECT_EQ(stored->pass, fieldList({{"user", "ann"},
                                        {"pw", "p=|w \u00e9"},
-                                       {"remember", "on"},
+                                       {"remember", ""},
                                        {"go", "Sign in"},
                                        {LogonFieldList::SubmitName, "Sign in"},
                                        {"pw", "p=|w \u00e9"}}));

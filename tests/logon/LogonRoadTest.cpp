@@ -153,15 +153,16 @@ TEST_F(LogonRoadTest, ScriptPagesSeeTheValuesAsTyped)
 const state = {};
 for (const el of document.querySelectorAll('input')) el.addEventListener('input', e => state[e.target.name] = e.target.value);
 document.getElementById('f').addEventListener('submit', e => { e.preventDefault();
-  location.href = '/done?u=' + encodeURIComponent(state.user || '') + '&p=' + encodeURIComponent(state.pw || ''); });
+  fetch('/done', { method: 'POST', body: new URLSearchParams({ u: state.user || '', p: state.pw || '' }) }); });
 </script></body></html>)");
     serve("/done", "<html>done</html>");
     const int id =
         addEntry(server.url("/login").toString(), fieldList({{"user", "carol"}, {"pw", "s&cret"}}));
     ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
-    const auto* done = waitFor("GET", "/done");
+    // Sent in the body: an address carrying the password would be refused.
+    const auto* done = waitFor("POST", "/done");
     ASSERT_NE(done, nullptr);
-    const QUrlQuery query(QUrl(QString::fromUtf8(done->target)));
+    const QUrlQuery query = body(*done);
     EXPECT_EQ(query.queryItemValue("u", QUrl::FullyDecoded), "carol");
     EXPECT_EQ(query.queryItemValue("p", QUrl::FullyDecoded), "s&cret");
 }

@@ -7,7 +7,10 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMetaMethod>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -46,6 +49,8 @@ BrowserElement element(const QJsonObject& description, int formIndex, const QHas
     element.type = description.value(QStringLiteral("type")).toString();
     element.value = description.value(QStringLiteral("value")).toString();
     element.checked = description.value(QStringLiteral("checked")).toBool();
+    element.disabled = description.value(QStringLiteral("disabled")).toBool();
+    element.role = description.value(QStringLiteral("role")).toString();
     element.tabIndex = description.value(QStringLiteral("tabIndex")).toInt();
     element.src = description.value(QStringLiteral("src")).toString();
     element.caption = description.value(QStringLiteral("caption")).toString();
@@ -398,6 +403,8 @@ std::optional<PageFields> BrowserPage::ReadFields(FieldReferences references)
         entry.handle = handles.value(form.value(QStringLiteral("handle")).toInt());
         for (const QJsonValue& control : form.value(QStringLiteral("elements")).toArray())
             entry.elements.append(element(control.toObject(), entry.index, handles));
+        for (const QJsonValue& button : form.value(QStringLiteral("buttons")).toArray())
+            entry.buttons.append(element(button.toObject(), entry.index, handles));
         fields.forms.append(entry);
     }
     for (const QJsonValue& control : description.value(QStringLiteral("outside")).toArray())
@@ -474,23 +481,76 @@ bool BrowserPage::Submit(const BrowserForm& form, const BrowserElement* submitte
     return succeeded(callOn(form.handle, PageScripts::Submit, arguments));
 }
 
-bool BrowserPage::SetNavigationInterception(bool enabled)
+bool BrowserPage::SetNavigationInterception(bool enabled, bool scriptRequests)
 {
-    if (enabled == m_intercepting)
+    if (enabled == m_intercepting && (!enabled || scriptRequests == m_interceptingScripts))
         return true;
     if (!enabled) {
         m_intercepting = false;
+        m_interceptingScripts = false;
         for (const QString& request : QSet<QString>(m_heldRequests))
             ContinueNavigation(request);
-        return succeeded(command(QStringLiteral("Fetch.disable")));
+        return updateHeldRequestTypes();
     }
-    const QJsonObject documents{{QStringLiteral("resourceType"), QStringLiteral("Document")},
-                                {QStringLiteral("requestStage"), QStringLiteral("Request")}};
-    if (!succeeded(
-            command(QStringLiteral("Fetch.enable"), {{QStringLiteral("patterns"), QJsonArray{documents}}})))
+    const bool wasIntercepting = std::exchange(m_intercepting, true);
+    const bool wasInterceptingScripts = std::exchange(m_interceptingScripts, scriptRequests);
+    if (!updateHeldRequestTypes()) {
+        m_intercepting = wasIntercepting;
+        m_interceptingScripts = wasInterceptingScripts;
         return false;
-    m_intercepting = true;
+    }
     return true;
+}
+
+bool BrowserPage::RefuseAddressesCarrying(const QString& secret)
+{
+    if (secret.isEmpty() || m_secrets.contains(secret))
+        return true;
+    m_secrets.append(secret);
+    if (m_secrets.size() > 1)
+        return true;
+    return updateHeldRequestTypes();
+}
+
+// The browser holds the requests that someone here looks at: the documents while navigations are
+// intercepted, the scripts' requests too when asked for, and every kind once an address must be
+// checked for secrets.
+bool BrowserPage::updateHeldRequestTypes()
+{
+    const auto pattern = [](const char* type) {
+        return QJsonObject{{QStringLiteral("resourceType"), QLatin1String(type)},
+                           {QStringLiteral("requestStage"), QStringLiteral("Request")}};
+    };
+    const bool guarding = !m_secrets.isEmpty();
+    if (!m_intercepting && !guarding)
+        return succeeded(command(QStringLiteral("Fetch.disable")));
+    QJsonArray patterns{pattern("Document")};
+    if (m_interceptingScripts || guarding)
+        patterns << pattern("XHR") << pattern("Fetch");
+    return succeeded(command(QStringLiteral("Fetch.enable"), {{QStringLiteral("patterns"), patterns}}));
+}
+
+// Exactly as a parameter's value or a path segment, decoded as a form or a script encodes it.
+bool BrowserPage::carriesSecret(const QString& url) const
+{
+    if (m_secrets.isEmpty())
+        return false;
+    const QUrl address(url);
+    const auto decoded = [](QString text) {
+        return QUrl::fromPercentEncoding(text.replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+    };
+    QStringList parts;
+    for (const QString& segment : address.path(QUrl::FullyEncoded).split(QLatin1Char('/')))
+        parts << QUrl::fromPercentEncoding(segment.toUtf8());
+    for (const QString& text : {address.query(QUrl::FullyEncoded), address.fragment(QUrl::FullyEncoded)}) {
+        for (const QString& pair : text.split(QRegularExpression(QStringLiteral("[&;]")))) {
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            parts << decoded(equals < 0 ? pair : pair.mid(equals + 1));
+            parts << QUrl::fromPercentEncoding((equals < 0 ? pair : pair.mid(equals + 1)).toUtf8());
+        }
+    }
+    return std::any_of(m_secrets.begin(), m_secrets.end(),
+                       [&](const QString& secret) { return parts.contains(secret); });
 }
 
 void BrowserPage::ContinueNavigation(const QString& requestId)
@@ -598,10 +658,18 @@ void BrowserPage::handleRequestPaused(const QJsonObject& params)
     navigation.method = request.value(QStringLiteral("method")).toString();
     navigation.postData = postData(request);
     navigation.mainFrame = params.value(QStringLiteral("frameId")).toString() == m_mainFrameId;
+    const QString resourceType = params.value(QStringLiteral("resourceType")).toString();
+    navigation.script = resourceType == QLatin1String("XHR") || resourceType == QLatin1String("Fetch");
 
     // The browser waits for an answer to every held request, whatever happens here.
     m_heldRequests.insert(navigation.id);
-    if (!m_intercepting || !isSignalConnected(QMetaMethod::fromSignal(&BrowserPage::beforeNavigate))) {
+    if (carriesSecret(navigation.url)) {
+        CancelNavigation(navigation.id);
+        emit addressRefused();
+        return;
+    }
+    if (!m_intercepting || (navigation.script && !m_interceptingScripts) ||
+        !isSignalConnected(QMetaMethod::fromSignal(&BrowserPage::beforeNavigate))) {
         ContinueNavigation(navigation.id);
         return;
     }

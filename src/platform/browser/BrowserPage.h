@@ -94,12 +94,18 @@ public:
 
     // While on, every document request of the window (navigations, form posts, frames) is held
     // and reported by beforeNavigate until ContinueNavigation or CancelNavigation; one that is
-    // not answered within the hold limit goes on by itself.
-    bool SetNavigationInterception(bool enabled);
+    // not answered within the hold limit goes on by itself. With scriptRequests, the requests
+    // the page's scripts send (fetch, XMLHttpRequest) are held and reported too, marked script.
+    bool SetNavigationInterception(bool enabled, bool scriptRequests = false);
     void SetNavigationHoldLimit(int ms) { m_holdLimitMs = ms; }
     void ContinueNavigation(const QString& requestId);
     // The request is dropped and the window keeps its document.
     void CancelNavigation(const QString& requestId);
+
+    // From now on every request of the window (navigation, form submission, script request)
+    // whose address carries the secret, as a parameter's value or a path segment, is dropped:
+    // a password put into a page goes nowhere in an address (history, server logs, referrers).
+    bool RefuseAddressesCarrying(const QString& secret);
 
     // Closes the window.
     bool Close();
@@ -110,6 +116,8 @@ signals:
     void beforeNavigate(const BrowserNavigationRequest& request);
     // Once, when the window has closed or the browser has ended.
     void closed();
+    // A request was dropped because its address carried a secret.
+    void addressRefused();
 
 private:
     bool usable();
@@ -123,6 +131,8 @@ private:
     void handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
     void handleRequestPaused(const QJsonObject& params);
     void markClosed();
+    bool updateHeldRequestTypes();
+    bool carriesSecret(const QString& url) const;
 
     QPointer<CdpConnection> m_connection;
     QString m_windowId;
@@ -136,9 +146,11 @@ private:
     bool m_startedSinceCommit = false;
     bool m_closed = false;
     bool m_intercepting = false;
+    bool m_interceptingScripts = false;
     int m_holdLimitMs = DefaultHoldLimitMs;
     QStringList m_committedLoaders; // main-frame documents in the order they were shown
     QSet<QString> m_loadedLoaders;
     QSet<QString> m_parsedLoaders; // documents that have fired DOMContentLoaded
     QSet<QString> m_heldRequests;
+    QStringList m_secrets; // never sent in an address
 };

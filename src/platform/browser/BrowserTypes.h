@@ -41,6 +41,8 @@ struct BrowserElement
     QString type; // lower case, as the browser gives it: "text", "password", "image", "submit", ...
     QString value;
     bool checked = false;
+    bool disabled = false; // disabled, or marked aria-disabled
+    QString role;          // the role attribute, e.g. "button"
     int tabIndex = 0;
     QString src;        // image inputs: the image's address, resolved against the page
     QString caption;    // buttons: their text; input buttons: their value
@@ -59,6 +61,9 @@ struct BrowserForm
     // In document order: the form's elements plus its image inputs, which the form's own
     // elements collection leaves out.
     QList<BrowserElement> elements;
+    // Elements inside the form that the page made into buttons (role=button) without being
+    // form controls; pages that send by script often log on with one of them.
+    QList<BrowserElement> buttons;
 };
 
 struct PageFields
@@ -75,6 +80,8 @@ struct BrowserNavigationRequest
     QString method;      // "GET", "POST", ...
     QByteArray postData; // the body as sent; empty for a request without one
     bool mainFrame = true;
+    // Sent by the page's script (fetch or XMLHttpRequest) rather than a document request.
+    bool script = false;
 };
 
 Q_DECLARE_METATYPE(BrowserWindowInfo)

@@ -9,21 +9,44 @@
 struct PageScripts
 {
     // Gathers the forms and their controls (plus the image inputs that a form's elements
-    // collection leaves out) and the controls outside any form. Returns an array of the nodes
-    // whose property "description" tells which node is what.
+    // collection leaves out, and the elements a page made into buttons with role=button) and the
+    // controls outside any form. Pages built from web components keep their fields in shadow
+    // roots and some in frames of their own origin, which document.forms does not see: every
+    // open shadow root and same-origin frame is walked, in the order a reader meets them.
+    // Returns an array of the nodes whose property "description" tells which node is what.
     static constexpr const char* ListFields = R"JS(function () {
   const formElements = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'elements').get;
   const formAction = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'action').get;
   const formMethod = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'method').get;
-  const documentForms = Object.getOwnPropertyDescriptor(Document.prototype, 'forms').get;
+  const shadowOf = Object.getOwnPropertyDescriptor(Element.prototype, 'shadowRoot').get;
+  const tagOf = Object.getOwnPropertyDescriptor(Element.prototype, 'tagName').get;
   const select = (root, selector) => Array.from(
-      (root === document ? Document.prototype : Element.prototype).querySelectorAll.call(root, selector));
-  const inDocumentOrder = (a, b) =>
-      a === b ? 0 : (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
+      (root.nodeType === Node.DOCUMENT_NODE ? Document.prototype
+       : root.nodeType === Node.DOCUMENT_FRAGMENT_NODE ? DocumentFragment.prototype
+       : Element.prototype).querySelectorAll.call(root, selector));
+  const all = [];
+  const walk = (root, depth) => {
+    for (const el of select(root, '*')) {
+      all.push(el);
+      const shadow = shadowOf.call(el);
+      if (shadow)
+        walk(shadow, depth);
+      const tag = tagOf.call(el);
+      if ((tag === 'IFRAME' || tag === 'FRAME') && depth < 8) {
+        let inner = null;
+        try { inner = el.contentDocument; } catch (e) { inner = null; }
+        if (inner)
+          walk(inner, depth + 1);
+      }
+    }
+  };
+  walk(document, 0);
+  const position = new Map(all.map((el, i) => [el, i]));
+  const inReadingOrder = (a, b) => position.get(a) - position.get(b);
   const text = (s) => String(s).replace(/\s+/g, ' ').trim();
   const nodes = [];
   const describe = (el) => {
-    const tag = el.tagName;
+    const tag = tagOf.call(el);
     const type = typeof el.type === 'string' ? el.type : '';
     const inputButton = tag === 'INPUT' && (type === 'submit' || type === 'button' || type === 'reset');
     const image = tag === 'INPUT' && type === 'image';
@@ -36,17 +59,22 @@ struct PageScripts
       type: type,
       value: typeof el.value === 'string' ? el.value : '',
       checked: el.checked === true,
+      disabled: el.disabled === true || el.getAttribute('aria-disabled') === 'true',
+      role: el.getAttribute('role') || '',
       tabIndex: el.tabIndex | 0,
       src: image ? el.src : '',
-      caption: tag === 'BUTTON' ? text(el.textContent) : inputButton ? el.value : image ? (el.alt || '') : ''
+      caption: tag === 'BUTTON' || !('value' in el) ? text(el.textContent)
+          : inputButton ? el.value : image ? (el.alt || '') : ''
     };
   };
-  const forms = Array.from(documentForms.call(document)).map((form) => {
+  const isControl = (el) => ['INPUT', 'BUTTON', 'SELECT', 'TEXTAREA'].includes(tagOf.call(el));
+  const forms = all.filter((el) => tagOf.call(el) === 'FORM').map((form) => {
     const controls = new Set(Array.from(formElements.call(form)));
     for (const input of select(form, 'input')) {
       if (input.type === 'image')
         controls.add(input);
     }
+    const buttons = select(form, '[role=button]').filter((el) => !isControl(el));
     nodes.push(form);
     const handle = nodes.length - 1;
     return {
@@ -55,10 +83,11 @@ struct PageScripts
       id: form.getAttribute('id') || '',
       action: formAction.call(form),
       method: formMethod.call(form),
-      elements: Array.from(controls).sort(inDocumentOrder).map(describe)
+      elements: Array.from(controls).sort(inReadingOrder).map(describe),
+      buttons: buttons.map(describe)
     };
   });
-  const outside = select(document, 'input, button, select, textarea').filter((el) => !el.form).map(describe);
+  const outside = all.filter((el) => isControl(el) && !el.form).map(describe);
   nodes.description = { forms: forms, outside: outside };
   return nodes;
 })JS";
@@ -79,11 +108,35 @@ struct PageScripts
       }));
 })JS";
 
-    // Whether a form control carries one of the names.
+    // Whether a form control carries one of the names, as its name or else as its id, in the
+    // document, its open shadow roots or its same-origin frames.
     static constexpr const char* HasNamedField = R"JS(function (names) {
   const controls = new Set(['INPUT', 'SELECT', 'TEXTAREA', 'BUTTON']);
-  return names.some((name) => Array.from(Document.prototype.getElementsByName.call(document, name))
-      .some((el) => controls.has(el.tagName)));
+  const shadowOf = Object.getOwnPropertyDescriptor(Element.prototype, 'shadowRoot').get;
+  const tagOf = Object.getOwnPropertyDescriptor(Element.prototype, 'tagName').get;
+  const wanted = new Set(names);
+  const found = (root, depth) => {
+    const proto = root.nodeType === Node.DOCUMENT_NODE ? Document.prototype : DocumentFragment.prototype;
+    for (const el of Array.from(proto.querySelectorAll.call(root, '*'))) {
+      const tag = tagOf.call(el);
+      if (controls.has(tag)) {
+        const name = typeof el.name === 'string' ? el.name : '';
+        if (name !== '' ? wanted.has(name) || (el.id !== '' && wanted.has(el.id)) : el.id !== '' && wanted.has(el.id))
+          return true;
+      }
+      const shadow = shadowOf.call(el);
+      if (shadow && found(shadow, depth))
+        return true;
+      if ((tag === 'IFRAME' || tag === 'FRAME') && depth < 8) {
+        let inner = null;
+        try { inner = el.contentDocument; } catch (e) { inner = null; }
+        if (inner && found(inner, depth + 1))
+          return true;
+      }
+    }
+    return false;
+  };
+  return found(document, 0);
 })JS";
 
     static constexpr const char* DocumentState = R"JS(function () {
@@ -98,9 +151,11 @@ struct PageScripts
     // typing sends.
     static constexpr const char* SetValue = R"JS(function (value) {
   const el = this;
-  const proto = el instanceof HTMLInputElement ? HTMLInputElement.prototype
-      : el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
-      : el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : null;
+  // By tag, not instanceof: an element of a frame belongs to that frame's own prototypes.
+  const tag = Object.getOwnPropertyDescriptor(Element.prototype, 'tagName').get.call(el);
+  const proto = tag === 'INPUT' ? HTMLInputElement.prototype
+      : tag === 'TEXTAREA' ? HTMLTextAreaElement.prototype
+      : tag === 'SELECT' ? HTMLSelectElement.prototype : null;
   const property = proto && Object.getOwnPropertyDescriptor(proto, 'value');
   if (property && property.set)
     property.set.call(el, value);

@@ -1,0 +1,298 @@
+// The log-on road against pages built the way sites of today build them (script forms, web
+// components, two-step log-ons), in real headless Chromium on 127.0.0.1. Every test also checks
+// that no request of the log-on carried the stored password in its address.
+#include "logon/LogonFieldList.h"
+#include "logon/LogonRoad.h"
+#include "platform/browser/BrowserPage.h"
+#include "store/EntryStore.h"
+#include "store/Settings.h"
+#include "support/FakeDialogService.h"
+#include "support/LocalBrowserFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kLimitMs = 20000; // matters only when a test fails
+
+// A button outside the log-on form that tells the server how many log-on attempts the page
+// made; pressed after the road has returned, it shows deterministically what was sent.
+const char* const kMarker = R"html(<button name="marker" type="button"
+ onclick="fetch('/marker?attempts=' + (window.attempts || 0))">marker</button>)html";
+
+class LogonRoadPagesTest : public LocalBrowserFixture
+{
+protected:
+    LogonRoadPagesTest() : road(store, settings)
+    {
+        store.SetDataFile(s_home->file(QString("pages-%1.qvkx").arg(++s_files)));
+    }
+    ~LogonRoadPagesTest() override
+    {
+        if (road.LastPage())
+            road.LastPage()->Close();
+    }
+
+    void TearDown() override { expectNoSecretInAnyAddress(); }
+
+    int addEntry(const QString& website, const LogonFieldList& list)
+    {
+        caBlock block;
+        InitBlock(block);
+        block.New = true;
+        block.name = "Site";
+        block.website = website;
+        block.pass = list.ToText();
+        EXPECT_TRUE(store.ReadWriteXMLBlock(block));
+        return block.id;
+    }
+
+    // Presses the marker button and waits for its request; the number of attempts it reports.
+    int attemptsSeenByMarker()
+    {
+        BrowserPage* page = road.LastPage();
+        const std::optional<PageFields> fields = page ? page->ReadFields() : std::nullopt;
+        if (!fields)
+            return -1;
+        for (const BrowserElement& element : fields->outsideForms) {
+            if (element.name == "marker" && page->Click(element)) {
+                const auto* marker = waitFor("GET", "/marker", kLimitMs);
+                if (!marker)
+                    return -1;
+                return QUrlQuery(QUrl(QString::fromUtf8(marker->target))).queryItemValue("attempts").toInt();
+            }
+        }
+        return -1;
+    }
+
+    int count(const QByteArray& method, const QString& path) const
+    {
+        int n = 0;
+        for (const auto& request : server.requests())
+            n += request.method == method && QUrl(QString::fromUtf8(request.target)).path() == path;
+        return n;
+    }
+
+    // The check that matters most: a password never travels in an address, raw, percent-encoded
+    // or form-encoded.
+    bool anyAddressCarries(const QString& secret) const
+    {
+        for (const auto& request : server.requests()) {
+            const QString raw = QString::fromUtf8(request.target);
+            QByteArray plus = request.target;
+            plus.replace('+', ' ');
+            if (raw.contains(secret) || QUrl::fromPercentEncoding(request.target).contains(secret) ||
+                QUrl::fromPercentEncoding(plus).contains(secret))
+                return true;
+        }
+        return false;
+    }
+    void expectNoSecretInAnyAddress() const
+    {
+        for (const QString& secret : passwords)
+            EXPECT_FALSE(anyAddressCarries(secret)) << "a request's address carried a stored password";
+    }
+
+    static QJsonObject json(const LocalHttpServer::Request& request)
+    {
+        return QJsonDocument::fromJson(request.body).object();
+    }
+    static QUrlQuery form(const LocalHttpServer::Request& request)
+    {
+        QString text = QString::fromUtf8(request.body);
+        text.replace('+', ' ');
+        return QUrlQuery(text);
+    }
+
+    static inline int s_files = 0;
+    FakeDialogService dialogs;
+    EntryStore store;
+    MainSettings settings;
+    LogonRoad road;
+    QStringList passwords; // checked against every address after each test
+};
+
+const QString kPassword = QString::fromUtf8("p&ss w?rd/\u00e9+1");
+
+} // namespace
+
+// A page that keeps its own copy of the fields and posts it as JSON when its ordinary button is
+// pressed; the form has no action, method or submit control, so a plain submission would go out
+// by GET with the password in the address.
+TEST_F(LogonRoadPagesTest, AScriptFormIsSentByItsButtonAsOnePost)
+{
+    serve("/login", QByteArray(R"(<html><body><div id="root"><form id="f">
+<input name="email" id="email"><input name="password" type="password" id="password">
+<button type="button" id="signin">Sign in</button></form></div>)") +
+                        kMarker + R"(<script>
+const state = {};
+for (const el of document.querySelectorAll('input'))
+  el.addEventListener('input', (e) => { state[e.target.name] = e.target.value; });
+document.getElementById('signin').addEventListener('click', () => {
+  window.attempts = (window.attempts || 0) + 1;
+  fetch('/api/session', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                          body: JSON.stringify({ email: state.email, password: state.password }) });
+});
+</script></body></html>)");
+    serve("/api/session", "{}", "application/json");
+    serve("/marker", "ok");
+    LogonFieldList list;
+    list.Append("email", "ann@example.org");
+    list.Append("password", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    const auto* post = waitFor("POST", "/api/session", kLimitMs);
+    ASSERT_NE(post, nullptr) << "the page's own button sends the log-on";
+    EXPECT_EQ(json(*post).value("email").toString(), "ann@example.org");
+    EXPECT_EQ(json(*post).value("password").toString(), kPassword);
+    EXPECT_EQ(attemptsSeenByMarker(), 1);
+    EXPECT_EQ(count("POST", "/api/session"), 1);
+    EXPECT_EQ(count("GET", "/login"), 1) << "the log-on page was not sent to itself";
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(LogonRoadPagesTest, AScriptFormWithoutAnyButtonIsLeftFilledAndTheUserIsTold)
+{
+    serve("/login", QByteArray(R"(<html><body><form onsubmit="window.attempts = (window.attempts || 0) + 1">
+<input name="user"><input name="pw" type="password"></form>)") +
+                        kMarker + "</body></html>");
+    serve("/marker", "ok");
+    LogonFieldList list;
+    list.Append("user", "ann");
+    list.Append("pw", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    EXPECT_EQ(attemptsSeenByMarker(), 0);
+    EXPECT_EQ(count("GET", "/login"), 1);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].line1, "The log-on form was filled but not sent.");
+    EXPECT_FALSE(dialogs.messages[0].line2.contains(kPassword));
+    const std::optional<BrowserElement> pw = field(road.LastPage(), "pw");
+    ASSERT_TRUE(pw);
+    EXPECT_EQ(pw->value, kPassword) << "the form stays filled for the user";
+}
+
+// A classic form sent by GET: the browser itself would put the password into the address. The
+// window refuses that request.
+TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefused)
+{
+    serve("/login", R"(<html><body><form action="/session" method="get">
+<input name="user"><input name="pw" type="password"><input type="submit" value="Go"></form></body></html>)");
+    serve("/session", "<html>in</html>");
+    LogonFieldList list;
+    list.Append("user", "ann");
+    list.Append("pw", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    BrowserPage* page = road.LastPage();
+    ASSERT_NE(page, nullptr);
+    QSignalSpy refused(page, &BrowserPage::addressRefused);
+    // Either the refusal or the leak shows itself; the check in TearDown says which it was.
+    QElapsedTimer since;
+    since.start();
+    while (refused.isEmpty() && !anyAddressCarries(kPassword) && since.elapsed() < kLimitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(refused.isEmpty());
+}
+
+// Fields three shadow roots deep, with ids and no names, put in place a moment after the page
+// has loaded.
+TEST_F(LogonRoadPagesTest, FieldsDeepInShadowRootsAreFoundByTheirIds)
+{
+    serve("/login", QByteArray(R"(<html><body><x-outer></x-outer>)") + kMarker + R"(<script>
+const define = (tag, html, then) => customElements.define(tag, class extends HTMLElement {
+  connectedCallback() {
+    if (this.shadowRoot) return;
+    const root = this.attachShadow({ mode: 'open' });
+    root.innerHTML = html;
+    if (then) then(root);
+  }
+});
+define('x-outer', '<x-middle></x-middle>');
+define('x-middle', '<div><x-inner></x-inner></div>');
+define('x-inner', '', (root) => setTimeout(() => {
+  root.innerHTML = '<form method="post" action="/session"><input id="login-user">' +
+      '<input id="login-pass" type="password"><button type="submit">Sign in</button></form>';
+  root.querySelector('form').addEventListener('submit', (e) => {
+    e.preventDefault();
+    window.attempts = (window.attempts || 0) + 1;
+    fetch('/session', { method: 'POST', body: JSON.stringify({
+      user: root.getElementById('login-user').value, pass: root.getElementById('login-pass').value }) });
+  });
+}, 200));
+</script></body></html>)");
+    serve("/session", "{}");
+    serve("/marker", "ok");
+    LogonFieldList list;
+    list.Append("login-user", "ann");
+    list.Append("login-pass", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    const auto* post = waitFor("POST", "/session", kLimitMs);
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(json(*post).value("user").toString(), "ann");
+    EXPECT_EQ(json(*post).value("pass").toString(), kPassword);
+    EXPECT_EQ(attemptsSeenByMarker(), 1);
+}
+
+TEST_F(LogonRoadPagesTest, APageWithoutAnyStoredFieldIsNotSent)
+{
+    serve("/login", QByteArray(R"(<html><body><form action="/session" method="post"
+ onsubmit="window.attempts = (window.attempts || 0) + 1; return false;">
+<input name="login"><input name="secret" type="password"><input type="submit" value="Go"></form>)") +
+                        kMarker + "</body></html>");
+    serve("/marker", "ok");
+    LogonFieldList list;
+    list.Append("user", "ann");
+    list.Append("pw", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    EXPECT_EQ(attemptsSeenByMarker(), 0) << "no empty log-on attempt reaches the site";
+    EXPECT_EQ(count("POST", "/session"), 0);
+}
+
+// The user name on the first page, the password on the page its sending leads to.
+TEST_F(LogonRoadPagesTest, ATwoStepLogOnFillsAndSendsBothPages)
+{
+    serve("/start", R"(<html><body><form method="post" action="/step?t=once">
+<input name="user"><input type="submit" name="next" value="Next"></form></body></html>)");
+    serve("/step", R"(<html><body><form method="post" action="/session">
+<input type="password" name="pw"><input type="submit" name="go" value="Sign in"></form></body></html>)");
+    serve("/session", "<html>in</html>");
+    // As the capture writes it: both pages' fields, the last page's submit item, the password.
+    LogonFieldList list;
+    list.Append("user", "ann");
+    list.Append("next", "Next");
+    list.Append("pw", kPassword);
+    list.Append("go", "Sign in");
+    list.AppendSubmit("Sign in");
+    list.Append("pw", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/start"), list);
+
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    const auto* first = waitFor("POST", "/step", kLimitMs);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(form(*first).queryItemValue("user"), "ann");
+    EXPECT_FALSE(first->body.contains("pw")) << "the first step sends only its own fields";
+    const auto* second = waitFor("POST", "/session", kLimitMs);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(form(*second).queryItemValue("pw", QUrl::FullyDecoded), kPassword);
+    EXPECT_EQ(form(*second).queryItemValue("go"), "Sign in");
+    EXPECT_EQ(count("POST", "/step"), 1);
+}
