@@ -296,3 +296,23 @@ TEST_F(LogonRoadPagesTest, ATwoStepLogOnFillsAndSendsBothPages)
     EXPECT_EQ(form(*second).queryItemValue("go"), "Sign in");
     EXPECT_EQ(count("POST", "/step"), 1);
 }
+
+// The log-on form in a frame of the page's own origin.
+TEST_F(LogonRoadPagesTest, AFormInASameOriginFrameIsFilledAndSent)
+{
+    serve("/login", R"(<html><body><h1>Welcome</h1><iframe src="/frame"></iframe></body></html>)");
+    serve("/frame", R"(<html><body><form method="post" action="/session"><input name="user">
+<input name="pw" type="password"><input type="submit" value="Sign in"></form></body></html>)");
+    serve("/session", "<html>in</html>");
+    LogonFieldList list;
+    list.Append("user", "ann");
+    list.Append("pw", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    const auto* post = waitFor("POST", "/session", kLimitMs);
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(form(*post).queryItemValue("user"), "ann");
+    EXPECT_EQ(form(*post).queryItemValue("pw", QUrl::FullyDecoded), kPassword);
+}
