@@ -96,6 +96,7 @@ private:
     {
         QString url; // the page where the log-on started
         LogonFieldList fields;
+        int documentsSince = 0; // the documents loaded since it was sent
     };
 
     void captureNow();

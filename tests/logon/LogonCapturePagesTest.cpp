@@ -12,6 +12,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QUrlQuery>
 
 using namespace testsupport;
@@ -130,37 +131,82 @@ document.querySelector('[name=signin]').addEventListener('click', () => {
     }
 }
 
-// The user name on one page, the password on the page that follows at a one-time address.
+// The user name on one page, the password on the page that follows at a one-time address,
+// shown at once or after a redirect.
 TEST_F(LogonCapturePagesTest, ATwoStepLogOnIsCapturedFromItsFirstPage)
 {
-    serve("/start", R"(<html><head><title>Step one</title></head><body><form method="post"
- action="/step?t=once"><input name="user"><input type="submit" name="next" value="Next"></form></body></html>)");
-    serve("/step", R"(<html><head><title>Step two</title></head><body><form method="post" action="/session">
+    for (const bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "after a redirect" : "shown at once");
+        const QString folder = redirected ? "/redirected/" : "/direct/";
+        captures = 0;
+        saved.reset();
+        serve(folder + "start", R"(<html><head><title>Step one</title></head><body><form method="post"
+ action="step?t=once"><input name="user"><input type="submit" name="next" value="Next"></form></body></html>)");
+        const QByteArray second = R"(<html><head><title>Step two</title></head><body><form method="post"
+ action="session"><input type="password" name="pw"><input type="submit" name="go" value="Sign in"></form></body></html>)";
+        if (redirected) {
+            LocalHttpServer::Response moved;
+            moved.status = 302;
+            moved.headers = {{"Location", "password?t=once"}};
+            server.setResponse(folder + "step", moved);
+            serve(folder + "password", second);
+        } else {
+            serve(folder + "step", second);
+        }
+        serve(folder + "session", "<html>in</html>");
+        ASSERT_TRUE(capture.OpenSite(url(folder + "start"))) << capture.ErrorString().toStdString();
+        BrowserPage* page = capture.WizardBrowser;
+        ASSERT_NE(page, nullptr);
+
+        type(page, "user", "ann");
+        press(page, "next");
+        ASSERT_NE(waitFor("POST", folder + "step", kLimitMs), nullptr);
+        ASSERT_TRUE(page->WaitForFields({"pw"}, kLimitMs));
+        EXPECT_EQ(captures, 0) << "the first step alone is no log-on";
+        type(page, "pw", kPassword);
+        capture.IEEvents().PollNow();
+        press(page, "go");
+
+        ASSERT_NE(waitFor("POST", folder + "session", kLimitMs), nullptr);
+        ASSERT_EQ(captures, 1);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->website, url(folder + "start")) << "not the one-time address of the second page";
+        EXPECT_EQ(saved->pass, fieldList({{"user", "ann"},
+                                          {"next", "Next"},
+                                          {"pw", kPassword},
+                                          {"go", "Sign in"},
+                                          {LogonFieldList::SubmitName, "Sign in"},
+                                          {"pw", kPassword}}));
+        page->Close();
+    }
+}
+
+// A form sent before the log-on page, with other pages between them, is no first step.
+TEST_F(LogonCapturePagesTest, AnEarlierFormWithPagesBetweenIsNoFirstStep)
+{
+    serve("/home", R"(<html><body><form method="post" action="/find"><input name="q">
+<input type="submit" name="find" value="Find"></form></body></html>)");
+    serve("/find", R"(<html><body><a href="/login">Log in</a></body></html>)");
+    serve("/login", R"(<html><body><form method="post" action="/session"><input name="user">
 <input type="password" name="pw"><input type="submit" name="go" value="Sign in"></form></body></html>)");
     serve("/session", "<html>in</html>");
-    ASSERT_TRUE(capture.OpenSite(url("/start"))) << capture.ErrorString().toStdString();
+    ASSERT_TRUE(capture.OpenSite(url("/home"))) << capture.ErrorString().toStdString();
     BrowserPage* page = capture.WizardBrowser;
     ASSERT_NE(page, nullptr);
-
-    type(page, "user", "ann");
-    press(page, "next");
-    ASSERT_NE(waitFor("POST", "/step", kLimitMs), nullptr);
+    type(page, "q", "shoes");
+    press(page, "find");
+    ASSERT_NE(waitFor("POST", "/find", kLimitMs), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Location() == url("/find"); }, kLimitMs));
+    ASSERT_EQ(page->Navigate(url("/login"), kLimitMs), NavigationOutcome::Loaded);
     ASSERT_TRUE(page->WaitForFields({"pw"}, kLimitMs));
-    EXPECT_EQ(captures, 0) << "the first step alone is no log-on";
+    type(page, "user", "ann");
     type(page, "pw", kPassword);
     capture.IEEvents().PollNow();
     press(page, "go");
-
     ASSERT_NE(waitFor("POST", "/session", kLimitMs), nullptr);
-    ASSERT_EQ(captures, 1);
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->website, url("/start")) << "not the one-time address of the second page";
-    EXPECT_EQ(saved->pass, fieldList({{"user", "ann"},
-                                      {"next", "Next"},
-                                      {"pw", kPassword},
-                                      {"go", "Sign in"},
-                                      {LogonFieldList::SubmitName, "Sign in"},
-                                      {"pw", kPassword}}));
+    EXPECT_EQ(saved->website, url("/login"));
+    EXPECT_EQ(LogonFieldList::Parse(saved->pass).Value("q"), std::nullopt);
 }
 
 // A box the user left unticked stays unticked when the captured log-on is replayed, also where
