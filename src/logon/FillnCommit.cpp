@@ -191,8 +191,9 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
         }
     }
     if (passwordInAddress) {
-        for (const PageElement& element : sent->elements) {
-            if (isSubmitControl(element) && !element.disabled) {
+        // The user's own press of its first control; the page's handlers decide how it goes.
+        for (const PageElement& element : sent->elements + sent->inputs) {
+            if ((isSubmitControl(element) || isImageInput(element)) && !element.disabled) {
                 page.WaitForPage(kPageWaitMs);
                 result.submitted = page.Click(element);
                 return result;

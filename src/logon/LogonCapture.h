@@ -96,7 +96,7 @@ private:
     {
         QString url; // the page where the log-on started
         LogonFieldList fields;
-        int documentsSince = 0; // the documents loaded since it was sent
+        int documentsSince = 0; // the documents shown since it was sent
     };
 
     void captureNow();

@@ -628,6 +628,7 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
             m_loadedLoaders.remove(forgotten);
             m_parsedLoaders.remove(forgotten);
         }
+        emit documentCommitted();
     } else if (method == QLatin1String("Page.navigatedWithinDocument")) {
         if (frameId == m_mainFrameId) {
             m_url = params.value(QStringLiteral("url")).toString();

@@ -113,6 +113,9 @@ public:
 signals:
     // The window's main document has fired its load event.
     void documentComplete(const QString& url);
+    // The window shows a new main document (a navigation has committed); every navigation that
+    // leads to a document reports this, also one whose load another navigation cuts short.
+    void documentCommitted();
     void beforeNavigate(const BrowserNavigationRequest& request);
     // Once, when the window has closed or the browser has ended.
     void closed();
