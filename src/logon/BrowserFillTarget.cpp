@@ -48,11 +48,23 @@ void BrowserFillTarget::Refresh()
         }
         m_forms << pageForm;
     }
+    // Pages that send by script often keep their fields in no form at all: those controls make
+    // one group of their own, which can only be sent by its button.
+    PageForm formless;
+    formless.index = int(m_fields.forms.size());
+    formless.formless = true;
     for (const BrowserElement& element : m_fields.outsideForms) {
-        const PageElement added = Add(element);
-        if (element.tag == QLatin1String("INPUT"))
+        PageElement added = Add(element);
+        added.formIndex = formless.index;
+        if (!IsImageInput(element))
+            formless.elements << added;
+        if (element.tag == QLatin1String("INPUT")) {
+            formless.inputs << added;
             m_allInputs << added;
+        }
     }
+    if (!formless.elements.isEmpty() || !formless.inputs.isEmpty())
+        m_forms << formless;
 }
 
 QList<PageForm> BrowserFillTarget::Forms()

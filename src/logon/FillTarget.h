@@ -32,6 +32,8 @@ struct PageForm
     QList<PageElement> roleButtons;
     // "get", "post" or "dialog"; empty when not known.
     QString method;
+    // The controls that belong to no form; nothing submits them but a button of the page.
+    bool formless = false;
 };
 
 class FillTarget

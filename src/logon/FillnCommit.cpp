@@ -90,10 +90,11 @@ std::optional<PageElement> logonButton(const PageForm& form, const LogonFieldLis
     return std::nullopt;
 }
 
-// A plain submission of the form would carry its fields in the address.
+// A plain submission of the form would carry its fields in the address, or there is no form to
+// submit: only a button of the page can send it.
 bool sendsInAddress(const PageForm& form)
 {
-    return !form.method.isEmpty() && AsciiUpperCase(form.method) != QLatin1String("POST");
+    return form.formless || (!form.method.isEmpty() && AsciiUpperCase(form.method) != QLatin1String("POST"));
 }
 
 } // namespace

@@ -185,10 +185,22 @@ QList<BrowserElement> FormElements(const BrowserForm& form)
     return elements;
 }
 
+QList<BrowserForm> FormsAndFormless(const PageFields& fields)
+{
+    QList<BrowserForm> forms = fields.forms;
+    if (!fields.outsideForms.isEmpty()) {
+        BrowserForm formless;
+        formless.index = int(forms.size());
+        formless.elements = fields.outsideForms;
+        forms.append(formless);
+    }
+    return forms;
+}
+
 CapturedForms CaptureFormFields(const PageFields& fields)
 {
     CapturedForms captured;
-    for (const BrowserForm& form : fields.forms) {
+    for (const BrowserForm& form : FormsAndFormless(fields)) {
         for (const BrowserElement& element : FormElements(form)) {
             if (AsciiUpperCase(element.type) == QLatin1String("HIDDEN"))
                 continue;
@@ -250,7 +262,7 @@ namespace {
 std::optional<LogonField> lastPasswordField(const PageFields& fields)
 {
     std::optional<LogonField> password;
-    for (const BrowserForm& form : fields.forms) {
+    for (const BrowserForm& form : FormsAndFormless(fields)) {
         const QList<BrowserElement> elements = FormElements(form);
         if (elements.size() < 2)
             continue;

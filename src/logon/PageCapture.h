@@ -32,13 +32,18 @@ bool IsSubmitInput(const BrowserElement& element);
 // attribute its caption. The capture writes it and the log-on's filler compares with it.
 QString SubmitValue(const BrowserElement& element);
 
-// The fields of every form that a capture keeps, in order: inputs and text and radio controls
-// with a name (or id) and a value (radio buttons whether chosen or not), check boxes as the user
-// left them (unticked ones with an empty value), hidden inputs never.
+// The page's forms, then the controls outside every form as one more group (index after the
+// last form, no handle): pages that send by script often have no form at all.
+QList<BrowserForm> FormsAndFormless(const PageFields& fields);
+
+// The fields of every form (and of the controls outside them) that a capture keeps, in order: inputs and text
+// and radio controls with a name (or id) and a value (radio buttons whether chosen or not), check boxes as
+// the user left them (unticked ones with an empty value), hidden inputs never.
 struct CapturedForms
 {
     LogonFieldList fields;
-    // The last form holding a password input; -1 when none does.
+    // The last form holding a password input (the index after the last form: the controls
+    // outside every form); -1 when none does.
     int passwordForm = -1;
     // Whether any capturable control was met, even one without a name or value.
     bool anyCapturable = false;

@@ -4,6 +4,7 @@
 #include "logon/LogonCapture.h"
 #include "logon/LogonFieldList.h"
 #include "logon/LogonRoad.h"
+#include "logon/PageCapture.h"
 #include "platform/browser/BrowserPage.h"
 #include "store/EntryStore.h"
 #include "store/Settings.h"
@@ -38,10 +39,31 @@ protected:
             capture.WizardBrowser->Close();
     }
 
+    // A control of that name, in a form or outside every form.
+    static std::optional<BrowserElement> control(BrowserPage* page, const QString& name)
+    {
+        const std::optional<PageFields> fields = page->ReadFields();
+        if (!fields)
+            return std::nullopt;
+        for (const BrowserForm& form : FormsAndFormless(*fields)) {
+            for (const BrowserElement& element : form.elements) {
+                if (element.name == name)
+                    return element;
+            }
+        }
+        return std::nullopt;
+    }
+    // As the user types into the control.
+    static void typeInto(BrowserPage* page, const QString& name, const QString& value)
+    {
+        const std::optional<BrowserElement> element = control(page, name);
+        ASSERT_TRUE(element) << name.toStdString();
+        ASSERT_TRUE(page->SetValue(*element, value));
+    }
     // As the user presses an ordinary button of the page.
     static void click(BrowserPage* page, const QString& name)
     {
-        const std::optional<BrowserElement> button = field(page, name);
+        const std::optional<BrowserElement> button = control(page, name);
         ASSERT_TRUE(button) << name.toStdString();
         ASSERT_TRUE(page->Click(*button));
     }
@@ -74,6 +96,7 @@ TEST_F(LogonCapturePagesTest, ALogOnSentByScriptIsCaptured)
         const char* what;
         const char* send; // script sending user u and password p to api/login
         QByteArray expectedBody;
+        const char* container = "form"; // "div": the fields belong to no form
     };
     const QList<Case> cases{
         {"fetch with a JSON body",
@@ -86,6 +109,10 @@ TEST_F(LogonCapturePagesTest, ALogOnSentByScriptIsCaptured)
          " r.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');"
          " r.send(new URLSearchParams({ n: u, s: p }).toString());",
          "n=ann&s=p%3D%7Cw+%C3%A9%22"},
+        {"fetch from fields outside any form",
+         "fetch('api/login', { method: 'POST', body: JSON.stringify({ name: u, secret: p }) });",
+         QJsonDocument(QJsonObject{{"name", "ann"}, {"secret", kPassword}}).toJson(QJsonDocument::Compact),
+         "div"},
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -94,13 +121,14 @@ TEST_F(LogonCapturePagesTest, ALogOnSentByScriptIsCaptured)
         const QString folder = QString("/case%1/").arg(i);
         captures = 0;
         saved.reset();
-        serve(folder + "login", QByteArray(R"(<html><head><title>App</title></head><body><form id="f">
+        const QByteArray container = c.container;
+        serve(folder + "login", "<html><head><title>App</title></head><body><" + container + R"( id="f">
 <input name="user"><input name="pw" type="password"><button type="button" name="signin">Sign in</button>
-</form><script>
+</)" + container + R"(><script>
 fetch('api/ping', { method: 'POST', body: 'hello' });
 document.querySelector('[name=signin]').addEventListener('click', () => {
   const u = document.querySelector('[name=user]').value, p = document.querySelector('[name=pw]').value;
-  )") + c.send + R"(
+  )" + c.send + R"(
 });
 </script></body></html>)");
         serve(folder + "api/login", "{}", "application/json");
@@ -111,8 +139,8 @@ document.querySelector('[name=signin]').addEventListener('click', () => {
         ASSERT_NE(waitFor("POST", folder + "api/ping", kLimitMs), nullptr);
         EXPECT_EQ(captures, 0) << "a request without the password is no log-on";
 
-        type(page, "user", "ann");
-        type(page, "pw", kPassword);
+        typeInto(page, "user", "ann");
+        typeInto(page, "pw", kPassword);
         capture.IEEvents().PollNow();
         click(page, "signin");
 

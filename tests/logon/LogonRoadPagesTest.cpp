@@ -11,7 +11,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QUrlQuery>
 
 using namespace testsupport;
@@ -158,6 +157,44 @@ document.getElementById('signin').addEventListener('click', () => {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+// The same with fields that belong to no form at all.
+TEST_F(LogonRoadPagesTest, FieldsOutsideAnyFormAreSentByTheirButton)
+{
+    serve("/login",
+          R"html(<html><body><div id="root"><input name="email"><input name="password" type="password">
+<div><button id="signin">Sign in</button></div></div>
+<form><button name="marker" type="button" onclick="fetch('/marker?attempts=' + (window.attempts || 0))">m</button>
+</form><script>
+document.getElementById('signin').addEventListener('click', () => {
+  window.attempts = (window.attempts || 0) + 1;
+  fetch('/api/session', { method: 'POST', body: JSON.stringify({
+    email: document.querySelector('[name=email]').value,
+    password: document.querySelector('[name=password]').value }) });
+});
+</script></body></html>)html");
+    serve("/api/session", "{}", "application/json");
+    serve("/marker", "ok");
+    LogonFieldList list;
+    list.Append("email", "ann@example.org");
+    list.Append("password", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    const auto* post = waitFor("POST", "/api/session", kLimitMs);
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(json(*post).value("email").toString(), "ann@example.org");
+    EXPECT_EQ(json(*post).value("password").toString(), kPassword);
+    BrowserPage* page = road.LastPage();
+    const std::optional<BrowserElement> marker = field(page, "marker");
+    ASSERT_TRUE(marker);
+    ASSERT_TRUE(page->Click(*marker));
+    const auto* seen = waitFor("GET", "/marker", kLimitMs);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(QUrlQuery(QUrl(QString::fromUtf8(seen->target))).queryItemValue("attempts"), "1");
+    EXPECT_EQ(count("POST", "/api/session"), 1);
+}
+
 TEST_F(LogonRoadPagesTest, AScriptFormWithoutAnyButtonIsLeftFilledAndTheUserIsTold)
 {
     serve("/login", QByteArray(R"(<html><body><form onsubmit="window.attempts = (window.attempts || 0) + 1">
@@ -197,13 +234,12 @@ TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefused)
     ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
     BrowserPage* page = road.LastPage();
     ASSERT_NE(page, nullptr);
-    QSignalSpy refused(page, &BrowserPage::addressRefused);
     // Either the refusal or the leak shows itself; the check in TearDown says which it was.
     QElapsedTimer since;
     since.start();
-    while (refused.isEmpty() && !anyAddressCarries(kPassword) && since.elapsed() < kLimitMs)
+    while (page->RefusedAddresses() == 0 && !anyAddressCarries(kPassword) && since.elapsed() < kLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(refused.isEmpty());
+    EXPECT_EQ(page->RefusedAddresses(), 1);
 }
 
 // Fields three shadow roots deep, with ids and no names, put in place a moment after the page

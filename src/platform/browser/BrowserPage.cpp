@@ -666,7 +666,7 @@ void BrowserPage::handleRequestPaused(const QJsonObject& params)
     m_heldRequests.insert(navigation.id);
     if (carriesSecret(navigation.url)) {
         CancelNavigation(navigation.id);
-        emit addressRefused();
+        ++m_refusedAddresses;
         return;
     }
     if (!m_intercepting || (navigation.script && !m_interceptingScripts) ||

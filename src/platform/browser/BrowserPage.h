@@ -106,6 +106,8 @@ public:
     // whose address carries the secret, as a parameter's value or a path segment, is dropped:
     // a password put into a page goes nowhere in an address (history, server logs, referrers).
     bool RefuseAddressesCarrying(const QString& secret);
+    // How many requests were dropped so.
+    int RefusedAddresses() const { return m_refusedAddresses; }
 
     // Closes the window.
     bool Close();
@@ -119,8 +121,6 @@ signals:
     void beforeNavigate(const BrowserNavigationRequest& request);
     // Once, when the window has closed or the browser has ended.
     void closed();
-    // A request was dropped because its address carried a secret.
-    void addressRefused();
 
 private:
     bool usable();
@@ -156,4 +156,5 @@ private:
     QSet<QString> m_parsedLoaders; // documents that have fired DOMContentLoaded
     QSet<QString> m_heldRequests;
     QStringList m_secrets; // never sent in an address
+    int m_refusedAddresses = 0;
 };
