@@ -211,16 +211,17 @@ bool TPageCaptureThread::renderAndSave(CaptureBrowser& browser)
                        NoAddress + QStringLiteral("; Exception Message = ") + render.scrollError;
         m_log->WriteEntry(LogEntryType::Detail, info.Message);
     }
+    // A failed render is told in the request too, so that the caller can show why.
     if (render.noDocument) {
-        info.Status = CaptureStatus::Failed;
-        m_log->WriteEntry(LogEntryType::Error,
-                          QStringLiteral("Failed to load document; the URL may be invalid - ") + url);
+        finish(CaptureStatus::Failed,
+               QStringLiteral("Failed to load document; the URL may be invalid - ") + url,
+               LogEntryType::Error);
         return false;
     }
     if (render.image.isNull()) {
-        info.Status = CaptureStatus::Failed;
-        m_log->WriteEntry(LogEntryType::Error,
-                          QStringLiteral("Draw Result: ") + render.error + QStringLiteral(" - ") + url);
+        finish(CaptureStatus::Failed,
+               QStringLiteral("Draw Result: ") + render.error + QStringLiteral(" - ") + url,
+               LogEntryType::Error);
         return false;
     }
     if (info.ImageFileType > ImageType::Gif) {

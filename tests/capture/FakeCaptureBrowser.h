@@ -27,6 +27,9 @@ struct FakeScript
     bool completes = true; // the document completes on the first wait
     CaptureSetupResult setup;
     QString title = QStringLiteral("Fake Page");
+    // What rendering gives instead of the picture: no document, or no image with this error.
+    bool noDocument = false;
+    QString renderError;
     std::function<void()> onFirstWait; // runs on the capture thread
 
     // A page that completes only when released (or when its capture is asked to end).
@@ -83,6 +86,11 @@ public:
     CaptureRender Render() override
     {
         CaptureRender render;
+        if (m_script->noDocument || !m_script->renderError.isEmpty()) {
+            render.noDocument = m_script->noDocument;
+            render.error = m_script->renderError;
+            return render;
+        }
         render.image = QImage(m_size, QImage::Format_RGB32);
         render.image.fill(Qt::blue);
         for (int y = 0; y < m_size.height(); ++y) {

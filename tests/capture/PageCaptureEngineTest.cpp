@@ -195,6 +195,28 @@ TEST_F(PageCaptureEngineTest, ImageTypesWithoutAnEncoderFail)
     EXPECT_EQ(engine()->Counts().other, 2);
 }
 
+TEST_F(PageCaptureEngineTest, ARenderThatFailsSaysWhyInTheRequest)
+{
+    struct Case
+    {
+        bool noDocument;
+        const char* error;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{true, "", "Failed to load document; the URL may be invalid - http://www.example.com/start"},
+          Case{false, "no frame", "Draw Result: no frame - http://www.example.com/start"}}) {
+        script.noDocument = c.noDocument;
+        script.renderError = QString::fromUtf8(c.error);
+        TPageCaptureInfo info = request();
+        engine()->CapturePage(info);
+        EXPECT_EQ(info.Status, CaptureStatus::Failed);
+        EXPECT_EQ(info.Message, QString::fromUtf8(c.message));
+        EXPECT_TRUE(logged(LogEntryType::Error, info.Message));
+    }
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(PageCaptureEngineTest, ABrowserThatCannotStartFailsTheCapture)
 {
     script.setup = {CaptureSetupStep::CreateBrowser, QStringLiteral("no browser here")};
