@@ -28,6 +28,7 @@
 #include "toolkit/HelpLauncher.h"
 #include "toolkit/TvaButton.h"
 #include "toolkit/TxwbCoreHelpUpdate.h"
+#include "tools/screenshot/TcsToolsScreenShot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -111,12 +112,13 @@ QLineEdit* makePasswordBox(QWidget* parent, const char* name)
 
 const QStringList& TQuillabyMain::AvailableCommands()
 {
-    static const QStringList names = {
-        "btnPLock",      "btnFNew",       "btnFNew2",     "btnFOpen",        "btnFOpen2",     "btnFSave",
-        "btnExit",       "btnHSaver",     "btnHHelp",     "btnHAbout",       "btnHUpdate",    "btnHMorvenne2",
-        "btnHMorvenne3", "btnHTutorials", "btnPLogon",    "btnPLogonSubmit", "btnOptionPass", "btnOGenerate",
-        "btnPAddB",      "btnPAddA",      "btnPEdit",     "btnPDel",         "btnCopy",       "btnEExp",
-        "btnECmd",       "btnHide",       "btnFStayOnTop"};
+    static const QStringList names = {"btnPLock",      "btnFNew",       "btnFNew2",      "btnFOpen",
+                                      "btnFOpen2",     "btnFSave",      "btnExit",       "btnHSaver",
+                                      "btnHHelp",      "btnHAbout",     "btnHUpdate",    "btnHMorvenne2",
+                                      "btnHMorvenne3", "btnHTutorials", "btnPLogon",     "btnPLogonSubmit",
+                                      "btnOptionPass", "btnOGenerate",  "btnPAddB",      "btnPAddA",
+                                      "btnPEdit",      "btnPDel",       "btnCopy",       "btnEExp",
+                                      "btnECmd",       "btnHide",       "btnFStayOnTop", "btnScreenshot"};
     return names;
 }
 
@@ -990,6 +992,8 @@ bool TQuillabyMain::RunCommand(const QString& name)
             ShowPasswordGenerator();
             FlushKeyMessages();
             FlushKeyMessages();
+        } else if (name == QLatin1String("btnScreenshot")) {
+            btnScreenshotClick();
         } else if (name == QLatin1String("btnHAbout")) {
             ShowAbout();
         } else if (name == QLatin1String("btnHUpdate")) {
@@ -1198,6 +1202,19 @@ void TQuillabyMain::btnEExpClick()
         request.file = folder;
     }
     StartProgram(request);
+}
+
+void TQuillabyMain::btnScreenshotClick()
+{
+    // The selected entry's address; a locked list gives none, and the dialog opens empty.
+    QString url;
+    if (const int id = m_lock.Locked ? 0 : SelectedId(); id != 0) {
+        caBlock entry;
+        if (!ReadEntry(id, entry))
+            return;
+        url = entry.website;
+    }
+    ShowScreenShot(url, GetOptionsIniPath());
 }
 
 void TQuillabyMain::btnECmdClick()

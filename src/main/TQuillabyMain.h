@@ -184,6 +184,7 @@ public slots:
     void btnPDelClick();
     void btnCopyClick();
     void btnEExpClick();
+    void btnScreenshotClick();
     void btnECmdClick();
     // "Add using IE": the capture wizard page.
     void btnPAddBClick();

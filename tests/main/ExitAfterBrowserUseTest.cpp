@@ -1,4 +1,5 @@
-// The real program ends, and leaves no browser behind, when the user exits after a log-on: the
+// The real program ends, and leaves no browser behind, when the user exits after a log-on or a
+// page capture: the
 // binary runs on an X server of the test's own with a scratch home, its browser headless, and
 // the user's keys come through XTest.
 #include "logon/LogonFieldList.h"
@@ -12,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QUrl>
 #include <X11/keysym.h>
@@ -88,6 +90,9 @@ protected:
         ASSERT_TRUE(keyboard.Ready());
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("QUILLABY_BROWSER_HEADLESS"), QStringLiteral("1"));
+        // Temporary folders (a page capture's browser profile) inside the scratch home too.
+        ASSERT_TRUE(QDir().mkpath(home.file("tmp")));
+        extra.insert(QStringLiteral("TMPDIR"), home.file("tmp"));
         program = std::make_unique<RealProgram>(QStringLiteral(QUILLABY_PROGRAM), home.path(),
                                                 desktop.Display(), extra);
         ASSERT_TRUE(program->Start());
@@ -165,4 +170,51 @@ TEST_F(ExitAfterBrowserUseTest, ExitAfterTheEditorsGetButtonEndsTheProgramAndIts
     }
     ASSERT_EQ(program->VisibleWindows().size(), 1) << "the editor did not close";
     exitAndExpectNothingLeft();
+}
+
+TEST_F(ExitAfterBrowserUseTest, ExitAfterAWebCaptureEndsTheProgramAndItsBrowser)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndSelectTheEntry());
+    // The list's menu (the Menu key), down to its eighth item, "Take a Screenshot".
+    keyboard.Type({XK_Menu});
+    for (int i = 0; i < 8; ++i)
+        keyboard.Type({XK_Down});
+    keyboard.Type({XK_Return});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->VisibleWindows().size() == 2; }, 30000))
+        << "the Web Capture dialog did not open; the program's errors:\n"
+        << errors();
+    // The dialog holds the entry's address; "Make Screenshot" (Alt+M) saves the page under its
+    // title in the program's working folder, and the outcome is shown over the dialog.
+    keyboard.Type({XK_Alt_L, XK_m});
+    const QString picture = home.file("Bank Log-on.jpg");
+    QList<qint64> browser;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (qint64 pid : program->Descendants()) {
+                if (!browser.contains(pid))
+                    browser << pid;
+            }
+            return QFile::exists(picture) && program->VisibleWindows().size() == 3;
+        },
+        60000))
+        << "no picture and notice; the program's errors:\n"
+        << errors();
+    EXPECT_GT(requestCount(server, "GET", QStringLiteral("/login")), 0);
+    EXPECT_FALSE(browser.isEmpty()) << "the capture's browser ran in no process of the program's own";
+    EXPECT_FALSE(QImage(picture).isNull());
+
+    // Escape closes the notice, then the dialog; Exit (Alt+X) ends the program.
+    keyboard.Type({XK_Escape});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->VisibleWindows().size() == 2; }, 30000));
+    keyboard.Type({XK_Escape});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->VisibleWindows().size() == 1; }, 30000))
+        << "the dialog did not close";
+    keyboard.Type({XK_Alt_L, XK_x});
+    ASSERT_TRUE(program->WaitForEnd(30000)) << "the program still runs after Exit; its errors:\n" << errors();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LivingProcesses(browser).isEmpty(); }, 20000))
+        << "browser processes outlived the program";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesMentioning(home.path()).isEmpty(); }, 20000))
+        << "processes on the scratch folders outlived the program";
+    EXPECT_TRUE(QDir(home.file("tmp")).entryList({"quillaby-capture-*"}, QDir::AllEntries).isEmpty())
+        << "the capture's profile folder was left behind";
 }

@@ -15,6 +15,7 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 #include "toolkit/TvaButton.h"
+#include "tools/screenshot/TcsToolsScreenShot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -1019,4 +1021,47 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedAtExitAreToldAndTheOldFileStaysW
                 << dialogs.messages[0].line1.toStdString();
         }
     }
+}
+
+TEST_F(MainWindowTest, WebCaptureOpensWithTheSelectedEntrysAddress)
+{
+    makeDataFile(defaultFile(), "pw12", {{"Site", ""}});
+    auto window = start();
+    unlockWith(*window, "pw12");
+    caBlock entry;
+    entry.Read = 1;
+    entry.NodeIndex = 1;
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
+    entry.Read = 0;
+    entry.website = "https://www.example.com/start";
+    ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
+
+    // Opens the dialog by the command and hands back what its address box holds; Esc closes it.
+    const auto shownAddress = [&window](const QString& command) {
+        QString address = "(no dialog)";
+        QTimer::singleShot(0, [&address] {
+            auto* form = qobject_cast<TcsToolsScreenShot*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            QTimer::singleShot(30000, form, [form] { form->reject(); }); // fails rather than hangs
+            address = form->edtURL->text();
+            QTest::keyPress(form->edtURL, Qt::Key_Escape);
+            QTest::keyRelease(form->edtURL, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(window->RunCommand(command));
+        return address;
+    };
+    EXPECT_TRUE(window->Ribbon()->Button("btnScreenshot")->isEnabled());
+    window->passgrid->selectRow(0);
+    EXPECT_EQ(shownAddress("btnScreenshot"), "https://www.example.com/start");
+    EXPECT_EQ(IniFile(GetOptionsIniPath()).ReadString("ScrShot", "iniScrShotTimeOut", ""), "10")
+        << "the dialog's settings are written when it closes";
+    window->passgrid->clearSelection();
+    window->passgrid->setCurrentIndex(QModelIndex());
+    EXPECT_EQ(shownAddress("btnScreenshot"), "");
+    // A locked list gives no entry's address.
+    window->passgrid->selectRow(0);
+    ASSERT_TRUE(window->RunCommand("btnPLock"));
+    ASSERT_TRUE(window->Lock().Locked);
+    EXPECT_EQ(shownAddress("btnScreenshot"), "");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
