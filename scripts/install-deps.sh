@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev libgl-dev libqt6sql6-sqlite libpugixml-dev libzip-dev libpng-dev libjpeg-dev zlib1g-dev
     libpsl-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev chromium fonts-liberation
     # tests and benchmarks
-    libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev xvfb xauth libxcb-xtest0-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev xvfb xauth libxcb-xtest0-dev unzip
     # the real program under a desktop of its own: a window manager and a window finder
     openbox xdotool
 )

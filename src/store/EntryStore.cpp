@@ -112,6 +112,41 @@ void setCommonAttributes(pugi::xml_node link, const caBlock& block)
     setDate(link, "dtPing", block.dtPing);
 }
 
+// Every attribute a write through ReadWriteXMLBlock sets.
+void setWrittenAttributes(pugi::xml_node link, const caBlock& block)
+{
+    setCommonAttributes(link, block);
+    set(link, "Browser", block.Browser);
+    setNote(link, "Author", block.Author);
+    set(link, "Window", block.Window);
+    setNumber(link, "Count", block.Count);
+    set(link, "Deleted", QStringLiteral("False"));
+    set(link, "hint", block.hint);
+}
+
+struct WritableLists
+{
+    pugi::xml_node autonumber;
+    pugi::xml_node list;
+    int counter = 0;
+};
+
+// The id counter and the entry list of a document about to be written, made where missing, and
+// the counter's value; the admin block is made too, so that the three keep their order.
+WritableLists writableLists(pugi::xml_node root)
+{
+    WritableLists lists{DataDocument::FindChild(root, "autonumber"),
+                        DataDocument::FindChild(root, "linkslist")};
+    if (lists.autonumber)
+        TryStrictToInt(DataDocument::ChildText(lists.autonumber, "number"), lists.counter);
+    if (!lists.autonumber)
+        lists.autonumber = root.append_child("autonumber");
+    if (!lists.list)
+        lists.list = root.append_child("linkslist");
+    DataDocument::EnsureChild(root, "admin");
+    return lists;
+}
+
 // The counter ends one above the highest id, and never below its current value.
 int raisedCounter(pugi::xml_node list, int counter)
 {
@@ -244,16 +279,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
     if (!m_file.PrepareWrite())
         return false;
 
-    pugi::xml_node autonumber = DataDocument::FindChild(root, "autonumber");
-    pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
-    int counter = 0;
-    if (autonumber)
-        TryStrictToInt(DataDocument::ChildText(autonumber, "number"), counter);
-    if (!autonumber)
-        autonumber = root.append_child("autonumber");
-    if (!list)
-        list = root.append_child("linkslist");
-    DataDocument::EnsureChild(root, "admin");
+    auto [autonumber, list, counter] = writableLists(root);
 
     if (block.Deleted) {
         for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
@@ -276,13 +302,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
         caBlock written = block;
         if (block.New)
             written.id = newId;
-        setCommonAttributes(link, written);
-        set(link, "Browser", written.Browser);
-        setNote(link, "Author", written.Author);
-        set(link, "Window", written.Window);
-        setNumber(link, "Count", written.Count);
-        set(link, "Deleted", QStringLiteral("False"));
-        set(link, "hint", written.hint);
+        setWrittenAttributes(link, written);
         counter = raisedCounter(list, counter);
         DataDocument::SetChildText(autonumber, "number", QString::number(counter));
         WriteAdmin(root);
@@ -296,6 +316,36 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
     }
     WriteAdmin(root);
     return SaveDocument(document);
+}
+
+bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
+{
+    FileOpen = true;
+    if (blocks.isEmpty())
+        return true;
+    DataDocument document;
+    LoadDocument(document);
+    if (!m_file.PrepareWrite())
+        return false;
+    pugi::xml_node root = document.Root();
+    auto [autonumber, list, counter] = writableLists(root);
+    // The ids and the counter come out as one ReadWriteXMLBlock append per entry leaves them.
+    int aboveHighest = raisedCounter(list, 0);
+    int position = countLinks(list);
+    QVector<caBlock> written = blocks;
+    for (caBlock& block : written) {
+        block.id = ++counter;
+        block.NodeIndex = position++;
+        setWrittenAttributes(list.append_child("link"), block);
+        aboveHighest = std::max(aboveHighest, block.id + 1);
+        counter = std::max(counter, aboveHighest);
+    }
+    DataDocument::SetChildText(autonumber, "number", QString::number(counter));
+    WriteAdmin(root);
+    if (!SaveDocument(document))
+        return false;
+    blocks = std::move(written);
+    return true;
 }
 
 bool EntryStore::WriteXMLData(int index, caBlock block)

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,10 @@ public:
     // Raises StoreError when the file is damaged, a position holds no entry, or a value does not
     // convert; nothing is saved then.
     bool ReadWriteXMLBlock(caBlock& block);
+    // Appends every record as a new entry with a fresh id, in one load and one save, and fills in
+    // each record's id and position. Returns false when the file is read-only (nothing is saved
+    // and the records are left as they were); raises StoreError as ReadWriteXMLBlock does.
+    bool AppendXMLBlocks(QVector<caBlock>& blocks);
     // Rewrites the entry at the position from the record; false when the file is read-only.
     bool WriteXMLData(int index, caBlock block);
 

@@ -173,6 +173,27 @@ TEST_F(EntryStoreTest, CounterFollowsTheHighestId)
     EXPECT_EQ(append("next"), 12);
 }
 
+TEST_F(EntryStoreTest, AppendingManyInOneSaveWritesWhatOneAppendEachWrites)
+{
+    const QString start = "<root><autonumber><number>4</number></autonumber><linkslist>"
+                          "<link id='10' name='x'/></linkslist></root>";
+    writeDocument(start);
+    EXPECT_EQ(append("first"), 5);
+    EXPECT_EQ(append("second"), 12);
+    const QString oneByOne = DocumentText(store.DataFile());
+
+    writeDocument(start);
+    QVector<caBlock> blocks = {newEntry("first"), newEntry("second")};
+    ASSERT_TRUE(store.AppendXMLBlocks(blocks));
+    EXPECT_EQ(DocumentText(store.DataFile()), oneByOne);
+    EXPECT_TRUE(oneByOne.contains("<number>13</number>"));
+    EXPECT_EQ(blocks[0].id, 5);
+    EXPECT_EQ(blocks[1].id, 12);
+    EXPECT_EQ(blocks[0].NodeIndex, 1);
+    EXPECT_EQ(blocks[1].NodeIndex, 2);
+    EXPECT_EQ(readById(12).name, "second");
+}
+
 TEST_F(EntryStoreTest, DeleteRemovesTheFirstEntryWithTheId)
 {
     append("a");

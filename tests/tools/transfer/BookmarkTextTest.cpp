@@ -1,0 +1,107 @@
+#include "tools/transfer/BookmarkText.h"
+
+#include "store/DataFileFixtures.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kMixed = QStringLiteral("Новости 中文 Zażółć gęślą jaźń");
+
+QByteArray encoded(QStringConverter::Encoding encoding, const QString& text)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+struct EncodingCase
+{
+    const char* what;
+    QByteArray bytes;
+    QString text;
+};
+
+TEST(BookmarkTextTest, TheByteOrderMarkDecidesElseUtf8ElseWindows1252)
+{
+    const EncodingCase cases[] = {
+        {"UTF-8 without a mark", kMixed.toUtf8(), kMixed},
+        {"UTF-8 with a mark", QByteArray("\xEF\xBB\xBF") + kMixed.toUtf8(), kMixed},
+        {"UTF-16 little endian with a mark",
+         QByteArray("\xFF\xFE") + encoded(QStringConverter::Utf16LE, kMixed), kMixed},
+        {"UTF-16 big endian with a mark", QByteArray("\xFE\xFF") + encoded(QStringConverter::Utf16BE, kMixed),
+         kMixed},
+        // "café – ÿ" in Windows-1252: not valid UTF-8.
+        {"Windows-1252", QByteArray("caf\xE9 \x96 \xFF"), QStringLiteral("café – ÿ")},
+        // A UTF-8 sequence cut short at the end is no UTF-8 either.
+        {"UTF-8 cut short", QByteArray("ok \xC3"), QStringLiteral("ok Ã")},
+        {"empty", QByteArray(), QString()},
+    };
+    for (const EncodingCase& c : cases)
+        EXPECT_EQ(DecodeBookmarkBytes(c.bytes), c.text) << c.what;
+}
+
+TEST(BookmarkTextTest, LinesAreSplitAtEveryKindOfLineEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    WriteFile(path, "one\r\ntwo\nthree\rfour\r\n\r\nsix");
+    const TextFileLines read = ReadTextLines(path);
+    ASSERT_EQ(read.status, TextFileStatus::Read);
+    EXPECT_TRUE(read.message.isEmpty());
+    EXPECT_EQ(read.lines, (QStringList{"one", "two", "three", "four", "", "six"}));
+}
+
+TEST(BookmarkTextTest, AMissingFileIsNotFound)
+{
+    QTemporaryDir dir;
+    const TextFileLines read = ReadTextLines(dir.filePath("missing.html"));
+    EXPECT_EQ(read.status, TextFileStatus::NotFound);
+    EXPECT_EQ(read.message, QStringLiteral("File not found!"));
+    EXPECT_TRUE(read.lines.isEmpty());
+}
+
+TEST(BookmarkTextTest, AFileAbove64MiBIsNotReadAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString atLimit = dir.filePath("at-limit.html");
+    const QString above = dir.filePath("above.html");
+    for (const auto& [path, size] :
+         {std::pair{atLimit, kBookmarkFileLimit}, {above, kBookmarkFileLimit + 1}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size)); // sparse: no 64 MiB written
+    }
+    const TextFileLines big = ReadTextLines(above);
+    EXPECT_EQ(big.status, TextFileStatus::TooLarge);
+    EXPECT_TRUE(big.message.contains(QStringLiteral("64 MiB"))) << big.message.toStdString();
+    EXPECT_TRUE(big.lines.isEmpty());
+    EXPECT_EQ(ReadTextLines(atLimit).status, TextFileStatus::Read);
+}
+
+TEST(BookmarkTextTest, CharacterReferencesAreDecoded)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"a=1&amp;b=2", "a=1&b=2"},
+        {"&quot;q&quot; &#39;s&#39; &apos;t&apos;", "\"q\" 's' 't'"},
+        {"&lt;b&gt;", "<b>"},
+        {"more&#8230;", QStringLiteral("more…")},
+        {"&#x41;&#X42;", "AB"},
+        {"&#128512;", QStringLiteral("😀")},
+        {"a&nbsp;b", QStringLiteral("a\u00A0b")},
+        // What is no reference stays as it is.
+        {"a&b=c&d", "a&b=c&d"},
+        {"&unknown;", "&unknown;"},
+        {"&#0; &#xD800; &#99999999;", "&#0; &#xD800; &#99999999;"},
+        {"tail &", "tail &"},
+        {"&amp;amp;", "&amp;"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(DecodeCharacterReferences(in), out) << in.toStdString();
+}
+
+} // namespace
