@@ -87,6 +87,7 @@ ImportResult BookmarkImport::Import(EntryStore& store, QVector<ImportRow>& rows,
 {
     ImportResult result;
     QVector<caBlock> entries;
+    entries.reserve(rows.size());
     for (const ImportRow& row : rows) {
         if (row.status == kImportMark)
             entries.append(EntryOfRow(row, source, now()));

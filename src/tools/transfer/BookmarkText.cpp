@@ -86,7 +86,8 @@ TextFileLines ReadTextLines(const QString& path)
 {
     TextFileLines result;
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
+    // Only a regular file: a folder is none, and reading a pipe could wait for ever.
+    if (!info.isFile()) {
         result.message = QStringLiteral("File not found!");
         return result;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "store/EntryStore.h"
+#include "store/StoreError.h"
 #include "store/caBlock.h"
 #include "tools/transfer/RowMarks.h"
 #include "tools/transfer/ShortcutFiles.h"
@@ -100,6 +101,10 @@ QByteArray EntryExport::ExportBytes(EntryStore& store, ExportFormat format)
     const QString ending = format == ExportFormat::Text ? QStringLiteral("\r\r\r\n") : kLineEnd;
     QString text;
     KeptDocument kept(store);
+    // An unreadable file reads as an empty one; exporting that would report an empty list as
+    // exported.
+    if (store.File().IsDamaged())
+        throw StoreError(QStringLiteral("The data file could not be read; nothing was exported."));
     const int count = store.ReadXMLCount();
     caBlock entry;
     for (int i = 0; i < count; ++i) {

@@ -59,7 +59,8 @@ public:
     // The 23 fields of an entry, joined by ",".
     static QString CsvLine(const caBlock& entry);
     // The whole file: a line per entry that is not private, each ended by CR LF (the text form
-    // puts two CR before it), in the locale's encoding.
+    // puts two CR before it), in the locale's encoding. Raises StoreError when the data file
+    // cannot be read.
     static QByteArray ExportBytes(EntryStore& store, ExportFormat format);
 
     // Writes the bytes to path, atomically and readable by the user alone (the lines hold the

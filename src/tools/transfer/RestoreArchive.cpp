@@ -137,7 +137,7 @@ bool extract(zip_t* archive, zip_uint64_t index, int folder, const QString& file
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary =
             QFile::encodeName(QStringLiteral(".%1.%2.tmp")
-                                  .arg(fileName.left(100))
+                                  .arg(fileName.left(40))
                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       0666);

@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -56,13 +57,18 @@ TEST(BookmarkTextTest, LinesAreSplitAtEveryKindOfLineEnd)
     EXPECT_EQ(read.lines, (QStringList{"one", "two", "three", "four", "", "six"}));
 }
 
-TEST(BookmarkTextTest, AMissingFileIsNotFound)
+TEST(BookmarkTextTest, OnlyARegularFileIsFound)
 {
     QTemporaryDir dir;
-    const TextFileLines read = ReadTextLines(dir.filePath("missing.html"));
-    EXPECT_EQ(read.status, TextFileStatus::NotFound);
-    EXPECT_EQ(read.message, QStringLiteral("File not found!"));
-    EXPECT_TRUE(read.lines.isEmpty());
+    const QString pipe = dir.filePath("pipe.html");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A pipe nobody writes to would block a reader for ever.
+    for (const QString& path : {dir.filePath("missing.html"), dir.path(), pipe}) {
+        const TextFileLines read = ReadTextLines(path);
+        EXPECT_EQ(read.status, TextFileStatus::NotFound) << path.toStdString();
+        EXPECT_EQ(read.message, QStringLiteral("File not found!"));
+        EXPECT_TRUE(read.lines.isEmpty());
+    }
 }
 
 TEST(BookmarkTextTest, AFileAbove64MiBIsNotReadAndSaysWhy)

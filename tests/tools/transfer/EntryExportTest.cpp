@@ -3,6 +3,7 @@
 #include "TransferFixtures.h"
 #include "store/DataFileFixtures.h"
 #include "store/EntryStore.h"
+#include "store/StoreError.h"
 #include "store/caBlock.h"
 #include "support/TempHome.h"
 #include "tools/transfer/BookmarkImport.h"
@@ -108,6 +109,13 @@ TEST_F(EntryExportTest, AnEmptyDataFileExportsAnEmptyFile)
 {
     EXPECT_TRUE(EntryExport::ExportBytes(store, ExportFormat::Csv).isEmpty());
     EXPECT_TRUE(EntryExport::PrepareGrid(store, {}).isEmpty());
+}
+
+TEST_F(EntryExportTest, AnUnreadableDataFileIsNotExportedAsAnEmptyList)
+{
+    WriteFile(store.DataFile(),
+              QByteArray("QV10, Quillaby v1.0 Data File \r\n\x1A", 33) + QByteArray(64, 'x'));
+    EXPECT_THROW(EntryExport::ExportBytes(store, ExportFormat::Csv), StoreError);
 }
 
 TEST(CsvFieldTest, OnlyFieldsWithACommaAQuoteOrALineBreakAreQuoted)
