@@ -1,7 +1,6 @@
 #include "logon/BrowserAccess.h"
 
 #include "platform/browser/BrowserPage.h"
-#include "toolkit/DialogService.h"
 
 #include <unistd.h>
 
@@ -49,7 +48,7 @@ BrowserPage* BrowserAccess::OpenIEBrowser()
         const QString notice = SandboxNotice(IsUserAdmin(), m_options.headless, m_sandboxNoticeShown);
         if (!notice.isEmpty()) {
             m_sandboxNoticeShown = true;
-            ShowInfo(QString(), notice, QString());
+            emit NoticeRaised(notice);
         }
     }
     std::unique_ptr<BrowserPage> page = m_browser->OpenWindow();

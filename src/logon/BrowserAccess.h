@@ -37,6 +37,10 @@ public:
     // the application's event loop still does (on quit and at the end of the desktop session).
     void Shutdown();
 
+signals:
+    // Something the user is to be told while a browser window is being had; the window shows it.
+    void NoticeRaised(const QString& text);
+
 private:
     BrowserAccess() = default;
 

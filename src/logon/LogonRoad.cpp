@@ -12,7 +12,6 @@
 #include "store/EntryStore.h"
 #include "store/Helpers.h"
 #include "store/Settings.h"
-#include "toolkit/DialogService.h"
 
 #include <QUrl>
 
@@ -33,12 +32,13 @@ QStringList fieldNames(const QString& list)
     return names;
 }
 
-void tellWhenNotSent(const FillResult& result)
+void tellWhenNotSent(const FillResult& result, QList<Notice>& notices)
 {
     if (result.unsent == FillResult::Unsent::NoLogonButton)
-        ShowInfo(QString(), QStringLiteral("The log-on form was filled but not sent."),
-                 QStringLiteral("It has no button to send it with, and sending it otherwise would put the "
-                                "password into the page's address."));
+        notices << Notice{
+            QString(), QStringLiteral("The log-on form was filled but not sent."),
+            QStringLiteral("It has no button to send it with, and sending it otherwise would put the "
+                           "password into the page's address.")};
 }
 
 // The names and ids of the page's form fields, and the items that went into them.
@@ -57,7 +57,8 @@ QStringList shownNames(FillTarget& page, const FillResult& result)
 // A log-on in two steps asks for the user name first and shows the password field on the page
 // that follows. The entry holds the fields of both steps; each page gets those it shows, and the
 // next page only the fields that the first did not show, so that nothing is sent twice.
-void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs)
+void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs,
+                         QList<Notice>& notices)
 {
     QStringList remaining = fieldNames(entry.pass);
     for (const QString& name : shown)
@@ -74,36 +75,41 @@ void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringL
             next.Append(field.name, field.value);
     }
     BrowserFillTarget target(page);
-    tellWhenNotSent(FillnCommit(target, next.ToText(), true));
+    tellWhenNotSent(FillnCommit(target, next.ToText(), true), notices);
 }
 
 LogonRoad::LogonRoad(EntryStore& store, const MainSettings& settings) : m_store(store), m_settings(settings)
 {
 }
 
-LogonOutcome LogonRoad::Logon(int id, bool submit, Waits waits)
+LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
 {
+    LogonResult result;
     caBlock entry;
     entry.Read = 1;
     entry.NodeIndex = id;
     if (!m_store.ReadWriteXMLBlock(entry))
-        return LogonOutcome::NoEntry;
+        return result;
 
-    LogonOutcome outcome = LogonOutcome::ShellDone;
+    result.outcome = LogonOutcome::ShellDone;
     if (IsURL(entry.website)) {
         BrowserPage* page = BrowserAccess::Instance().OpenIEBrowser();
         m_lastPage = page;
         if (page == nullptr) {
-            ShowInfo(QString(), QStringLiteral("Internet Explorer Security. Cannot obtain access to IE"),
-                     HtmlText(BrowserAccess::Instance().ErrorString()));
-            return LogonOutcome::NoBrowser;
+            result.notices << Notice{QString(),
+                                     QStringLiteral("Internet Explorer Security. Cannot obtain access to IE"),
+                                     HtmlText(BrowserAccess::Instance().ErrorString())};
+            result.outcome = LogonOutcome::NoBrowser;
+            return result;
         }
         if (entry.Specific)
             page->Navigate(QUrl::fromUserInput(entry.websiteF).toString(), waits.mainPageMs);
         const QString address = QUrl::fromUserInput(entry.website).toString();
         if (page->Navigate(address, waits.sitePageMs) == NavigationOutcome::Failed) {
-            ShowInfo(QString(), HtmlText(NavigationErrorText(page->ErrorString())), HtmlText(entry.website));
-            return LogonOutcome::NavigationFailed;
+            result.notices << Notice{QString(), HtmlText(NavigationErrorText(page->ErrorString())),
+                                     HtmlText(entry.website)};
+            result.outcome = LogonOutcome::NavigationFailed;
+            return result;
         }
         const QStringList names = fieldNames(entry.pass);
         if (!names.isEmpty())
@@ -113,13 +119,13 @@ LogonOutcome LogonRoad::Logon(int id, bool submit, Waits waits)
         if (IsSameSite(location, entry.website, entry.websiteF)) {
             BrowserFillTarget target(*page);
             const FillResult first = FillnCommit(target, entry.pass, submit);
-            tellWhenNotSent(first);
+            tellWhenNotSent(first, result.notices);
             if (first.submitted && !first.passwordFilled)
-                NextStep(*page, entry, shownNames(target, first), waits.sitePageMs);
-            outcome = LogonOutcome::WebDone;
+                NextStep(*page, entry, shownNames(target, first), waits.sitePageMs, result.notices);
+            result.outcome = LogonOutcome::WebDone;
         } else {
-            ShowInfo(QString(), HtmlText(OtherSiteRefusal(location)), QString());
-            outcome = LogonOutcome::OtherSite;
+            result.notices << Notice{QString(), HtmlText(OtherSiteRefusal(location)), QString()};
+            result.outcome = LogonOutcome::OtherSite;
         }
         RecordVisit(m_store, id, m_settings.DontTrack, Now());
     } else {
@@ -127,5 +133,5 @@ LogonOutcome LogonRoad::Logon(int id, bool submit, Waits waits)
     }
     if (m_settings.MinimizeAfterLogon && HideToTray)
         HideToTray();
-    return outcome;
+    return result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "logon/ShellLaunch.h"
+#include "store/Notice.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,6 +24,13 @@ enum class LogonOutcome
     OtherSite, // the page moved to another site: nothing was filled
     WebDone,
     ShellDone,
+};
+
+// What a log-on came to, and what the user is to be told of it, in the order it happened.
+struct LogonResult
+{
+    LogonOutcome outcome = LogonOutcome::NoEntry;
+    QList<Notice> notices;
 };
 
 class LogonRoad
@@ -45,12 +53,13 @@ public:
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     ShellLaunch Shell;
 
-    LogonOutcome Logon(int id, bool submit, Waits waits = RibbonWaits);
+    LogonResult Logon(int id, bool submit, Waits waits = RibbonWaits);
     // The window of the last web log-on.
     BrowserPage* LastPage() const { return m_lastPage; }
 
 private:
-    void NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs);
+    void NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs,
+                  QList<Notice>& notices);
 
     EntryStore& m_store;
     const MainSettings& m_settings;

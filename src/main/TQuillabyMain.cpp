@@ -1,8 +1,10 @@
 #include "main/TQuillabyMain.h"
 
+#include "app/CommandRules.h"
 #include "cipher/DECCipher.h"
 #include "cipher/DECHash.h"
 #include "cipher/DECRegistry.h"
+#include "logon/BrowserAccess.h"
 #include "main/AddWizardPage.h"
 #include "main/EntryTableModel.h"
 #include "main/FileNewRules.h"
@@ -65,27 +67,12 @@
 
 namespace {
 
-TQuillabyMain* instance = nullptr;
-
 const QString kMakerSite = QStringLiteral("https://www.morvenne.com");
 
 // The ids of the two global hot keys: the one that brings the window back and the one that also
 // starts a new entry.
 constexpr int kHotKeyId = 1;
 constexpr int kHotKeyAddId = 3;
-
-// The 28 commands that need an unlocked list.
-const QStringList& lockedCommandSet()
-{
-    static const QStringList names = {
-        "btnPAddA",        "btnPAddB",  "btnPEdit",   "btnPDel",     "btnPLogon",
-        "btnPLogonSubmit", "btnCopy",   "btnEExp",    "btnECmd",     "btnHSaver",
-        "btnFStayOnTop",   "btnFNew2",  "btnFOpen2",  "btnGeneral",  "btnOptionPass",
-        "btnOGenerate",    "btnReport", "btnDBackup", "btnDRestore", "btnDExport",
-        "btnDImport",      "btnFSave",  "btnFNew",    "btnFOpen",    "btnCheckDuplicates",
-        "btnCheck",        "btnPing",   "btnMail"};
-    return names;
-}
 
 QLabel* makeLabel(const QString& text, QWidget* parent, const char* name = nullptr)
 {
@@ -110,31 +97,16 @@ QLineEdit* makePasswordBox(QWidget* parent, const char* name)
 
 } // namespace
 
-const QStringList& TQuillabyMain::AvailableCommands()
+TQuillabyMain::TQuillabyMain(QWidget* parent) : QMainWindow(parent)
 {
-    static const QStringList names = {"btnPLock",      "btnFNew",       "btnFNew2",      "btnFOpen",
-                                      "btnFOpen2",     "btnFSave",      "btnExit",       "btnHSaver",
-                                      "btnHHelp",      "btnHAbout",     "btnHUpdate",    "btnHMorvenne2",
-                                      "btnHMorvenne3", "btnHTutorials", "btnPLogon",     "btnPLogonSubmit",
-                                      "btnOptionPass", "btnOGenerate",  "btnPAddB",      "btnPAddA",
-                                      "btnPEdit",      "btnPDel",       "btnCopy",       "btnEExp",
-                                      "btnECmd",       "btnHide",       "btnFStayOnTop", "btnScreenshot"};
-    return names;
-}
-
-TQuillabyMain::TQuillabyMain(QWidget* parent)
-    : QMainWindow(parent), m_store(this), m_lists(m_store), m_lock(m_store, *this),
-      m_logon(m_store, m_settings)
-{
-    m_logon.HideToTray = [this] { HideToTray(); };
-    instance = this;
     TemplatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/default.qvd");
     ChooseFileToOpen = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QFileInfo(m_store.DataFile()).absolutePath(),
+        return QFileDialog::getOpenFileName(this, QString(),
+                                            QFileInfo(m_session.Store().DataFile()).absolutePath(),
                                             QStringLiteral("Quillaby Files (*.qvkx)"));
     };
     ChooseFileToSave = [this] {
-        QFileDialog dialog(this, QString(), QFileInfo(m_store.DataFile()).absolutePath(),
+        QFileDialog dialog(this, QString(), QFileInfo(m_session.Store().DataFile()).absolutePath(),
                            QStringLiteral("Quillaby Files (*.qvkx)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("qvkx"));
@@ -147,7 +119,7 @@ TQuillabyMain::TQuillabyMain(QWidget* parent)
         return ShowRenameDialog(name, keywords, this, keywordList);
     };
     EditEntryDialog = [this](caBlock& entry, const QStringList& keywords, bool mode) {
-        return EditEntry(m_store, entry, keywords, mode, this);
+        return EditEntry(m_session.Store(), entry, keywords, mode, this);
     };
     FileNewDialog = [](int& mode, QString& path, QString& password, bool& forceDemo) {
         return ShowFileNewDialog(mode, path, password, forceDemo);
@@ -159,13 +131,6 @@ TQuillabyMain::~TQuillabyMain()
 {
     m_closing = true;
     qApp->removeEventFilter(this);
-    if (instance == this)
-        instance = nullptr;
-}
-
-TQuillabyMain* TQuillabyMain::Instance()
-{
-    return instance;
 }
 
 void TQuillabyMain::FormCreate()
@@ -182,7 +147,7 @@ void TQuillabyMain::FormCreate()
     control->setObjectName(QStringLiteral("control"));
     auto* pgMain = new QWidget(control);
     pgMain->setObjectName(QStringLiteral("pgMain"));
-    pgAdd = new AddWizardPage(m_store, m_lists, control);
+    pgAdd = new AddWizardPage(m_session.Store(), m_session.Lists(), control);
     control->addWidget(pgMain);
     control->addWidget(pgAdd);
     connect(pgAdd, &AddWizardPage::finished, this, [this] {
@@ -255,22 +220,23 @@ void TQuillabyMain::FormCreate()
     connect(main, &MainRibbon::commandTriggered, this, [this](const QString& name) { RunCommand(name); });
     qApp->installEventFilter(this);
 
-    nb->setCurrentIndex(0);
-    m_lock.PendingAction = paNone;
-    m_lock.StartMinimized = false;
-    m_lock.FirstShow = true;
+    ListenToSession();
+    m_session.ShowPage(pgList);
+    m_session.SetPendingAction(paNone);
+    m_session.SetStartMinimized(false);
+    m_session.SetFirstShow(true);
     CloseMode = 999;
-    m_store.UpdateCaption();
+    m_session.UpdateCaption();
     QApplication::setApplicationDisplayName(QStringLiteral("Quillaby"));
 
-    m_settings.PortableIniPath = GetPortableIniPath();
-    m_lock.Locked = true;
+    m_session.Settings().PortableIniPath = GetPortableIniPath();
+    m_session.SetLocked(true);
     SetLockIndicator(true);
-    for (const QString& notice : m_settings.ReadWriteINI(true))
+    for (const QString& notice : m_session.Settings().ReadWriteINI(true))
         ShowInfo(QString(), HtmlText(notice), QString());
-    m_store.SetDataFile(m_settings.DataFile);
-    m_store.SetKeyPhrase(m_settings.KeyPhrase);
-    m_lock.StartMinimized = m_settings.StartMinimized;
+    m_session.Store().SetDataFile(m_session.Settings().DataFile);
+    m_session.Store().SetKeyPhrase(m_session.Settings().KeyPhrase);
+    m_session.SetStartMinimized(m_session.Settings().StartMinimized);
     ApplyButtonStates();
     SetHotKeys(new GlobalHotKeys(this));
     RegisterHotKeys(true);
@@ -371,7 +337,8 @@ void TQuillabyMain::BuildListPage(QWidget* page)
         for (QAction* action : pmCat->actions()) {
             const QAbstractButton* button = main->Button(action->data().toString());
             const bool rename = action->data().toString() == QLatin1String("mnuPmRename");
-            action->setEnabled(rename ? !m_lock.Locked && m_store.FileOpen : button && button->isEnabled());
+            action->setEnabled(rename ? !m_session.Locked() && m_session.Store().FileOpen
+                                      : button && button->isEnabled());
         }
         pmCat->popup(passgrid->viewport()->mapToGlobal(pos));
     });
@@ -513,7 +480,40 @@ void TQuillabyMain::BuildTray()
     }
 }
 
-// ---- Store window ---------------------------------------------------------------------------
+// ---- What the session tells the window ---------------------------------------------------------
+
+void TQuillabyMain::ListenToSession()
+{
+    connect(&m_session, &Session::CaptionChanged, this, &TQuillabyMain::SetCaptions);
+    connect(&m_session, &Session::ReadOnlyNoticeChanged, this, &TQuillabyMain::SetReadOnlyPanel);
+    connect(&m_session, &Session::PageChanged, this, &TQuillabyMain::ShowPage);
+    connect(&m_session, &Session::ListsCleared, this, &TQuillabyMain::ClearGrids);
+    connect(&m_session, &Session::CommandsEnabled, this, &TQuillabyMain::SetButtonsEnabled);
+    connect(&m_session, &Session::LockIndicatorChanged, this, &TQuillabyMain::SetLockIndicator);
+    connect(&m_session, &Session::TrayOpenAndLockShown, this, &TQuillabyMain::ShowTrayOpenAndLock);
+    connect(&m_session, &Session::PasswordCleared, edtPass, &QLineEdit::clear);
+    connect(&m_session, &Session::InfoChanged, lblInfo, &QLabel::setText);
+    connect(&m_session, &Session::PasswordFocusRequested, this, &TQuillabyMain::FocusPassword);
+    connect(&m_session, &Session::HideToTrayRequested, this, &TQuillabyMain::HideToTray);
+    connect(&m_session, &Session::LockedDown, this, &TQuillabyMain::OnLocked);
+    connect(&m_session, &Session::RowsChanged, this, &TQuillabyMain::ShowEntryRows);
+    connect(&m_session, &Session::KeywordRowsChanged, this, &TQuillabyMain::ShowKeywordRows);
+    connect(&m_session, &Session::NoticeRaised, this, [](const Notice& notice) { ShowNotice(notice); });
+    connect(&m_session, &Session::BusyChanged, this, [this](bool busy) {
+        if (!busy && m_closeWhenIdle) {
+            m_closeWhenIdle = false;
+            QMetaObject::invokeMethod(this, &TQuillabyMain::btnExitClick, Qt::QueuedConnection);
+        }
+    });
+    // The lists the session reads on its own (after an accepted password) use the filters as the
+    // window shows them.
+    connect(edtSearch, &QComboBox::currentTextChanged, &m_session, &Session::SetSearchText);
+    connect(cbShowDeleted, &QCheckBox::toggled, &m_session, &Session::SetShowDeleted);
+    connect(&BrowserAccess::Instance(), &BrowserAccess::NoticeRaised, this,
+            [](const QString& text) { ShowInfo(QString(), text, QString()); });
+    // The report, export and import tools are not part of this build; their commands stay
+    // disabled, so no password request for them can be pending (Session::PendingToolAccepted).
+}
 
 void TQuillabyMain::SetReadOnlyPanel(const QString& text)
 {
@@ -525,13 +525,6 @@ void TQuillabyMain::SetCaptions(const QString& caption)
     setWindowTitle(caption);
     if (main)
         main->setWindowTitle(caption);
-}
-
-void TQuillabyMain::ShowPasswordPage()
-{
-    ShowPage(1);
-    lblInfo->clear();
-    edtPass->setFocus();
 }
 
 void TQuillabyMain::ClearGrids()
@@ -551,25 +544,14 @@ void TQuillabyMain::ApplyButtonStates()
 {
     for (const QString& name : main->ButtonNames()) {
         QAbstractButton* button = main->Button(name);
-        button->setEnabled(AvailableCommands().contains(name) && m_buttonStates.value(name, true));
+        button->setEnabled(CommandRules::AvailableCommands().contains(name) &&
+                           m_buttonStates.value(name, true));
     }
 }
-
-// ---- Lock view ------------------------------------------------------------------------------
 
 void TQuillabyMain::ShowPage(int page)
 {
     nb->setCurrentIndex(page);
-}
-
-int TQuillabyMain::CurrentPage() const
-{
-    return nb->currentIndex();
-}
-
-void TQuillabyMain::SetLockedCommandsEnabled(bool enabled)
-{
-    SetButtonsEnabled(lockedCommandSet(), enabled);
 }
 
 void TQuillabyMain::SetLockIndicator(bool locked)
@@ -586,24 +568,20 @@ void TQuillabyMain::ShowTrayOpenAndLock()
     mnuTrayLock->setVisible(true);
 }
 
-QString TQuillabyMain::PasswordText() const
+void TQuillabyMain::FocusPassword(bool onlyWhenShown)
 {
-    return edtPass->text();
+    if (!onlyWhenShown || isVisible())
+        edtPass->setFocus();
 }
 
-void TQuillabyMain::ClearPassword()
+void TQuillabyMain::btnPLockClick()
 {
-    edtPass->clear();
+    m_session.btnPLockClick(edtPass->text());
 }
 
-void TQuillabyMain::SetInfo(const QString& text)
+void TQuillabyMain::btnOkAClick()
 {
-    lblInfo->setText(text);
-}
-
-void TQuillabyMain::FocusPassword()
-{
-    edtPass->setFocus();
+    m_session.btnOkAClick(edtPass->text());
 }
 
 void TQuillabyMain::HideToTray()
@@ -616,28 +594,6 @@ void TQuillabyMain::HideToTray()
     // be found again.
     if (isVisible())
         showMinimized();
-}
-
-void TQuillabyMain::ReloadLists()
-{
-    LoadLists();
-}
-
-void TQuillabyMain::RunPendingTool(int)
-{
-    // The report, export and import tools are not part of this build; their commands stay
-    // disabled, so no password request for them can be pending.
-}
-
-void TQuillabyMain::RestorePreviousFile()
-{
-    m_store.SetDataFile(PrevDataFile);
-    m_store.MasterPassword = m_prevMasterPassword;
-    m_store.AdminM2 = m_prevAdmin[0];
-    m_store.AdminM3 = m_prevAdmin[1];
-    m_store.AdminM4 = m_prevAdmin[2];
-    SetReadOnlyPanel(m_prevReadOnlyPanel);
-    ClearGrids();
 }
 
 void TQuillabyMain::OnLocked()
@@ -661,47 +617,41 @@ void TQuillabyMain::OnLocked()
 
 void TQuillabyMain::LoadLists()
 {
-    m_lists.SearchText = edtSearch->currentText();
-    m_lists.ShowDeleted = cbShowDeleted->isChecked();
-    m_lists.ReadXMLList(true);
-    ShowEntryRows();
-    m_lists.ReadXMLKeywords(true);
-    ShowKeywordRows();
+    m_session.SetSearchText(edtSearch->currentText());
+    m_session.SetShowDeleted(cbShowDeleted->isChecked());
+    m_session.LoadLists();
 }
 
 void TQuillabyMain::ShowEntryRows()
 {
-    passgridModel->SetRows(m_lists.Rows());
-    passgridModel->SetHeaderCaption(m_lists.FilterCaption());
+    passgridModel->SetRows(m_session.Lists().Rows());
+    passgridModel->SetHeaderCaption(m_session.FilterCaption());
 }
 
 void TQuillabyMain::ShowKeywordRows()
 {
-    const QStringList& rows = m_lists.KeywordRows();
+    const QStringList& rows = m_session.Lists().KeywordRows();
     grKeywords->setUpdatesEnabled(false);
     grKeywords->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < rows.size(); ++i)
         grKeywords->setItem(i, 0, new QTableWidgetItem(rows.at(i)));
-    grKeywords->setHorizontalHeaderLabels({m_lists.KeywordsCaption()});
+    grKeywords->setHorizontalHeaderLabels({m_session.KeywordsCaption()});
     grKeywords->setUpdatesEnabled(true);
 }
 
 void TQuillabyMain::edtSearchKeyUp()
 {
-    m_lists.SearchText = edtSearch->currentText();
-    m_lists.ReadXMLList(true);
-    ShowEntryRows();
+    m_session.Search(edtSearch->currentText());
 }
 
 void TQuillabyMain::grKeywordsCellClick(int row, int)
 {
     if (row >= 0) {
         const QString text = grKeywords->item(row, 0) ? grKeywords->item(row, 0)->text() : QString();
-        m_lists.KeywordFilter = text == EntryLists::AllSites() ? QString() : text;
-        m_lists.SearchText = edtSearch->currentText();
-        m_lists.ReadXMLList(true);
+        m_session.SetKeywordFilter(text == EntryLists::AllSites() ? QString() : text);
+        m_session.Search(edtSearch->currentText());
+        return;
     }
-    m_lists.ShowFilterCaption(m_lists.KeywordFilter, static_cast<int>(m_lists.Rows().size()));
     ShowEntryRows();
 }
 
@@ -710,9 +660,7 @@ void TQuillabyMain::gridlinkSortChanged(int column, Qt::SortOrder order)
     if (column != EntryTableModel::gridlink)
         return;
     const int selected = SelectedId();
-    m_lists.EntriesAscending = order == Qt::AscendingOrder;
-    m_lists.SortRows();
-    ShowEntryRows();
+    m_session.SortEntries(order == Qt::AscendingOrder);
     if (selected != 0)
         SelectEntryRow(selected);
 }
@@ -722,8 +670,8 @@ void TQuillabyMain::cbShowDeletedClick()
     const int selected = SelectedId();
     LoadLists();
     const QString id = QString::number(selected);
-    for (int row = 0; row < m_lists.Rows().size(); ++row) {
-        if (m_lists.Rows().at(row).id == id)
+    for (int row = 0; row < m_session.Lists().Rows().size(); ++row) {
+        if (m_session.Lists().Rows().at(row).id == id)
             passgrid->selectRow(row);
     }
 }
@@ -791,62 +739,55 @@ bool TQuillabyMain::CreateFromTemplate()
 void TQuillabyMain::WMAfterShow()
 {
     try {
-        if (!QFileInfo::exists(m_store.DataFile()))
-            m_store.SetDataFile(QString());
-        if (!m_store.DataFile().trimmed().isEmpty()) {
+        if (!QFileInfo::exists(m_session.Store().DataFile()))
+            m_session.Store().SetDataFile(QString());
+        if (!m_session.Store().DataFile().trimmed().isEmpty()) {
             LoadLists();
-            if (m_lock.FirstShow && !m_store.MasterPassword.isEmpty()) {
-                m_lock.Locked = true;
-                m_lock.btnPLockClick();
+            if (m_session.FirstShow() && !m_session.Store().MasterPassword.isEmpty()) {
+                m_session.SetLocked(true);
+                btnPLockClick();
                 return;
             }
-            if (m_lock.FirstShow) {
+            if (m_session.FirstShow()) {
                 // A file without a master password has nothing to lock behind: its list is open.
-                if (m_store.MasterPassword.isEmpty())
-                    UnlockWithoutPassword();
-                if (m_lock.StartMinimized)
+                if (m_session.Store().MasterPassword.isEmpty())
+                    m_session.UnlockWithoutPassword();
+                if (m_session.StartMinimized())
                     HideToTray();
-                m_lock.FirstShow = false;
+                m_session.SetFirstShow(false);
             }
-            m_store.UpdateCaption();
+            m_session.UpdateCaption();
             return;
         }
-        if (!m_lock.FirstShow) {
-            m_store.UpdateCaption();
+        if (!m_session.FirstShow()) {
+            m_session.UpdateCaption();
             return;
         }
         const QString defaultFile = DefaultDataFile();
         if (QFileInfo::exists(defaultFile)) {
-            m_store.SetDataFile(defaultFile);
+            m_session.Store().SetDataFile(defaultFile);
             LoadLists();
-            if (!m_store.MasterPassword.isEmpty()) {
-                m_lock.Locked = true;
-                m_lock.btnPLockClick();
+            if (!m_session.Store().MasterPassword.isEmpty()) {
+                m_session.SetLocked(true);
+                btnPLockClick();
             } else {
-                UnlockWithoutPassword();
+                m_session.UnlockWithoutPassword();
             }
-            m_lock.FirstShow = false;
-            m_store.UpdateCaption();
+            m_session.SetFirstShow(false);
+            m_session.UpdateCaption();
             return;
         }
         if (!CreateFromTemplate())
             return;
-        m_store.SetDataFile(defaultFile);
+        m_session.Store().SetDataFile(defaultFile);
         edtData->setText(defaultFile);
-        m_lock.Locked = true;
-        m_lock.btnPLockClick();
-        ShowPage(2);
+        m_session.SetLocked(true);
+        btnPLockClick();
+        m_session.ShowPage(pgFirstPassword);
         edtNew->setFocus();
     } catch (const StoreError& error) {
         ShowInfo(QString(), HtmlText(error.message()), QString());
     }
-}
-
-void TQuillabyMain::UnlockWithoutPassword()
-{
-    m_lock.Locked = false;
-    SetLockIndicator(false);
-    SetLockedCommandsEnabled(true);
 }
 
 void TQuillabyMain::btnApplyClick()
@@ -857,18 +798,10 @@ void TQuillabyMain::btnApplyClick()
         edtNew->setFocus();
         return;
     }
-    m_lock.Locked = true;
-    m_lock.btnPLockClick();
-    m_store.FileOpen = true;
-    m_store.MasterPassword = edtNew->text();
-    m_store.SetDataFile(edtData->text());
-    m_lists.ReadXMLList(false);
-    m_store.UpdateFileState();
-    LoadLists();
+    const QString password = edtNew->text();
     edtNew->clear();
     edtNew2->clear();
-    m_lock.Locked = true;
-    m_lock.btnPLockClick();
+    m_session.StartFileWithPassword(edtData->text(), password);
 }
 
 void TQuillabyMain::WMCloseRequest()
@@ -905,8 +838,8 @@ void TQuillabyMain::ListenForSecondInstance(SingleInstance* single)
 bool TQuillabyMain::FormCloseQuery()
 {
     if (CloseMode == 999) {
-        if (!m_lock.Locked)
-            m_lock.btnPLockClick();
+        if (!m_session.Locked())
+            btnPLockClick();
         HideToTray();
         return false;
     }
@@ -916,6 +849,13 @@ bool TQuillabyMain::FormCloseQuery()
 
 void TQuillabyMain::closeEvent(QCloseEvent* event)
 {
+    // A log-on still waiting for its page is let finish; an end asked for meanwhile comes after it.
+    if (m_session.Busy()) {
+        if (CloseMode != 999)
+            m_closeWhenIdle = true;
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
@@ -932,13 +872,13 @@ void TQuillabyMain::FormClose()
 {
     // Each step on its own, so that one failing does not stop the others.
     try {
-        m_lists.ReadXMLList(false);
+        m_session.SaveLists();
     } catch (const StoreError&) {
     }
-    m_settings.DataFile = m_store.DataFile();
+    m_session.Settings().DataFile = m_session.Store().DataFile();
     // The old settings file stays whole when the new one cannot be written; the user hears of it,
     // except at the end of the session, where a message box would hold up the log-out.
-    const QStringList notices = m_settings.ReadWriteINI(false);
+    const QStringList notices = m_session.Settings().ReadWriteINI(false);
     if (!m_endingSession) {
         for (const QString& notice : notices)
             ShowInfo(QString(), HtmlText(notice), QString());
@@ -969,6 +909,10 @@ bool TQuillabyMain::RunCommand(const QString& name)
 {
     QAbstractButton* button = main->Button(name);
     if (button == nullptr || !button->isEnabled())
+        return false;
+    // While a log-on waits for its page in a nested event loop no other command runs; Exit waits
+    // for it to end.
+    if (m_session.Busy() && name != QLatin1String("btnExit"))
         return false;
     static const QHash<QString, void (TQuillabyMain::*)()> commands = {
         {"btnPLock", &TQuillabyMain::btnPLockClick},   {"btnFNew", &TQuillabyMain::btnFNewClick},
@@ -1016,26 +960,28 @@ bool TQuillabyMain::RunCommand(const QString& name)
 void TQuillabyMain::btnPLogonClick(bool submit)
 {
     // The log-on fills the entry's password into a page: not while the list is locked.
-    if (m_lock.Locked)
+    if (m_session.Locked())
         return;
     const int id = SelectedId();
     if (id == 0) {
         ShowSelectItemHint();
         return;
     }
-    m_logon.Logon(id, submit);
+    m_session.LogonEntry(id, submit);
 }
 
 void TQuillabyMain::btnOptionPassClick()
 {
     // The master password is changed only from an unlocked list.
-    if (m_lock.Locked)
+    if (m_session.Locked())
         return;
     FlushKeyMessages();
     FlushKeyMessages();
-    ShowPropertiesDialog(m_store.MasterPassword, m_store.AdminM2, m_store.AdminM3, m_store.AdminM4,
-                         m_lists.EntryCount, m_lists.DeletedCount, m_lists.KeywordCount, m_store.DataFile());
-    m_lists.ReadXMLList(false);
+    ShowPropertiesDialog(m_session.Store().MasterPassword, m_session.Store().AdminM2,
+                         m_session.Store().AdminM3, m_session.Store().AdminM4, m_session.Lists().EntryCount(),
+                         m_session.Lists().DeletedCount(), m_session.Lists().KeywordCount(),
+                         m_session.Store().DataFile());
+    m_session.SaveLists();
 }
 
 bool TQuillabyMain::SelectEntryRow(int id)
@@ -1068,7 +1014,7 @@ bool TQuillabyMain::ReadEntry(int id, caBlock& entry)
 {
     entry.Read = 1;
     entry.NodeIndex = id;
-    if (m_store.ReadWriteXMLBlock(entry))
+    if (m_session.Store().ReadWriteXMLBlock(entry))
         return true;
     ShowInfo(QString(), QStringLiteral("The selected entry no longer exists; nothing was changed."),
              QString());
@@ -1088,7 +1034,7 @@ bool TQuillabyMain::ReadSelectedEntry(caBlock& entry)
 
 void TQuillabyMain::btnPAddAClick(bool fromHotKey)
 {
-    if (!m_store.FileOpen || m_lock.Locked)
+    if (!m_session.Store().FileOpen || m_session.Locked())
         return;
     GetUnicKeywordsList(KeywordList);
     caBlock entry;
@@ -1097,11 +1043,11 @@ void TQuillabyMain::btnPAddAClick(bool fromHotKey)
     entry.New = true;
     entry.Deleted = false;
     // A lock that came while the editor was open keeps its result out of the file.
-    if (EditEntryDialog(entry, KeywordList, fromHotKey) && !m_lock.Locked) {
+    if (EditEntryDialog(entry, KeywordList, fromHotKey) && !m_session.Locked()) {
         entry.Read = 0;
         entry.New = true;
         entry.Deleted = false;
-        m_store.ReadWriteXMLBlock(entry);
+        m_session.Store().ReadWriteXMLBlock(entry);
         LoadLists();
     }
     ShowEntryRows();
@@ -1111,7 +1057,7 @@ void TQuillabyMain::btnPAddAClick(bool fromHotKey)
 
 void TQuillabyMain::btnPEditClick()
 {
-    if (EditGuard || !m_store.FileOpen || m_lock.Locked)
+    if (EditGuard || !m_session.Store().FileOpen || m_session.Locked())
         return;
     const int row = passgrid->currentIndex().isValid() ? passgrid->currentIndex().row() : -1;
     caBlock entry;
@@ -1122,25 +1068,25 @@ void TQuillabyMain::btnPEditClick()
     entry.New = false;
     entry.Deleted = false;
     GetUnicKeywordsList(KeywordList);
-    if (EditEntryDialog(entry, KeywordList, true) && !m_lock.Locked) {
+    if (EditEntryDialog(entry, KeywordList, true) && !m_session.Locked()) {
         entry.Read = 0;
         entry.New = false;
         entry.Deleted = false;
-        if (m_store.ReadWriteXMLBlock(entry) && row >= 0) {
-            m_lists.UpdateRow(row, entry);
-            passgridModel->UpdateRow(row, m_lists.Rows().at(row));
+        if (m_session.Store().ReadWriteXMLBlock(entry) && row >= 0) {
+            m_session.Lists().UpdateRow(row, entry);
+            passgridModel->UpdateRow(row, m_session.Lists().Rows().at(row));
         }
     }
     EditGuard = true;
     main->Button(QStringLiteral("btnPEdit"))->setDown(false);
     EditGuard = false;
-    m_lists.ReadXMLKeywords(true);
+    m_session.Lists().ReadXMLKeywords(true);
     ShowKeywordRows();
 }
 
 void TQuillabyMain::btnPDelClick()
 {
-    if (!m_store.FileOpen || m_lock.Locked)
+    if (!m_session.Store().FileOpen || m_session.Locked())
         return;
     const QList<int> ids = SelectedIdsFromLast();
     if (ids.isEmpty()) {
@@ -1154,7 +1100,7 @@ void TQuillabyMain::btnPDelClick()
             caBlock entry;
             entry.Deleted = true;
             entry.NodeIndex = id;
-            m_store.ReadWriteXMLBlock(entry);
+            m_session.Store().ReadWriteXMLBlock(entry);
         }
     }
     LoadLists();
@@ -1164,7 +1110,7 @@ void TQuillabyMain::btnCopyClick()
 {
     // Each command that reads or changes entries refuses a locked list itself, whatever state
     // its button was left in.
-    if (EditGuard || m_lock.Locked)
+    if (EditGuard || m_session.Locked())
         return;
     caBlock entry;
     if (!ReadSelectedEntry(entry))
@@ -1173,18 +1119,19 @@ void TQuillabyMain::btnCopyClick()
     entry.Read = 0;
     entry.New = true;
     entry.Deleted = false;
-    m_store.ReadWriteXMLBlock(entry);
+    m_session.Store().ReadWriteXMLBlock(entry);
     LoadLists();
 }
 
 void TQuillabyMain::btnEExpClick()
 {
-    if (EditGuard || m_lock.Locked)
+    if (EditGuard || m_session.Locked())
         return;
     const int id = SelectedId();
     ShellRequest request;
     if (id == 0) {
-        request.file = m_settings.UseExternalExplorer ? m_settings.ExplorerExe : GetMyDocumentsPath();
+        request.file = m_session.Settings().UseExternalExplorer ? m_session.Settings().ExplorerExe
+                                                                : GetMyDocumentsPath();
         StartProgram(request);
         ShowSelectItemHint();
         return;
@@ -1194,9 +1141,9 @@ void TQuillabyMain::btnEExpClick()
         return;
     const QString folder = EntryFolder(entry);
     request.workingFolder = folder;
-    if (m_settings.UseExternalExplorer) {
-        request.file = m_settings.ExplorerExe;
-        request.arguments = ExplorerArguments(m_settings.ExplorerParams, folder);
+    if (m_session.Settings().UseExternalExplorer) {
+        request.file = m_session.Settings().ExplorerExe;
+        request.arguments = ExplorerArguments(m_session.Settings().ExplorerParams, folder);
     } else {
         // The folder itself goes to the desktop's file manager.
         request.file = folder;
@@ -1208,7 +1155,7 @@ void TQuillabyMain::btnScreenshotClick()
 {
     // The selected entry's address; a locked list gives none, and the dialog opens empty.
     QString url;
-    if (const int id = m_lock.Locked ? 0 : SelectedId(); id != 0) {
+    if (const int id = m_session.Locked() ? 0 : SelectedId(); id != 0) {
         caBlock entry;
         if (!ReadEntry(id, entry))
             return;
@@ -1219,7 +1166,7 @@ void TQuillabyMain::btnScreenshotClick()
 
 void TQuillabyMain::btnECmdClick()
 {
-    if (EditGuard || m_lock.Locked)
+    if (EditGuard || m_session.Locked())
         return;
     const int id = SelectedId();
     ShellRequest request;
@@ -1236,7 +1183,7 @@ void TQuillabyMain::btnECmdClick()
 
 void TQuillabyMain::btnPAddBClick()
 {
-    if (!m_store.FileOpen || m_lock.Locked)
+    if (!m_session.Store().FileOpen || m_session.Locked())
         return;
     FlushKeyMessages();
     control->setCurrentWidget(pgAdd);
@@ -1246,7 +1193,7 @@ void TQuillabyMain::btnPAddBClick()
 void TQuillabyMain::mnuPmRenameClick()
 {
     // Renaming changes an entry: refused, as its neighbours are, while the list is locked.
-    if (EditGuard || m_lock.Locked || !m_store.FileOpen)
+    if (EditGuard || m_session.Locked() || !m_session.Store().FileOpen)
         return;
     caBlock entry;
     if (!ReadSelectedEntry(entry))
@@ -1256,7 +1203,7 @@ void TQuillabyMain::mnuPmRenameClick()
         entry.Read = 0;
         entry.New = false;
         entry.Deleted = false;
-        m_store.ReadWriteXMLBlock(entry);
+        m_session.Store().ReadWriteXMLBlock(entry);
     }
     LoadLists();
 }
@@ -1279,37 +1226,6 @@ void TQuillabyMain::btnHSaverClick()
     QProcess::startDetached(QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")});
 }
 
-void TQuillabyMain::OpenExistingFile(const QString& path)
-{
-    // A file that cannot be read is no file to ask a password for, nor to write into: the open
-    // file stays as it is.
-    if (!m_store.CanRead(path)) {
-        ShowInfo(QString(),
-                 QStringLiteral("The file could not be read as a Quillaby data file. It was left "
-                                "untouched, and the open file stays open."),
-                 HtmlText(path));
-        return;
-    }
-    // The file is asked for its own password; a refusal puts the previous file back whole.
-    PrevDataFile = m_store.DataFile();
-    m_prevMasterPassword = m_store.MasterPassword;
-    m_prevAdmin[0] = m_store.AdminM2;
-    m_prevAdmin[1] = m_store.AdminM3;
-    m_prevAdmin[2] = m_store.AdminM4;
-    m_prevReadOnlyPanel = stsbr[6]->text();
-    // The grids stay empty (UpdateFileState clears them): the entries are loaded once the
-    // password is accepted.
-    m_store.FileOpen = true;
-    m_lock.Locked = true;
-    m_store.UpdateFileState();
-    m_store.SetDataFile(path);
-    m_store.ReadXMLAdmin();
-    m_lock.btnPLockClick();
-    SetLockIndicator(true);
-    m_lock.PendingAction = paOpenFile;
-    ShowPasswordPage();
-}
-
 void TQuillabyMain::btnFNewClick()
 {
     int mode = 0;
@@ -1317,34 +1233,24 @@ void TQuillabyMain::btnFNewClick()
     QString password;
     bool forceDemo = false;
     if (!FileNewDialog(mode, path, password, forceDemo)) {
-        m_store.UpdateCaption();
+        m_session.UpdateCaption();
         return;
     }
     // A path that already holds a file is opened with its own password, never re-keyed.
     if (mode == 0 && QFileInfo::exists(path))
         mode = 1;
     if (mode == 0) {
-        m_store.FileOpen = true;
-        m_store.MasterPassword = password;
-        m_store.AdminM2.clear();
-        m_store.AdminM3.clear();
-        m_store.AdminM4.clear();
-        m_lock.Locked = false;
-        m_store.SetDataFile(path);
-        m_lists.ReadXMLList(false);
-        m_store.UpdateFileState();
-        LoadLists();
-        m_store.UpdateCaption();
+        m_session.CreateFile(path, password);
         return;
     }
     if (mode == 1) {
-        OpenExistingFile(path);
+        m_session.OpenFile(path);
         return;
     }
     const QString defaultFile = DefaultDataFile();
     const bool exists = QFileInfo::exists(defaultFile);
     if (exists && !forceDemo) {
-        OpenExistingFile(defaultFile);
+        m_session.OpenFile(defaultFile);
         return;
     }
     if (exists && AskYesNo(QString(),
@@ -1354,16 +1260,16 @@ void TQuillabyMain::btnFNewClick()
         return;
     if (!CreateFromTemplate())
         return;
-    m_store.SetDataFile(defaultFile);
-    m_store.MasterPassword.clear();
-    m_store.AdminM2.clear();
-    m_store.AdminM3.clear();
-    m_store.AdminM4.clear();
-    m_store.UpdateFileState();
-    m_lock.Locked = true;
-    m_lock.btnPLockClick();
+    m_session.Store().SetDataFile(defaultFile);
+    m_session.Store().MasterPassword.clear();
+    m_session.Store().AdminM2.clear();
+    m_session.Store().AdminM3.clear();
+    m_session.Store().AdminM4.clear();
+    m_session.UpdateFileState();
+    m_session.SetLocked(true);
+    btnPLockClick();
     edtData->setText(defaultFile);
-    ShowPage(2);
+    m_session.ShowPage(pgFirstPassword);
     edtNew->setFocus();
 }
 
@@ -1372,28 +1278,24 @@ void TQuillabyMain::btnFOpenClick()
     const QString path = ChooseFileToOpen();
     if (path.isEmpty())
         return;
-    OpenExistingFile(path);
+    m_session.OpenFile(path);
 }
 
 void TQuillabyMain::btnFSaveClick()
 {
     const QString path = ChooseFileToSave();
-    if (path.isEmpty() || path == m_store.DataFile())
+    if (path.isEmpty() || path == m_session.Store().DataFile())
         return;
     if (QFileInfo::exists(path) &&
         AskYesNo(QString(), HtmlText(path) + QStringLiteral(" already exists. Do you want to replace it?"),
                  QString()) != 1)
         return;
-    m_store.SaveAs(path);
-    m_store.UpdateCaption();
+    m_session.SaveAs(path);
 }
 
 void TQuillabyMain::btnFCloseClick()
 {
-    m_store.SetDataFile(QString());
-    m_store.FileOpen = false;
-    m_store.UpdateFileState();
-    m_store.UpdateCaption();
+    m_session.CloseFile();
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
@@ -1493,8 +1395,10 @@ void TQuillabyMain::mnuTrayOpenClick()
 
 void TQuillabyMain::mnuTrayLockClick()
 {
+    if (m_session.Busy())
+        return;
     // A locked list comes back with its password page.
-    if (m_lock.Locked)
+    if (m_session.Locked())
         mnuTrayOpenClick();
     btnPLockClick();
 }
@@ -1502,7 +1406,7 @@ void TQuillabyMain::mnuTrayLockClick()
 void TQuillabyMain::pmToolsPopup()
 {
     m_trayMenu->RemoveKeywordItems();
-    if (m_lock.Locked)
+    if (m_session.Locked())
         return;
     QStringList keywordRows;
     GetUnicKeywordsList(keywordRows);
@@ -1512,11 +1416,11 @@ void TQuillabyMain::pmToolsPopup()
     m_trayMenu->AddKeywordItems(keywordRows);
     try {
         QList<TrayEntry> entries;
-        const KeptDocument kept(m_store);
-        const int count = m_store.ReadXMLCount();
+        const KeptDocument kept(m_session.Store());
+        const int count = m_session.Store().ReadXMLCount();
         for (int i = 0; i < count; ++i) {
             caBlock entry;
-            if (!m_store.ReadXMLData(i, entry))
+            if (!m_session.Store().ReadXMLData(i, entry))
                 break;
             entries.append({entry.id, entry.name, entry.keywords});
         }
@@ -1529,10 +1433,10 @@ void TQuillabyMain::pmToolsPopup()
 void TQuillabyMain::LogonFromTray(int id, bool submit)
 {
     // An item of a menu built while the list was open is no way past the lock.
-    if (!m_store.FileOpen || m_lock.Locked)
+    if (!m_session.Store().FileOpen || m_session.Locked() || m_session.Busy())
         return;
     try {
-        m_logon.Logon(id, submit, LogonRoad::TrayWaits);
+        m_session.LogonEntry(id, submit, LogonRoad::TrayWaits);
     } catch (const StoreError& error) {
         ShowInfo(QString(), HtmlText(error.message()), QString());
     }
@@ -1579,10 +1483,10 @@ void TQuillabyMain::RegisterHotKeys(bool doRegister)
 
 void TQuillabyMain::WMHotKey(int id)
 {
-    if (id == 0 || (id != HotKeyAtom && id != HotKeyAddAtom))
+    if (id == 0 || (id != HotKeyAtom && id != HotKeyAddAtom) || m_session.Busy())
         return;
     ShowFromTray();
-    if (id != HotKeyAddAtom || m_lock.Locked)
+    if (id != HotKeyAddAtom || m_session.Locked())
         return;
     ForceForegroundWindow(this, true);
     try {
@@ -1647,7 +1551,7 @@ void TQuillabyMain::mainMinButtonClick()
 
 bool TQuillabyMain::WMGetSysCommand()
 {
-    m_lock.FirstShow = false;
+    m_session.SetFirstShow(false);
     if (!MinimizeNoticeWanted(UserRegistry()))
         return true;
     const QScopedValueRollback<bool> noticeUp(m_ignoreHide, true);

@@ -1,14 +1,10 @@
 // The main window: the ribbon, the entry list with its search and keyword panes, the lock and
-// first-password pages, the status bar, start-up and closing, and the file commands. It owns the
-// entry store and is the window the store speaks to.
+// first-password pages, the status bar, start-up and closing, and the file commands. It stands on
+// the session, which owns the data file, the lists, the lock and the log-on, and shows what the
+// session tells it.
 #pragma once
 
-#include "logon/LogonRoad.h"
-#include "main/MainLock.h"
-#include "store/EntryLists.h"
-#include "store/EntryStore.h"
-#include "store/Settings.h"
-#include "store/StoreWindow.h"
+#include "app/Session.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -32,25 +28,20 @@ class SingleInstance;
 class TrayMenu;
 class TvaButton;
 
-class TQuillabyMain : public QMainWindow, public StoreWindow, public LockView
+class TQuillabyMain : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // The commands whose Parts are built; every other ribbon button stays disabled.
-    static const QStringList& AvailableCommands();
-
     explicit TQuillabyMain(QWidget* parent = nullptr);
     ~TQuillabyMain() override;
 
-    // The one main window, through which dialogs and tools reach the store.
-    static TQuillabyMain* Instance();
-
-    EntryStore& Store() { return m_store; }
-    EntryLists& Lists() { return m_lists; }
-    MainSettings& Settings() { return m_settings; }
-    MainLock& Lock() { return m_lock; }
-    LogonRoad& Logon() { return m_logon; }
+    // The session the window stands on; dialogs and tools take it.
+    ::Session& Session() { return m_session; }
+    EntryStore& Store() { return m_session.Store(); }
+    EntryLists& Lists() { return m_session.Lists(); }
+    MainSettings& Settings() { return m_session.Settings(); }
+    LogonRoad& Logon() { return m_session.Logon(); }
     MainRibbon* Ribbon() const { return main; }
 
     // Runs a command by its button name, as a click or a shortcut would; refused, like a click on
@@ -70,37 +61,9 @@ public:
 
     // The data-file template a first start copies; beside the program unless a test moves it.
     QString TemplatePath;
-    QString PrevDataFile;
     int CloseMode = 999;
     bool EditGuard = false;
     QStringList KeywordList;
-
-    // StoreWindow
-    void SetReadOnlyPanel(const QString& text) override;
-    void SetCaptions(const QString& caption) override;
-    bool IsLocked() const override { return m_lock.Locked; }
-    void ClearPendingAction() override { m_lock.PendingAction = paNone; }
-    void ShowListPage() override { ShowPage(0); }
-    void ShowPasswordPage() override;
-    void ClearGrids() override;
-    void SetButtonsEnabled(const QStringList& buttonNames, bool enabled) override;
-
-    // LockView
-    void ShowPage(int page) override;
-    int CurrentPage() const override;
-    void SetLockedCommandsEnabled(bool enabled) override;
-    void SetLockIndicator(bool locked) override;
-    void ShowTrayOpenAndLock() override;
-    QString PasswordText() const override;
-    void ClearPassword() override;
-    void SetInfo(const QString& text) override;
-    void FocusPassword() override;
-    bool WindowVisible() const override { return isVisible(); }
-    void HideToTray() override;
-    void ReloadLists() override;
-    void RunPendingTool(int action) override;
-    void RestorePreviousFile() override;
-    void OnLocked() override;
 
     // Controls addressed by name.
     QStackedWidget* control = nullptr;
@@ -171,9 +134,9 @@ public slots:
     void WMActivateInstance();
     void WMQueryEndSession();
     void btnApplyClick();
-    void btnPLockClick() { m_lock.btnPLockClick(); }
-    void btnOkAClick() { m_lock.btnOkAClick(); }
-    void btnCancelAClick() { m_lock.btnCancelAClick(); }
+    void btnPLockClick();
+    void btnOkAClick();
+    void btnCancelAClick() { m_session.btnCancelAClick(); }
     // Logon and "Logon and Submit" for the selected entry.
     void btnPLogonClick(bool submit);
     void btnOptionPassClick();
@@ -249,20 +212,25 @@ private:
     void FocusShownPasswordPage();
     // Copies the template onto the default data file; false (after its notice) when it cannot.
     bool CreateFromTemplate();
-    void OpenExistingFile(const QString& path);
-    void UnlockWithoutPassword();
     void ApplyButtonStates();
+    void ListenToSession();
+    // What the session tells the window.
+    void SetReadOnlyPanel(const QString& text);
+    void SetCaptions(const QString& caption);
+    void ShowPage(int page);
+    void ClearGrids();
+    void SetButtonsEnabled(const QStringList& buttonNames, bool enabled);
+    void SetLockIndicator(bool locked);
+    void ShowTrayOpenAndLock();
+    void FocusPassword(bool onlyWhenShown);
+    void HideToTray();
+    void OnLocked();
 
-    EntryStore m_store;
-    EntryLists m_lists;
-    MainSettings m_settings;
-    MainLock m_lock;
-    LogonRoad m_logon;
+    ::Session m_session;
     QTimer* m_clock = nullptr;
     // Whether each ribbon button would be enabled by the file and lock rules; the window shows
     // it enabled only when its command is built as well.
     QHash<QString, bool> m_buttonStates;
-    QString m_prevMasterPassword;
     TrayMenu* m_trayMenu = nullptr;
     GlobalHotKeys* m_hotKeys = nullptr;
     // Said once a run: a hot key is set, but this desktop offers no global keys.
@@ -270,6 +238,8 @@ private:
     // Set once a close is allowed: the window's hiding is then no request to minimise it.
     bool m_closing = false;
     bool m_endingSession = false;
+    // Exit came while a log-on was under way: the window closes once it has ended.
+    bool m_closeWhenIdle = false;
     // Set while the notice is up or the window is re-created: its hiding and minimising then are
     // no requests of the user either.
     bool m_ignoreHide = false;
@@ -277,7 +247,4 @@ private:
     bool m_recreating = false;
     // The capture's done page has made the window top-most until the wizard ends.
     bool m_topmostForWizard = false;
-    QString m_prevAdmin[3];
-    // The read-only notice of the file before Open, which reading the opened file replaced.
-    QString m_prevReadOnlyPanel;
 };

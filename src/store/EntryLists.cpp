@@ -51,17 +51,17 @@ void EntryLists::ReadXMLList(bool read)
         m_rows.clear();
         const pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
         if (list) {
-            EntryCount = 0;
-            DeletedCount = 0;
-            const QString search = AsciiUpperCase(SearchText);
+            m_entryCount = 0;
+            m_deletedCount = 0;
+            const QString search = AsciiUpperCase(m_searchText);
             for (pugi::xml_node link = DataDocument::FirstLink(list); link;
                  link = DataDocument::NextLink(link)) {
-                ++EntryCount;
+                ++m_entryCount;
                 const QString name = DataDocument::AttributeText(link, "name");
                 if (!search.isEmpty() && !AsciiUpperCase(name).contains(search))
                     continue;
-                if (!KeywordFilter.isEmpty() &&
-                    !hasKeyword(DataDocument::AttributeText(link, "keywords"), KeywordFilter))
+                if (!m_keywordFilter.isEmpty() &&
+                    !hasKeyword(DataDocument::AttributeText(link, "keywords"), m_keywordFilter))
                     continue;
                 const QString id = DataDocument::AttributeText(link, "id");
                 if (id.isEmpty())
@@ -80,7 +80,6 @@ void EntryLists::ReadXMLList(bool read)
         m_store.WriteAdmin(document.Root());
         m_store.SaveDocument(document);
     }
-    ShowFilterCaption(KeywordFilter, static_cast<int>(m_rows.size()));
     SortRows();
 }
 
@@ -88,18 +87,17 @@ void EntryLists::ReadXMLKeywords(bool read)
 {
     m_store.FileOpen = true;
     m_keywordRows = {AllSites()};
-    m_lockHint = QStringLiteral("Unlocked\r\n\r\nShortcut: Ctrl+U");
     QString all;
     if (read) {
         const std::shared_ptr<const DataDocument> document = m_store.File().ReadShared();
         const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
         for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
             const bool deleted = TextToFlag(DataDocument::AttributeText(link, "Deleted"));
-            if (ShowDeleted || !deleted)
+            if (m_showDeleted || !deleted)
                 all += QLatin1Char(',') + DataDocument::AttributeText(link, "keywords");
         }
     }
-    KeywordCount = 0;
+    m_keywordCount = 0;
     SortKeywords(all);
     for (const QString& piece : all.split(QLatin1Char(','))) {
         const QString keyword = TrimBlanksAndControls(piece);
@@ -107,18 +105,7 @@ void EntryLists::ReadXMLKeywords(bool read)
             m_keywordRows.push_back(keyword);
     }
     SortKeywordRows();
-    KeywordCount = static_cast<int>(m_keywordRows.size()) - 1;
-    m_keywordsCaption = QStringLiteral("Keywords (%1)").arg(KeywordCount);
-}
-
-QString EntryLists::ShowFilterCaption(const QString& keyword, int count)
-{
-    if (!keyword.trimmed().isEmpty() && keyword != AllSites())
-        m_filterCaption =
-            QStringLiteral("Shortcuts Filtered by Keyword: %1 (%2 items) ").arg(keyword).arg(count);
-    else
-        m_filterCaption = QStringLiteral("No Filter is in effect ");
-    return m_filterCaption;
+    m_keywordCount = static_cast<int>(m_keywordRows.size()) - 1;
 }
 
 void EntryLists::SetRowHint(int row, const QString& hint)
@@ -142,13 +129,13 @@ void EntryLists::UpdateRow(int row, const caBlock& entry)
 void EntryLists::SortRows()
 {
     std::stable_sort(m_rows.begin(), m_rows.end(), [this](const EntryRow& a, const EntryRow& b) {
-        return EntriesAscending ? caseInsensitiveLess(a.name, b.name) : caseInsensitiveLess(b.name, a.name);
+        return m_entriesAscending ? caseInsensitiveLess(a.name, b.name) : caseInsensitiveLess(b.name, a.name);
     });
 }
 
 void EntryLists::SortKeywordRows()
 {
     std::stable_sort(m_keywordRows.begin(), m_keywordRows.end(), [this](const QString& a, const QString& b) {
-        return KeywordsAscending ? caseInsensitiveLess(a, b) : caseInsensitiveLess(b, a);
+        return m_keywordsAscending ? caseInsensitiveLess(a, b) : caseInsensitiveLess(b, a);
     });
 }

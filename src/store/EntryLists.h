@@ -1,5 +1,5 @@
-// The rows of the entry list and the keyword list, their captions and counts, built from the
-// data file. The grids that show them belong to the main window.
+// The rows of the entry list and the keyword list and their counts, built from the data file.
+// The grids that show them, and their captions, belong to the windows.
 #pragma once
 
 #include "store/caBlock.h"
@@ -24,24 +24,27 @@ public:
 
     explicit EntryLists(EntryStore& store);
 
-    // Filters and sort directions, set by the window.
-    QString SearchText;
-    QString KeywordFilter;
-    bool ShowDeleted = false;
-    bool EntriesAscending = true;
-    bool KeywordsAscending = true;
+    // Filters and sort directions, kept for the next read.
+    const QString& SearchText() const { return m_searchText; }
+    void SetSearchText(const QString& text) { m_searchText = text; }
+    const QString& KeywordFilter() const { return m_keywordFilter; }
+    void SetKeywordFilter(const QString& keyword) { m_keywordFilter = keyword; }
+    bool ShowDeleted() const { return m_showDeleted; }
+    void SetShowDeleted(bool show) { m_showDeleted = show; }
+    bool EntriesAscending() const { return m_entriesAscending; }
+    void SetEntriesAscending(bool ascending) { m_entriesAscending = ascending; }
+    bool KeywordsAscending() const { return m_keywordsAscending; }
+    void SetKeywordsAscending(bool ascending) { m_keywordsAscending = ascending; }
 
     // Counts for the properties dialog.
-    int EntryCount = 0;
-    int DeletedCount = 0;
-    int KeywordCount = 0;
+    int EntryCount() const { return m_entryCount; }
+    int DeletedCount() const { return m_deletedCount; }
+    int KeywordCount() const { return m_keywordCount; }
 
     // Read: refills the entry rows and reads the admin block. Not read: writes the admin block
-    // and saves the file. Both redo the filter caption and the sort.
+    // and saves the file. Both redo the sort.
     void ReadXMLList(bool read);
     void ReadXMLKeywords(bool read);
-    // Sets and returns the entry list's header caption.
-    QString ShowFilterCaption(const QString& keyword, int count);
     void SetRowHint(int row, const QString& hint);
     // An edited entry's row, refreshed in place: name, id, hint and the summary with the
     // last-visit day.
@@ -52,10 +55,6 @@ public:
 
     const QVector<EntryRow>& Rows() const { return m_rows; }
     const QStringList& KeywordRows() const { return m_keywordRows; }
-    const QString& FilterCaption() const { return m_filterCaption; }
-    const QString& KeywordsCaption() const { return m_keywordsCaption; }
-    // The lock button's hint, which the keyword routine resets.
-    const QString& LockHint() const { return m_lockHint; }
 
 private:
     void SortKeywordRows();
@@ -63,7 +62,12 @@ private:
     EntryStore& m_store;
     QVector<EntryRow> m_rows;
     QStringList m_keywordRows;
-    QString m_filterCaption;
-    QString m_keywordsCaption;
-    QString m_lockHint;
+    QString m_searchText;
+    QString m_keywordFilter;
+    bool m_showDeleted = false;
+    bool m_entriesAscending = true;
+    bool m_keywordsAscending = true;
+    int m_entryCount = 0;
+    int m_deletedCount = 0;
+    int m_keywordCount = 0;
 };

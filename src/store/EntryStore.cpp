@@ -2,7 +2,6 @@
 
 #include "platform/Windows1252.h"
 #include "store/StoreError.h"
-#include "store/StoreWindow.h"
 #include "store/ValueConversions.h"
 
 namespace {
@@ -160,25 +159,7 @@ int raisedCounter(pugi::xml_node list, int counter)
 
 } // namespace
 
-const QStringList& EntryStore::FileCommandButtons()
-{
-    static const QStringList names = {"btnPAddA",     "btnPAddB",        "btnPEdit",   "btnPDel",
-                                      "btnPLogon",    "btnPLogonSubmit", "btnGeneral", "btnOptionPass",
-                                      "btnOGenerate", "btnReport",       "btnDBackup", "btnDRestore",
-                                      "btnDExport",   "btnDImport",      "btnCopy",    "btnCheckDuplicates",
-                                      "btnCheck",     "btnPing",         "btnMail",    "btnEExp",
-                                      "btnECmd",      "btnFSave"};
-    return names;
-}
-
-const QStringList& EntryStore::LockedCommandButtons()
-{
-    static const QStringList names = {"btnHSaver", "btnFStayOnTop", "btnFNew2",
-                                      "btnFOpen2", "btnFOpen",      "btnFNew"};
-    return names;
-}
-
-EntryStore::EntryStore(StoreWindow* window) : m_window(window), m_file(window) {}
+EntryStore::EntryStore(DataFileStatus* status) : m_status(status), m_file(status) {}
 
 EntryStore::~EntryStore() = default;
 
@@ -457,7 +438,7 @@ void EntryStore::SaveAs(const QString& path)
     if (m_file.IsDamaged())
         throw StoreError(
             QStringLiteral("The data file could not be read, so it was not saved under a new name."));
-    ::DataFile copy(m_window);
+    ::DataFile copy(m_status);
     copy.SetPath(path);
     // The copy is enciphered as the store reads it, so that it opens once the store moves on.
     copy.SetKeyPhrase(m_file.KeyPhrase());
@@ -465,26 +446,4 @@ void EntryStore::SaveAs(const QString& path)
         throw StoreError(QStringLiteral("The file ") + path +
                          QStringLiteral(" is read-only; nothing was saved."));
     SetDataFile(path);
-}
-
-void EntryStore::UpdateCaption()
-{
-    if (m_window)
-        m_window->SetCaptions(QStringLiteral("Quillaby "));
-}
-
-void EntryStore::UpdateFileState()
-{
-    UpdateCaption();
-    if (!m_window)
-        return;
-    if (FileOpen) {
-        m_window->ShowListPage();
-    } else {
-        m_window->ClearPendingAction();
-        m_window->ShowPasswordPage();
-    }
-    m_window->ClearGrids();
-    m_window->SetButtonsEnabled(FileCommandButtons(), FileOpen);
-    m_window->SetButtonsEnabled(LockedCommandButtons(), m_window->IsLocked());
 }

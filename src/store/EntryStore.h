@@ -1,6 +1,6 @@
-// The entry store: reads, appends, updates and deletes entries in the data file, keeps a
-// snapshot of the file for tools that read many entries, and keeps the window in line with the
-// file state. Every operation loads the whole file; every change writes it whole.
+// The entry store: reads, appends, updates and deletes entries in the data file, and keeps a
+// snapshot of the file for tools that read many entries. Every operation loads the whole file; every change
+// writes it whole.
 #pragma once
 
 #include "store/DataDocument.h"
@@ -13,17 +13,11 @@
 #include <functional>
 #include <memory>
 
-class StoreWindow;
-
 class EntryStore
 {
 public:
-    // The 22 commands that need an open file, and the 6 that are enabled while the list is
-    // locked, by their button names.
-    static const QStringList& FileCommandButtons();
-    static const QStringList& LockedCommandButtons();
-
-    explicit EntryStore(StoreWindow* window = nullptr);
+    // The status hears of the read-only state of the file.
+    explicit EntryStore(DataFileStatus* status = nullptr);
     ~EntryStore();
 
     // The data file every operation loads and saves.
@@ -76,9 +70,6 @@ public:
     // on the current file.
     void SaveAs(const QString& path);
 
-    void UpdateFileState();
-    void UpdateCaption();
-
     // For the list routines: load the file into a document, and save one.
     void LoadDocument(DataDocument& document);
     bool SaveDocument(const DataDocument& document);
@@ -90,7 +81,7 @@ public:
 private:
     void FillBlock(pugi::xml_node link, caBlock& block) const;
 
-    StoreWindow* m_window;
+    DataFileStatus* m_status;
     ::DataFile m_file;
     std::shared_ptr<const DataDocument> m_kept;
     // The entry ReadXMLData found last in the kept document, from which the next position is

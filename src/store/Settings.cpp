@@ -61,9 +61,9 @@ QString GetOptionsIniPath()
 
 QString GetPortableIniPath()
 {
-    const QString path = AddTrailingSlash(QDir::currentPath()) + QStringLiteral("qvk.ini");
-    EnsureUnicodeFile(path);
-    return path;
+    // Only looked for, never made: an empty switch selects nothing, and a start must not leave a
+    // file behind in whatever folder the program was started from.
+    return AddTrailingSlash(QDir::currentPath()) + QStringLiteral("qvk.ini");
 }
 
 QString GetSpecialFolder(int csidl)

@@ -9,7 +9,7 @@ QString GetProductAppDataDir();
 QString GetProductDocumentsDir();
 // "options.ini" in the product data folder, created empty (UTF-16) when missing.
 QString GetOptionsIniPath();
-// "qvk.ini" in the current folder, created empty when missing (errors ignored).
+// "qvk.ini" in the current folder, the portable-mode switch; it is not created when missing.
 QString GetPortableIniPath();
 
 // A shell folder by its Windows folder number (0x1A application data, 5 documents, 6 favorites,

@@ -32,7 +32,7 @@ int AskYesNo(const QString& title, const QString& line1, const QString& line2)
     return DialogService::Instance().AskYesNo(title, line1, line2);
 }
 
-QString HtmlText(const QString& text)
+bool ShowNotice(const Notice& notice)
 {
-    return text.toHtmlEscaped();
+    return ShowInfo(notice.title, notice.line1, notice.line2);
 }

@@ -3,6 +3,8 @@
 // waits on a modal window.
 #pragma once
 
+#include "store/Notice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,5 @@ bool ShowInfo(const QString& title, const QString& line1, const QString& line2);
 bool ShowInfoRec(const QStringList& texts);
 int AskYesNo(const QString& title, const QString& line1, const QString& line2);
 
-// Entry data put into a message line must go through this, so that a name or address cannot
-// inject markup into the dialog.
-QString HtmlText(const QString& text);
+// Shows a notice handed up by a layer without windows.
+bool ShowNotice(const Notice& notice);

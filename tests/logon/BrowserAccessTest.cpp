@@ -3,7 +3,7 @@
 #include "logon/BrowserAccess.h"
 
 #include "platform/browser/BrowserPage.h"
-#include "support/FakeDialogService.h"
+#include "support/NoticeLog.h"
 #include "support/OwnXServer.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
@@ -59,13 +59,17 @@ TEST(BrowserAccessTest, AVisibleBrowserOfTheSuperuserRunsAndTheUserIsToldWhyOnce
 {
     TestApplication();
     TempHome home;
-    FakeDialogService dialogs;
+    NoticeLog dialogs;
     OwnXServer server;
     ASSERT_FALSE(server.Display().isEmpty());
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", server.Display().toLocal8Bit());
 
     BrowserAccess& access = BrowserAccess::Instance();
+    const QMetaObject::Connection told =
+        QObject::connect(&access, &BrowserAccess::NoticeRaised, [&dialogs](const QString& text) {
+            dialogs.messages << Notice{QString(), text, QString()};
+        });
     BrowserLaunchOptions options;
     options.localAddressesOnly = true;
     options.profileFolder = home.file("profile");
@@ -86,6 +90,7 @@ TEST(BrowserAccessTest, AVisibleBrowserOfTheSuperuserRunsAndTheUserIsToldWhyOnce
         qputenv("DISPLAY", display);
     access.SetLaunchOptions({});
 
+    QObject::disconnect(told);
     const int expected = ::geteuid() == 0 ? 1 : 0;
     ASSERT_EQ(dialogs.messages.size(), expected);
     if (expected) {

@@ -8,8 +8,8 @@
 #include "platform/browser/BrowserPage.h"
 #include "store/EntryStore.h"
 #include "store/Settings.h"
-#include "support/FakeDialogService.h"
 #include "support/LocalBrowserFixture.h"
+#include "support/NoticeLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -268,10 +268,10 @@ TEST_F(LogonCapturePagesTest, ACheckBoxIsCapturedAndReplayedAsTheUserLeftIt)
     ticked.replace(R"(value="yes")", R"(value="yes" checked)");
     serve("/login", ticked);
     const qsizetype before = server.requests().size();
-    FakeDialogService dialogs;
+    NoticeLog dialogs;
     MainSettings settings;
     LogonRoad road(store, settings);
-    ASSERT_EQ(road.Logon(saved->id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(saved->id, true)), LogonOutcome::WebDone);
     const LocalHttpServer::Request* replay = nullptr;
     QElapsedTimer since;
     since.start();

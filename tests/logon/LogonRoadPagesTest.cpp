@@ -6,8 +6,8 @@
 #include "platform/browser/BrowserPage.h"
 #include "store/EntryStore.h"
 #include "store/Settings.h"
-#include "support/FakeDialogService.h"
 #include "support/LocalBrowserFixture.h"
+#include "support/NoticeLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,7 +109,7 @@ protected:
     }
 
     static inline int s_files = 0;
-    FakeDialogService dialogs;
+    NoticeLog dialogs;
     EntryStore store;
     MainSettings settings;
     LogonRoad road;
@@ -146,7 +146,7 @@ document.getElementById('signin').addEventListener('click', () => {
     passwords << kPassword;
     const int id = addEntry(url("/login"), list);
 
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     const auto* post = waitFor("POST", "/api/session", kLimitMs);
     ASSERT_NE(post, nullptr) << "the page's own button sends the log-on";
     EXPECT_EQ(json(*post).value("email").toString(), "ann@example.org");
@@ -180,7 +180,7 @@ document.getElementById('signin').addEventListener('click', () => {
     passwords << kPassword;
     const int id = addEntry(url("/login"), list);
 
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     const auto* post = waitFor("POST", "/api/session", kLimitMs);
     ASSERT_NE(post, nullptr);
     EXPECT_EQ(json(*post).value("email").toString(), "ann@example.org");
@@ -207,7 +207,7 @@ TEST_F(LogonRoadPagesTest, AScriptFormWithoutAnyButtonIsLeftFilledAndTheUserIsTo
     passwords << kPassword;
     const int id = addEntry(url("/login"), list);
 
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     EXPECT_EQ(attemptsSeenByMarker(), 0);
     EXPECT_EQ(count("GET", "/login"), 1);
     ASSERT_EQ(dialogs.messages.size(), 1);
@@ -231,7 +231,7 @@ TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefused)
     passwords << kPassword;
     const int id = addEntry(url("/login"), list);
 
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     BrowserPage* page = road.LastPage();
     ASSERT_NE(page, nullptr);
     // Either the refusal or the leak shows itself; the check in TearDown says which it was.
@@ -276,7 +276,7 @@ define('x-inner', '', (root) => setTimeout(() => {
     passwords << kPassword;
     const int id = addEntry(url("/login"), list);
 
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     const auto* post = waitFor("POST", "/session", kLimitMs);
     ASSERT_NE(post, nullptr);
     EXPECT_EQ(json(*post).value("user").toString(), "ann");
@@ -297,7 +297,7 @@ TEST_F(LogonRoadPagesTest, APageWithoutAnyStoredFieldIsNotSent)
     passwords << kPassword;
     const int id = addEntry(url("/login"), list);
 
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     EXPECT_EQ(attemptsSeenByMarker(), 0) << "no empty log-on attempt reaches the site";
     EXPECT_EQ(count("POST", "/session"), 0);
 }
@@ -321,7 +321,7 @@ TEST_F(LogonRoadPagesTest, ATwoStepLogOnFillsAndSendsBothPages)
     passwords << kPassword;
     const int id = addEntry(url("/start"), list);
 
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     const auto* first = waitFor("POST", "/step", kLimitMs);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(form(*first).queryItemValue("user"), "ann");
@@ -346,7 +346,7 @@ TEST_F(LogonRoadPagesTest, AFormInASameOriginFrameIsFilledAndSent)
     passwords << kPassword;
     const int id = addEntry(url("/login"), list);
 
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     const auto* post = waitFor("POST", "/session", kLimitMs);
     ASSERT_NE(post, nullptr);
     EXPECT_EQ(form(*post).queryItemValue("user"), "ann");

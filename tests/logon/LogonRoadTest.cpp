@@ -6,8 +6,8 @@
 #include "platform/browser/BrowserPage.h"
 #include "store/EntryStore.h"
 #include "store/Settings.h"
-#include "support/FakeDialogService.h"
 #include "support/LocalBrowserFixture.h"
+#include "support/NoticeLog.h"
 #include "support/QtPrinters.h"
 
 #include <QUrlQuery>
@@ -75,7 +75,7 @@ protected:
     }
 
     static int s_files;
-    FakeDialogService dialogs;
+    NoticeLog dialogs;
     EntryStore store;
     MainSettings settings;
     LogonRoad road;
@@ -119,7 +119,8 @@ TEST_F(LogonRoadTest, FillsAndSendsThePlainFormByTheStoredCaption)
                             fieldList({{"user", "ann"},
                                        {"pw", "p=|\"x'</script>\u00e9"},
                                        {"SUBMIT_FOR_NEXT_LOGON_FROM_QUILLABY", "Sign in"}}));
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone) << dialogs.messages.value(0).line2.toStdString();
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone)
+        << dialogs.messages.value(0).line2.toStdString();
     const auto* post = waitFor("POST", "/submit");
     ASSERT_NE(post, nullptr);
     const QUrlQuery fields = body(*post);
@@ -139,7 +140,7 @@ TEST_F(LogonRoadTest, WithoutSubmitTheFormIsFilledButNotSent)
 {
     serve("/login", kWatchedForm);
     const int id = addEntry(server.url("/login").toString(), fieldList({{"user", "bob"}, {"pw", "pw1"}}));
-    ASSERT_EQ(road.Logon(id, false), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, false)), LogonOutcome::WebDone);
     EXPECT_EQ(fieldValue("user"), "bob");
     EXPECT_EQ(fieldValue("pw"), "pw1");
     EXPECT_EQ(fieldValue("sent"), "") << "the form was sent";
@@ -158,7 +159,7 @@ document.getElementById('f').addEventListener('submit', e => { e.preventDefault(
     serve("/done", "<html>done</html>");
     const int id =
         addEntry(server.url("/login").toString(), fieldList({{"user", "carol"}, {"pw", "s&cret"}}));
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     // Sent in the body: an address carrying the password would be refused.
     const auto* done = waitFor("POST", "/done");
     ASSERT_NE(done, nullptr);
@@ -177,7 +178,7 @@ TEST_F(LogonRoadTest, ImageButtonIsChosenByItsSource)
         addEntry(server.url("/login").toString(), fieldList({{"user", "dave"},
                                                              {"SUBMIT_FOR_NEXT_LOGON_FROM_QUILLABY", source},
                                                              {"IMAGE_TABINDEX", "3"}}));
-    ASSERT_EQ(road.Logon(id, true), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     const auto* post = waitFor("POST", "/submit");
     ASSERT_NE(post, nullptr);
     EXPECT_EQ(body(*post).queryItemValue("user"), "dave");
@@ -190,7 +191,7 @@ TEST_F(LogonRoadTest, TheOriginalSitePageIsVisitedFirst)
     serve("/login", kPlainForm);
     const int id = addEntry(server.url("/login").toString(), fieldList({{"user", "eve"}}),
                             server.url("/main").toString());
-    ASSERT_EQ(road.Logon(id, false), LogonOutcome::WebDone);
+    ASSERT_EQ(dialogs.take(road.Logon(id, false)), LogonOutcome::WebDone);
     QStringList paths;
     for (const auto& request : server.requests())
         paths << QUrl(QString::fromUtf8(request.target)).path();
@@ -208,7 +209,7 @@ TEST_F(LogonRoadTest, APageOnAnotherSiteGetsNothing)
     serve("/submit", "<html>ok</html>");
     const int id =
         addEntry(server.url("/start").toString(), fieldList({{"user", "mallory"}, {"pw", "secret"}}));
-    EXPECT_EQ(road.Logon(id, true), LogonOutcome::OtherSite);
+    EXPECT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::OtherSite);
     ASSERT_FALSE(dialogs.messages.isEmpty());
     EXPECT_TRUE(dialogs.messages.last().line1.contains(kOtherSite))
         << dialogs.messages.last().line1.toStdString();
@@ -226,7 +227,7 @@ TEST_F(LogonRoadTest, OtherEntriesGoToTheDesktopAndRecordNoVisit)
         return true;
     });
     const int id = addEntry("/usr/bin/true", QString());
-    EXPECT_EQ(road.Logon(id, false), LogonOutcome::ShellDone);
+    EXPECT_EQ(dialogs.take(road.Logon(id, false)), LogonOutcome::ShellDone);
     EXPECT_EQ(started.file, "/usr/bin/true");
     caBlock entry;
     entry.Read = 1;
@@ -239,7 +240,7 @@ TEST_F(LogonRoadTest, ASiteThatCannotBeReachedIsToldInWords)
 {
     const int id = addEntry(QString("http://127.0.0.1:%1/login").arg(LocalHttpServer::closedPort()),
                             fieldList({{"user", "ann"}}));
-    EXPECT_EQ(road.Logon(id, false), LogonOutcome::NavigationFailed);
+    EXPECT_EQ(dialogs.take(road.Logon(id, false)), LogonOutcome::NavigationFailed);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages.last().line1, "The site could not be reached: the connection was refused");
 }

@@ -1,6 +1,7 @@
 // The roads past the lock of the main window: the capture wizard and its watched browser window,
 // the tray's log-on items, dialogs left open when the lock comes, and every command that reads or
 // changes entries, tried through its keys and its queued requests while the list is locked.
+#include "app/CommandRules.h"
 #include "main/AddWizardPage.h"
 #include "main/EntryTableModel.h"
 #include "main/MainRibbon.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -171,13 +173,13 @@ protected:
         window->edtPass->setFocus();
         QTest::keyClicks(focused(), kPassword);
         key(Qt::Key_Return);
-        ASSERT_FALSE(window->Lock().Locked);
+        ASSERT_FALSE(window->Session().Locked());
     }
 
     void lockWithKeys()
     {
         key(Qt::Key_U, Qt::ControlModifier);
-        ASSERT_TRUE(window->Lock().Locked);
+        ASSERT_TRUE(window->Session().Locked());
         ASSERT_EQ(window->nb->currentIndex(), 1);
     }
 
@@ -335,7 +337,7 @@ TEST_F(MainLockRoadsTest, EveryWayOutOfTheWizardStopsWatchingAndGivesTheStayOnTo
         const std::string what = std::string(way.name) + (way.fromDonePage ? " on the done page" : "");
         window->showNormal();
         activate();
-        if (window->Lock().Locked)
+        if (window->Session().Locked())
             unlock();
         startCapture();
         if (way.fromDonePage) {
@@ -415,7 +417,7 @@ TEST_F(MainLockRoadsTest, AnEntryEditorOpenWhenTheTrayLocksTheListEndsCancelled)
     key(Qt::Key_E, Qt::AltModifier);
     EXPECT_TRUE(editorSeen);
     EXPECT_FALSE(stillOpen) << "the lock closes the editor";
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
     EXPECT_EQ(fileDigest(), before) << "nothing of the editor is stored";
 }
 
@@ -429,13 +431,13 @@ TEST_F(MainLockRoadsTest, AnEditorThatSaysOkAfterTheLockStoresNothing)
         return true;
     };
     for (auto command : {std::make_pair(Qt::Key_E, "Bank"), std::make_pair(Qt::Key_A, "")}) {
-        if (window->Lock().Locked)
+        if (window->Session().Locked())
             unlock();
         if (!QString(command.second).isEmpty())
             selectEntry(command.second);
         const QByteArray before = fileDigest();
         key(command.first, Qt::AltModifier);
-        EXPECT_TRUE(window->Lock().Locked);
+        EXPECT_TRUE(window->Session().Locked());
         EXPECT_EQ(fileDigest(), before) << command.first;
     }
 }
@@ -466,7 +468,7 @@ TEST_F(MainLockRoadsTest, PropertiesOpenWhenTheLockComesEndsCancelledAndTheListS
     key(Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(dialogSeen);
     EXPECT_FALSE(stillOpen) << "the lock closes the dialog";
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
     EXPECT_EQ(window->nb->currentIndex(), 1);
     EXPECT_EQ(window->Store().MasterPassword, kPassword);
     EXPECT_EQ(fileDigest(), before);
@@ -517,7 +519,7 @@ TEST_F(MainLockRoadsTest, NoCommandReadsOrChangesEntriesWhileLocked)
     // as the file-state rule enables them for an open file: each command refuses by itself.
     for (bool buttonsEnabled : {false, true}) {
         if (buttonsEnabled)
-            window->SetButtonsEnabled(EntryStore::FileCommandButtons(), true);
+            emit window->Session().CommandsEnabled(CommandRules::FileCommandButtons(), true);
         for (const Road& road : roads) {
             const std::string what = std::string(road.name) + (buttonsEnabled ? ", buttons enabled" : "");
             const QByteArray before = fileDigest();
@@ -541,7 +543,7 @@ TEST_F(MainLockRoadsTest, NoCommandReadsOrChangesEntriesWhileLocked)
             EXPECT_TRUE(renamed.isEmpty()) << what;
             EXPECT_TRUE(dialogs.messages.isEmpty()) << what;
             EXPECT_NE(window->control->currentWidget(), window->pgAdd) << what;
-            EXPECT_TRUE(window->Lock().Locked) << what;
+            EXPECT_TRUE(window->Session().Locked()) << what;
             EXPECT_EQ(window->nb->currentIndex(), 1) << what;
             EXPECT_EQ(fileDigest(), before) << what;
             opened.clear();
@@ -553,4 +555,40 @@ TEST_F(MainLockRoadsTest, NoCommandReadsOrChangesEntriesWhileLocked)
                 window->control->setCurrentIndex(0);
         }
     }
+}
+
+// A log-on waits for its page in a nested event loop. Keys pressed meanwhile run nothing: no
+// second log-on, no delete, no lock; Exit waits until the log-on is over and then ends the window.
+TEST_F(MainLockRoadsTest, WhileALogOnRunsOtherCommandsAreRefusedAndExitWaitsForIt)
+{
+    unlock();
+    selectEntry("Tool");
+    const QByteArray before = fileDigest();
+    bool lockedDuring = true;
+    bool visibleDuring = false;
+    // The blocking fake: the program's road to the desktop does not return until the keys were
+    // pressed and the window looked at.
+    window->Logon().Shell = ShellLaunch([&](const ShellRequest& request) {
+        opened << request.file;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            key(Qt::Key_L, Qt::AltModifier);
+            key(Qt::Key_D, Qt::AltModifier);
+            key(Qt::Key_U, Qt::ControlModifier);
+            key(Qt::Key_X, Qt::AltModifier);
+            lockedDuring = window->Session().Locked();
+            visibleDuring = window->isVisible();
+            loop.quit();
+        });
+        loop.exec();
+        return true;
+    });
+    key(Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(opened, QStringList{"/opt/tools/app"}) << "one log-on, not a second one from its keys";
+    EXPECT_FALSE(lockedDuring) << "the lock key waited";
+    EXPECT_TRUE(visibleDuring) << "Exit waited";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "Delete asked nothing";
+    EXPECT_EQ(fileDigest(), before);
+    processQueued();
+    EXPECT_FALSE(window->isVisible()) << "Exit ran once the log-on was over";
 }

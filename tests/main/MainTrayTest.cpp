@@ -161,7 +161,7 @@ TEST_F(MainTrayTest, TrayMenuListsTheEntriesUnderTheirKeywordsOnlyWhileUnlocked)
                                  {"Plain", ""},
                                  {"Email", "email"},
                                  {"Post", "mail"}});
-    ASSERT_TRUE(window->Lock().Locked);
+    ASSERT_TRUE(window->Session().Locked());
     EXPECT_EQ(window->tray->toolTip(), "Quillaby");
     EXPECT_TRUE(window->mnuTrayLock->isVisible()) << "the start-up's lock command shows it";
     EXPECT_EQ(window->mnuTrayLock->text(), "Locked");
@@ -345,7 +345,7 @@ TEST_F(MainTrayTest, CloseBoxLocksAndHidesAndTheTrayBringsThePasswordPageBack)
     ASSERT_EQ(window->CloseMode, 999);
 
     EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
     // No notification area offscreen: the window goes to the task bar.
     EXPECT_TRUE(window->isMinimized());
     EXPECT_EQ(notices.shown, 1);
@@ -372,7 +372,7 @@ TEST_F(MainTrayTest, MinimiseNoticeComesUntilDontShowAgainAndItsCloseBoxCancels)
     NoticeAnswerer notices;
     auto window = start("", {{"Entry", ""}});
     window->show();
-    ASSERT_TRUE(window->Lock().FirstShow == false);
+    ASSERT_TRUE(window->Session().FirstShow() == false);
 
     // The close box of the notice drops the request.
     notices.answer = NoticeAnswerer::CloseBox;
@@ -407,10 +407,10 @@ TEST_F(MainTrayTest, TheFirstMinimiseEndsTheStartUpStep)
     UserRegistry().WriteString(TtcsMinimize::RegistryKey(), "Hide", "False");
     IniFile(GetOptionsIniPath()).WriteString("data", "lastfile", defaultFile());
     auto window = start("pw12", {{"Entry", ""}});
-    ASSERT_TRUE(window->Lock().FirstShow) << "the last file's pending password keeps it";
+    ASSERT_TRUE(window->Session().FirstShow()) << "the last file's pending password keeps it";
     window->show();
     window->showMinimized();
-    EXPECT_FALSE(window->Lock().FirstShow);
+    EXPECT_FALSE(window->Session().FirstShow());
 }
 
 TEST_F(MainTrayTest, StayOnTopLeavesAnUnlockedListOpen)
@@ -421,12 +421,12 @@ TEST_F(MainTrayTest, StayOnTopLeavesAnUnlockedListOpen)
     window->show();
     pump();
     unlockWith(*window, "pw12");
-    ASSERT_FALSE(window->Lock().Locked);
-    ASSERT_TRUE(window->Lock().FirstShow) << "the start-up step ended at the password";
+    ASSERT_FALSE(window->Session().Locked());
+    ASSERT_TRUE(window->Session().FirstShow()) << "the start-up step ended at the password";
 
     ASSERT_TRUE(window->RunCommand("btnFStayOnTop"));
     pump();
-    EXPECT_FALSE(window->Lock().Locked) << "re-creating the window is no new start";
+    EXPECT_FALSE(window->Session().Locked()) << "re-creating the window is no new start";
     EXPECT_EQ(window->nb->currentIndex(), 0);
 }
 

@@ -164,9 +164,9 @@ TEST_F(MainWindowTest, FirstStartCopiesTheTemplateAndAsksForTheFirstPassword)
     window->edtNew2->setText("Pass1234");
     window->btnApplyClick();
     EXPECT_EQ(window->nb->currentIndex(), 1) << "the new password is asked once more";
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
     unlockWith(*window, "Pass1234");
-    EXPECT_FALSE(window->Lock().Locked);
+    EXPECT_FALSE(window->Session().Locked());
     EXPECT_EQ(window->nb->currentIndex(), 0);
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Shop", "Web Mail"}));
 
@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, LastFileAndDefaultFileRoadsLockBehindTheirPasswords)
     {
         auto window = start();
         EXPECT_EQ(window->Store().DataFile(), home.file("last.qvkx"));
-        EXPECT_TRUE(window->Lock().Locked);
+        EXPECT_TRUE(window->Session().Locked());
         EXPECT_EQ(window->nb->currentIndex(), 1);
         unlockWith(*window, "lastpw");
         EXPECT_EQ(rowNames(*window), QStringList{"From Last"});
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, LockedListRefusesEveryCommandThatReachesEntriesOrFiles)
 {
     makeDataFile(defaultFile(), "pw12", {{"Entry", ""}});
     auto window = start();
-    ASSERT_TRUE(window->Lock().Locked);
+    ASSERT_TRUE(window->Session().Locked());
     bool opened = false;
     window->ChooseFileToOpen = [&] {
         opened = true;
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, LockedListRefusesEveryCommandThatReachesEntriesOrFiles)
     EXPECT_TRUE(window->RunCommand("btnFOpen"));
     EXPECT_TRUE(opened);
     EXPECT_TRUE(window->RunCommand("btnPLock")) << "the lock itself always works";
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
 }
 
 TEST_F(MainWindowTest, SearchAndKeywordFilterWorkOnTheFile)
@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, NewCreatesAFileWithEmptyAdminValuesAndNeverReKeysAnExisti
     };
     ASSERT_TRUE(window->RunCommand("btnFNew"));
     EXPECT_EQ(window->Store().DataFile(), home.file("fresh.qvkx"));
-    EXPECT_FALSE(window->Lock().Locked);
+    EXPECT_FALSE(window->Session().Locked());
     EntryStore check;
     check.SetDataFile(home.file("fresh.qvkx"));
     check.ReadXMLAdmin();
@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, NewCreatesAFileWithEmptyAdminValuesAndNeverReKeysAnExisti
         return true;
     };
     // As with its button, New comes back after the next lock and unlock.
-    window->Lock().btnPLockClick();
+    window->btnPLockClick();
     unlockWith(*window, "newpass");
     ASSERT_TRUE(window->RunCommand("btnFNew"));
     EXPECT_EQ(window->nb->currentIndex(), 1);
@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, DemoDatabaseIsOpenedWithItsOwnPasswordAndReplacedOnlyWhen
     };
     dialogs.answers = {2};
     unlockWith(*window, "");
-    window->Lock().btnPLockClick();
+    window->btnPLockClick();
     unlockWith(*window, "");
     ASSERT_TRUE(window->RunCommand("btnFNew"));
     ASSERT_FALSE(dialogs.messages.isEmpty());
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, CloseBoxKeepsTheProgramRunningAndLocksTheList)
     UserRegistry().WriteString(TtcsMinimize::RegistryKey(), "Hide", "False");
     window->show();
     EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
     window->CloseMode = 0;
     EXPECT_TRUE(window->close());
     EXPECT_EQ(IniFile(GetOptionsIniPath()).ReadString("data", "lastfile", ""), defaultFile());
@@ -779,7 +779,7 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheOpenFileAsIt
     showActive(*window);
     typeInto("pw12");
     pressKey(Qt::Key_Return);
-    ASSERT_FALSE(window->Lock().Locked);
+    ASSERT_FALSE(window->Session().Locked());
     clickKeyword(*window, "Finance");
     ASSERT_EQ(shownNames(*window), QStringList{"Bank"});
     const QString title = window->windowTitle();
@@ -801,7 +801,7 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheOpenFileAsIt
         EXPECT_TRUE(said.contains(file.name)) << said.toStdString();
         EXPECT_EQ(window->Store().DataFile(), defaultFile());
         EXPECT_EQ(window->Store().MasterPassword, "pw12");
-        EXPECT_FALSE(window->Lock().Locked);
+        EXPECT_FALSE(window->Session().Locked());
         EXPECT_EQ(window->nb->currentIndex(), 0);
         EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Unlocked");
         EXPECT_EQ(shownNames(*window), QStringList{"Bank"});
@@ -822,7 +822,7 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheOpenFileAsIt
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.first().line1.contains("could not be read"));
     EXPECT_EQ(window->Store().DataFile(), defaultFile());
-    EXPECT_FALSE(window->Lock().Locked);
+    EXPECT_FALSE(window->Session().Locked());
     EXPECT_EQ(shownNames(*window), QStringList{"Bank"});
 
     // New entries still go to the file the user has open.
@@ -851,11 +851,11 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         QFile(home.file("second.qvkx")).setPermissions(QFileDevice::ReadOwner);
         auto window = start();
         showActive(*window);
-        if (window->Lock().Locked) {
+        if (window->Session().Locked()) {
             typeInto(previousPassword);
             pressKey(Qt::Key_Return);
         }
-        ASSERT_FALSE(window->Lock().Locked);
+        ASSERT_FALSE(window->Session().Locked());
         ASSERT_EQ(shownNames(*window), QStringList{"First"});
         window->Store().AdminM2 = "first's m2";
         window->ChooseFileToOpen = [&] { return home.file("second.qvkx"); };
@@ -867,7 +867,7 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         // The previous file's password is no key to the new one.
         typeInto(previousPassword);
         pressKey(Qt::Key_Return);
-        EXPECT_TRUE(window->Lock().Locked);
+        EXPECT_TRUE(window->Session().Locked());
         EXPECT_EQ(window->nb->currentIndex(), 1);
         EXPECT_EQ(window->lblInfo->text(), "Password is invalid. Please try again");
         EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Locked");
@@ -881,7 +881,7 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         // The previous file opens with its own password, as it was before Open.
         typeInto(previousPassword);
         pressKey(Qt::Key_Return);
-        EXPECT_FALSE(window->Lock().Locked);
+        EXPECT_FALSE(window->Session().Locked());
         EXPECT_EQ(window->nb->currentIndex(), 0);
         EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Unlocked");
         EXPECT_EQ(shownNames(*window), QStringList{"First"});
@@ -902,29 +902,29 @@ TEST_F(MainWindowTest, ThePasswordBoxIsEmptiedOnEveryLockAndHasTheFocusWheneverI
     EXPECT_EQ(focused(), window->edtPass);
     typeInto("pw12");
     pressKey(Qt::Key_Return);
-    ASSERT_FALSE(window->Lock().Locked);
+    ASSERT_FALSE(window->Session().Locked());
 
     pressKey(Qt::Key_U, Qt::ControlModifier);
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
     EXPECT_EQ(window->edtPass->text(), "");
     EXPECT_EQ(focused(), window->edtPass);
     pressKey(Qt::Key_Return);
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
     EXPECT_EQ(window->nb->currentIndex(), 1);
 
     // The lock command takes a typed password too, and leaves nothing behind either.
     typeInto("pw12");
     pressKey(Qt::Key_U, Qt::ControlModifier);
-    ASSERT_FALSE(window->Lock().Locked);
+    ASSERT_FALSE(window->Session().Locked());
     pressKey(Qt::Key_U, Qt::ControlModifier);
-    ASSERT_TRUE(window->Lock().Locked);
+    ASSERT_TRUE(window->Session().Locked());
     pressKey(Qt::Key_Return);
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
 
     // A refused attempt is emptied as well.
     typeInto("nope");
     pressKey(Qt::Key_Return);
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
     EXPECT_EQ(window->edtPass->text(), "");
 
     // Cancel sends the window away; back from the tray, Enter goes to the password box and does
@@ -939,7 +939,7 @@ TEST_F(MainWindowTest, ThePasswordBoxIsEmptiedOnEveryLockAndHasTheFocusWheneverI
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(window->nb->currentIndex(), 1);
-    EXPECT_TRUE(window->Lock().Locked);
+    EXPECT_TRUE(window->Session().Locked());
 }
 
 TEST_F(MainWindowTest, AKeyPhraseTheCipherCannotTakeIsRefusedByNameAndTheProgramStarts)
@@ -1061,7 +1061,7 @@ TEST_F(MainWindowTest, WebCaptureOpensWithTheSelectedEntrysAddress)
     // A locked list gives no entry's address.
     window->passgrid->selectRow(0);
     ASSERT_TRUE(window->RunCommand("btnPLock"));
-    ASSERT_TRUE(window->Lock().Locked);
+    ASSERT_TRUE(window->Session().Locked());
     EXPECT_EQ(shownAddress("btnScreenshot"), "");
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }

@@ -1,7 +1,7 @@
 #include "store/DataFile.h"
 
 #include "DataFileFixtures.h"
-#include "FakeStoreWindow.h"
+#include "FakeFileStatus.h"
 #include "store/EntryStore.h"
 #include "store/StoreError.h"
 #include "support/FullDisk.h"
@@ -59,7 +59,7 @@ protected:
     QString path() const { return store.DataFile(); }
 
     TempHome home;
-    FakeStoreWindow window;
+    FakeFileStatus window;
     EntryStore store;
 };
 

@@ -45,18 +45,17 @@ TEST_F(EntryListsTest, RowsCarryIdTooltipAndHintSortedIgnoringCase)
                "<admin><m1>pw</m1><m2>x</m2></admin>");
     lists.ReadXMLList(true);
     EXPECT_EQ(rowNames(), (QStringList{"Alpha", "beta"}));
-    EXPECT_EQ(lists.EntryCount, 3) << "an entry without id counts but gets no row";
-    EXPECT_EQ(lists.DeletedCount, 0);
+    EXPECT_EQ(lists.EntryCount(), 3) << "an entry without id counts but gets no row";
+    EXPECT_EQ(lists.DeletedCount(), 0);
     const EntryRow& beta = lists.Rows()[1];
     EXPECT_EQ(beta.id, "3");
     EXPECT_EQ(beta.hint, "hb");
     EXPECT_EQ(beta.tooltip, "Name: beta\rURL: http://b\rComment: hb\rLastVisit:01/02/2009 10:00:00");
     EXPECT_TRUE(lists.Rows()[0].tooltip.endsWith("\rLastVisit:"));
-    EXPECT_EQ(lists.FilterCaption(), "No Filter is in effect ");
     EXPECT_EQ(store.MasterPassword, "pw");
     EXPECT_EQ(store.AdminM2, "x");
 
-    lists.EntriesAscending = false;
+    lists.SetEntriesAscending(false);
     lists.ReadXMLList(true);
     EXPECT_EQ(rowNames(), (QStringList{"beta", "Alpha"}));
 }
@@ -74,7 +73,7 @@ TEST_F(EntryListsTest, SearchFoldsAsciiCaseOnly)
                           {QStringLiteral("é"), {"Café"}},
                           {"", {"BANK", "Café", "CAFÉ"}}};
     for (const auto& c : cases) {
-        lists.SearchText = c.search;
+        lists.SetSearchText(c.search);
         lists.ReadXMLList(true);
         EXPECT_EQ(rowNames(), c.names) << c.search.toStdString();
     }
@@ -84,18 +83,9 @@ TEST_F(EntryListsTest, KeywordFilterMatchesWholeTrimmedKeywordsIgnoringCase)
 {
     writeLinks("<link id='1' name='a' keywords=' Mail ,x'/><link id='3' name='b' keywords='Mailbox'/>"
                "<link id='5' name='c' keywords='work,MAIL'/>");
-    lists.KeywordFilter = QStringLiteral("mail");
+    lists.SetKeywordFilter(QStringLiteral("mail"));
     lists.ReadXMLList(true);
     EXPECT_EQ(rowNames(), (QStringList{"a", "c"}));
-    EXPECT_EQ(lists.FilterCaption(), "Shortcuts Filtered by Keyword: mail (2 items) ");
-}
-
-TEST_F(EntryListsTest, FilterCaptions)
-{
-    EXPECT_EQ(lists.ShowFilterCaption("All Sites", 4), "No Filter is in effect ");
-    EXPECT_EQ(lists.ShowFilterCaption("  ", 4), "No Filter is in effect ");
-    EXPECT_EQ(lists.ShowFilterCaption("", 4), "No Filter is in effect ");
-    EXPECT_EQ(lists.ShowFilterCaption("all sites", 0), "Shortcuts Filtered by Keyword: all sites (0 items) ");
 }
 
 TEST_F(EntryListsTest, KeywordsMergeExactDuplicatesOnly)
@@ -109,11 +99,9 @@ TEST_F(EntryListsTest, KeywordsMergeExactDuplicatesOnly)
     EXPECT_EQ(lists.KeywordRows()[1].toLower(), "bank");
     EXPECT_EQ(lists.KeywordRows()[2].toLower(), "bank");
     EXPECT_EQ(lists.KeywordRows()[3], "Mail");
-    EXPECT_EQ(lists.KeywordCount, 3);
-    EXPECT_EQ(lists.KeywordsCaption(), "Keywords (3)");
-    EXPECT_EQ(lists.LockHint(), "Unlocked\r\n\r\nShortcut: Ctrl+U");
+    EXPECT_EQ(lists.KeywordCount(), 3);
 
-    lists.ShowDeleted = true;
+    lists.SetShowDeleted(true);
     lists.ReadXMLKeywords(true);
     EXPECT_TRUE(lists.KeywordRows().contains("Hidden"));
 }

@@ -1,7 +1,7 @@
 #include "store/EntryStore.h"
 
 #include "DataFileFixtures.h"
-#include "FakeStoreWindow.h"
+#include "FakeFileStatus.h"
 #include "store/StoreError.h"
 #include "support/TempHome.h"
 
@@ -94,7 +94,7 @@ protected:
     void writeDocument(const QString& body) { WriteFile(store.DataFile(), HandBuiltDataFile(body)); }
 
     TempHome home;
-    FakeStoreWindow window;
+    FakeFileStatus window;
     EntryStore store;
 };
 
@@ -367,28 +367,6 @@ TEST_F(EntryStoreTest, EveryWriteStoresTheAdminValues)
     EXPECT_EQ(store.MasterPassword, "p&w<'");
     EXPECT_EQ(store.AdminM2, "two");
     EXPECT_EQ(store.AdminM3, "");
-}
-
-TEST_F(EntryStoreTest, FileStateDrivesPagesAndButtons)
-{
-    store.FileOpen = false;
-    window.locked = true;
-    store.UpdateFileState();
-    EXPECT_EQ(window.captions.last(), "Quillaby ");
-    EXPECT_EQ(window.calls, (QStringList{"ClearPendingAction", "ShowPasswordPage", "ClearGrids"}));
-    EXPECT_EQ(window.buttons.size(), 28);
-    EXPECT_FALSE(window.buttons["btnPLogon"]);
-    EXPECT_FALSE(window.buttons["btnFSave"]);
-    EXPECT_TRUE(window.buttons["btnFOpen"]);
-
-    window.calls.clear();
-    window.locked = false;
-    append("a"); // any operation opens the file
-    EXPECT_TRUE(store.FileOpen);
-    store.UpdateFileState();
-    EXPECT_EQ(window.calls, (QStringList{"ShowListPage", "ClearGrids"}));
-    EXPECT_TRUE(window.buttons["btnPLogon"]);
-    EXPECT_FALSE(window.buttons["btnHSaver"]);
 }
 
 TEST_F(EntryStoreTest, SaveAsWritesTheCollectionUnderItsOwnKeyPhraseAndMovesOn)

@@ -37,7 +37,7 @@ TEST_F(SettingsTest, FirstStartCreatesEmptyUnicodeSettingsFilesAndReadsDefaults)
     MainSettings settings;
     settings.PortableIniPath = GetPortableIniPath();
     EXPECT_EQ(settings.PortableIniPath, home.file("cwd") + "/qvk.ini");
-    EXPECT_EQ(ReadFile(settings.PortableIniPath), QByteArray("\xFF\xFE", 2));
+    EXPECT_FALSE(QFile::exists(settings.PortableIniPath)) << "the portable-mode switch is only looked for";
     settings.ReadWriteINI(true);
     EXPECT_FALSE(settings.Portable);
     EXPECT_EQ(settings.DataFile, "");
@@ -91,6 +91,17 @@ TEST_F(SettingsTest, ConversionsOfTheCheckKeys)
     EXPECT_FALSE(settings.StartMinimized) << "only exactly 1 starts minimised";
     EXPECT_TRUE(settings.DontTrack);
     EXPECT_FALSE(settings.UseExternalExplorer) << "an unreadable flag counts as off";
+}
+
+TEST_F(SettingsTest, AStartAndAnEndLeaveNoPortableSwitchInTheFolderTheyRanIn)
+{
+    MainSettings settings;
+    settings.PortableIniPath = GetPortableIniPath();
+    settings.ReadWriteINI(true);
+    settings.LastName = QStringLiteral("changed");
+    EXPECT_TRUE(settings.ReadWriteINI(false).isEmpty());
+    EXPECT_EQ(QDir(home.file("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(settings.Portable);
 }
 
 TEST_F(SettingsTest, PortableModeReadsQvkIniButWritesOptionsIni)

@@ -1,0 +1,6 @@
+#include "store/Notice.h"
+
+QString HtmlText(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
