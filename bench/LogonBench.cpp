@@ -1,5 +1,8 @@
 // One log-on against a local page: from the command to the submitted request, beside the time the
-// page itself takes to load in a fresh window. The difference is what the program adds.
+// page itself takes to load in a fresh window. The difference is what the program adds. The entry
+// is alone in its file, or the first of 10,000 realistic entries; the store has read the file
+// before, as the program's store has when the list is shown.
+#include "BenchCollection.h"
 #include "logon/BrowserAccess.h"
 #include "logon/LogonFieldList.h"
 #include "logon/LogonRoad.h"
@@ -12,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
@@ -21,7 +25,7 @@ const QByteArray kLoginPage = R"(<html><body><form action="/submit" method="post
 
 struct Fixture
 {
-    Fixture()
+    explicit Fixture(int entries)
     {
         qputenv("QUILLABY_HOME", home.path().toLocal8Bit());
         testsupport::LocalHttpServer::Response page;
@@ -33,17 +37,17 @@ struct Fixture
         options.headless = true;
         options.profileFolder = home.filePath("profile");
         BrowserAccess::Instance().SetLaunchOptions(options);
-        store.SetDataFile(home.filePath("bench.qvkx"));
         caBlock block;
         InitBlock(block);
-        block.New = true;
         block.website = server.url("/login").toString();
         LogonFieldList list;
         list.Append("user", "ann");
         list.Append("pw", "secret");
         block.pass = list.ToText();
-        store.ReadWriteXMLBlock(block);
-        id = block.id;
+        data = std::make_unique<bench::Collection>(entries, &block);
+        store.SetDataFile(data->path);
+        store.ReadXMLCount();
+        id = data->firstId;
     }
 
     int posts() const
@@ -56,20 +60,24 @@ struct Fixture
 
     QTemporaryDir home;
     testsupport::LocalHttpServer server;
+    std::unique_ptr<bench::Collection> data;
     EntryStore store;
     MainSettings settings;
     int id = 0;
 };
 
-Fixture& fixture()
+Fixture& fixture(int entries)
 {
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture>& f = made[entries];
+    if (!f)
+        f = std::make_unique<Fixture>(entries);
+    return *f;
 }
 
 void BM_PageLoadAlone(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(1);
     for (auto _ : state) {
         BrowserPage* page = BrowserAccess::Instance().OpenIEBrowser();
         page->Navigate(f.server.url("/login").toString(), 10000);
@@ -81,25 +89,31 @@ void BM_PageLoadAlone(benchmark::State& state)
 
 void BM_LogonToSubmittedRequest(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
     LogonRoad road(f.store, f.settings);
+    double returnedMs = 0;
     for (auto _ : state) {
         const int before = f.posts();
-        road.Logon(f.id, true);
         QElapsedTimer wait;
         wait.start();
+        road.Logon(f.id, true);
+        returnedMs += wait.nsecsElapsed() / 1e6;
         while (f.posts() == before && wait.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.PauseTiming();
+        if (f.posts() == before)
+            state.SkipWithError("the form was not sent");
         road.LastPage()->Close();
         state.ResumeTiming();
     }
+    // When the command gave control back to the window, on average.
+    state.counters["returned_ms"] = returnedMs / static_cast<double>(state.iterations());
 }
 
 } // namespace
 
 BENCHMARK(BM_PageLoadAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_LogonToSubmittedRequest)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LogonToSubmittedRequest)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {
