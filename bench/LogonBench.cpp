@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <map>
 
@@ -87,6 +88,8 @@ void BM_PageLoadAlone(benchmark::State& state)
     }
 }
 
+// The time is from the command to the moment the window's event loop sees the sent form arrive,
+// whether that is while the command still runs (recording the visit) or after it has returned.
 void BM_LogonToSubmittedRequest(benchmark::State& state)
 {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
@@ -94,17 +97,26 @@ void BM_LogonToSubmittedRequest(benchmark::State& state)
     double returnedMs = 0;
     for (auto _ : state) {
         const int before = f.posts();
-        QElapsedTimer wait;
-        wait.start();
+        QElapsedTimer clock;
+        qint64 sentNs = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (sentNs < 0 && f.posts() != before)
+                sentNs = clock.nsecsElapsed();
+        });
+        watch.start(1);
+        clock.start();
         road.Logon(f.id, true);
-        returnedMs += wait.nsecsElapsed() / 1e6;
-        while (f.posts() == before && wait.elapsed() < 10000)
+        returnedMs += clock.nsecsElapsed() / 1e6;
+        while (sentNs < 0 && f.posts() == before && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        state.PauseTiming();
+        if (sentNs < 0)
+            sentNs = clock.nsecsElapsed();
+        watch.stop();
         if (f.posts() == before)
             state.SkipWithError("the form was not sent");
+        state.SetIterationTime(sentNs / 1e9);
         road.LastPage()->Close();
-        state.ResumeTiming();
     }
     // When the command gave control back to the window, on average.
     state.counters["returned_ms"] = returnedMs / static_cast<double>(state.iterations());
@@ -113,7 +125,12 @@ void BM_LogonToSubmittedRequest(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PageLoadAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_LogonToSubmittedRequest)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LogonToSubmittedRequest)
+    ->Arg(1)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 int main(int argc, char** argv)
 {

@@ -13,6 +13,8 @@
 #include "store/Helpers.h"
 #include "store/Settings.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -51,6 +53,34 @@ QStringList shownNames(FillTarget& page, const FillResult& result)
     }
     return names;
 }
+
+// While the visit is saved the event loop runs on, as it does while a page loads: the form has
+// gone, and the page, the window and the browser's requests need not wait for the collection to
+// be enciphered and written.
+class SaveWithEvents
+{
+public:
+    explicit SaveWithEvents(DataFile& file) : m_file(file)
+    {
+        m_file.SetSaveWaiter([](const std::function<bool()>& saved) {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (saved())
+                    loop.quit();
+            });
+            poll.start(1);
+            if (!saved())
+                loop.exec();
+        });
+    }
+    ~SaveWithEvents() { m_file.SetSaveWaiter({}); }
+    SaveWithEvents(const SaveWithEvents&) = delete;
+    SaveWithEvents& operator=(const SaveWithEvents&) = delete;
+
+private:
+    DataFile& m_file;
+};
 
 } // namespace
 
@@ -127,6 +157,7 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
             result.notices << Notice{QString(), HtmlText(OtherSiteRefusal(location)), QString()};
             result.outcome = LogonOutcome::OtherSite;
         }
+        const SaveWithEvents saving(m_store.File());
         RecordVisit(m_store, id, m_settings.DontTrack, Now());
     } else {
         Shell.OpenEntry(entry, m_settings);

@@ -46,7 +46,7 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const
     case passgrid_Tag:
         return row.id;
     default:
-        return row.tooltip;
+        return row.Tooltip();
     }
 }
 

@@ -1326,7 +1326,7 @@ void TQuillabyMain::passgridMouseMove()
     const QModelIndex current = passgrid->currentIndex();
     const int n = current.isValid() ? current.row() + 1 : 0;
     if (current.isValid())
-        passgrid->setToolTip(passgridModel->Rows().value(current.row()).tooltip);
+        passgrid->setToolTip(passgridModel->Rows().value(current.row()).Tooltip());
     stsbr[5]->setText(QStringLiteral("%1/%1/%2").arg(n).arg(passgridModel->rowCount()));
 }
 

@@ -19,6 +19,8 @@ public:
     // inside attribute values are kept as they are. Raises StoreError when the text is not XML.
     void Load(const QByteArray& bytes);
     QByteArray Save() const;
+    // Makes this document a copy of the other.
+    void CopyFrom(const DataDocument& other) { m_xml.reset(other.m_xml); }
 
     // The first child element of parent whose name matches, ignoring ASCII case.
     static pugi::xml_node FindChild(pugi::xml_node parent, const char* name);

@@ -65,8 +65,15 @@ DataFile::DataFile(DataFileStatus* status)
 {
 }
 
+DataFile::~DataFile()
+{
+    if (m_saving.valid())
+        m_saving.wait();
+}
+
 void DataFile::SetPath(const QString& path)
 {
+    JoinSave();
     if (path != m_path) {
         m_damaged = false;
         m_path = path;
@@ -140,6 +147,11 @@ void DataFile::CheckKeyPhrase() const
 QByteArray DataFile::EncipherImage(const QByteArray& plainDocument) const
 {
     CheckKeyPhrase();
+    return EncipherWith(plainDocument, m_keyPhrase);
+}
+
+QByteArray DataFile::EncipherWith(const QByteArray& plainDocument, const QString& phrase)
+{
     // Both buffers have their final size up front: the stream only ever writes inside them.
     QByteArray plain = plainDocument;
     QByteArray image(kHeaderLength + plain.size(), Qt::Uninitialized);
@@ -147,7 +159,7 @@ QByteArray DataFile::EncipherImage(const QByteArray& plainDocument) const
     ByteArrayStream plainStream(plain);
     ByteArrayStream imageStream(image);
     imageStream.Seek(kHeaderLength);
-    dec::EncryptDataStream(plainStream, imageStream, m_keyPhrase.toLatin1().toStdString());
+    dec::EncryptDataStream(plainStream, imageStream, phrase.toLatin1().toStdString());
     return image;
 }
 
@@ -195,6 +207,7 @@ void DataFile::LoadImage(QByteArray& image, DataDocument& document)
 
 void DataFile::Read(DataDocument& document)
 {
+    JoinSave();
     m_damaged = false;
     QFile file(m_path);
     if (!file.exists()) {
@@ -215,54 +228,68 @@ namespace {
 
 // A hash of samples of the file: its first and last 64 KiB and sixteen 4 KiB blocks between.
 // Together with the size and the change times it tells an unchanged file from a changed one
-// without reading all of a large file on every key of the search box.
-quint64 sampledHash(QFile& file, qint64 size)
+// without reading all of a large file on every key of the search box. `take` gives the bytes at
+// an offset, from the file or from the image just written.
+quint64 sampledHash(qint64 size, const std::function<QByteArray(qint64, qint64)>& take)
 {
     constexpr qint64 kEdge = 64 * 1024;
     constexpr qint64 kBlock = 4 * 1024;
     constexpr int kBlocks = 16;
     QByteArray samples;
-    const auto take = [&](qint64 offset, qint64 length) {
-        if (length > 0 && file.seek(offset))
-            samples += file.read(length);
-    };
     if (size <= 2 * kEdge + kBlocks * kBlock) {
-        take(0, size);
+        samples += take(0, size);
     } else {
-        take(0, kEdge);
+        samples += take(0, kEdge);
         for (int i = 1; i <= kBlocks; ++i)
-            take(size * i / (kBlocks + 1), kBlock);
-        take(size - kEdge, kEdge);
+            samples += take(size * i / (kBlocks + 1), kBlock);
+        samples += take(size - kEdge, kEdge);
     }
     const quint64 hash = std::hash<std::string_view>()(std::string_view(samples.constData(), samples.size()));
     wipe(samples);
     return hash;
 }
 
+quint64 sampledHash(QFile& file, qint64 size)
+{
+    return sampledHash(size, [&file](qint64 offset, qint64 length) {
+        return length > 0 && file.seek(offset) ? file.read(length) : QByteArray();
+    });
+}
+
+qint64 nanoseconds(const struct timespec& time)
+{
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 } // namespace
 
 std::shared_ptr<const DataDocument> DataFile::ReadShared()
 {
+    return KeptOrRead();
+}
+
+std::shared_ptr<DataDocument> DataFile::KeptOrRead()
+{
+    JoinSave();
     m_damaged = false;
     struct stat status
     {
     };
     if (m_path.isEmpty() || ::stat(QFile::encodeName(m_path).constData(), &status) != 0) {
         ReportReadOnly(false);
-        m_snapshot = {};
-        return std::make_shared<const DataDocument>();
+        ForgetKept();
+        return std::make_shared<DataDocument>();
     }
     ReportReadOnly(IsReadOnly());
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_damaged = true;
-        m_snapshot = {};
-        return std::make_shared<const DataDocument>();
+        ForgetKept();
+        return std::make_shared<DataDocument>();
     }
     const qint64 size = file.size();
-    const qint64 modifiedNs =
-        static_cast<qint64>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    const qint64 changedNs = static_cast<qint64>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    const qint64 modifiedNs = nanoseconds(status.st_mtim);
+    const qint64 changedNs = nanoseconds(status.st_ctim);
     const quint64 hash = sampledHash(file, size);
     if (m_snapshot.document && m_snapshot.path == m_path && m_snapshot.size == size &&
         m_snapshot.modifiedNs == modifiedNs && m_snapshot.changedNs == changedNs &&
@@ -277,11 +304,113 @@ std::shared_ptr<const DataDocument> DataFile::ReadShared()
     LoadImage(image, *document);
     m_snapshot = {m_path, size,      modifiedNs, changedNs, static_cast<quint64>(status.st_ino),
                   hash,   m_damaged, document};
+    ++m_version;
     return document;
+}
+
+void DataFile::ForgetKept()
+{
+    if (m_snapshot.document)
+        ++m_version;
+    m_snapshot = {};
+}
+
+std::shared_ptr<DataDocument> DataFile::ReadForChange()
+{
+    std::shared_ptr<DataDocument> document = KeptOrRead();
+    // Only the snapshot and this caller hold it: no reader is left to see the change.
+    if (document == m_snapshot.document && document.use_count() > 2) {
+        auto copy = std::make_shared<DataDocument>();
+        copy->CopyFrom(*document);
+        document = copy;
+    }
+    // From here until the change is saved the kept document is not the file's.
+    ForgetKept();
+    return document;
+}
+
+bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document)
+{
+    ForgetKept();
+    if (!ReadyToSave())
+        return false;
+    // Until it has ended, every other call waits for the save: nothing else touches the document.
+    m_savingDocument = document;
+    m_saving = std::async(std::launch::async, &DataFile::WriteDocument, std::cref(*document), m_path,
+                          m_keyPhrase, TemporaryPath());
+    // A copy: a call made while it waits may set another waiter.
+    const SaveWaiter waiter = m_saveWaiter;
+    if (waiter)
+        waiter([this] {
+            return !m_saving.valid() ||
+                   m_saving.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+    // A call made while the waiter ran the event loop may have ended the save already.
+    const SaveOutcome outcome = m_saving.valid() ? CompleteSave() : m_joined.value_or(SaveOutcome());
+    m_joined.reset();
+    if (!outcome.written)
+        throw StoreError(outcome.error);
+    return true;
+}
+
+void DataFile::JoinSave()
+{
+    if (m_saving.valid())
+        m_joined = CompleteSave();
+}
+
+DataFile::SaveOutcome DataFile::CompleteSave()
+{
+    const SaveOutcome outcome = m_saving.get();
+    const std::shared_ptr<DataDocument> document = std::move(m_savingDocument);
+    m_savingDocument.reset();
+    struct stat status
+    {
+    };
+    if (!outcome.written || ::stat(QFile::encodeName(m_path).constData(), &status) != 0)
+        return outcome;
+    m_snapshot = {m_path,
+                  static_cast<qint64>(status.st_size),
+                  nanoseconds(status.st_mtim),
+                  nanoseconds(status.st_ctim),
+                  static_cast<quint64>(status.st_ino),
+                  outcome.hash,
+                  false,
+                  document};
+    ++m_version;
+    return outcome;
+}
+
+DataFile::SaveOutcome DataFile::WriteDocument(const DataDocument& document, const QString& path,
+                                              const QString& phrase, const QString& temporaryPath)
+{
+    SaveOutcome outcome;
+    try {
+        QByteArray plain = document.Save();
+        QByteArray image = EncipherWith(plain, phrase);
+        wipe(plain);
+        // A collection of passwords is for its owner's eyes only; an existing file keeps its mode.
+        AtomicWrite how;
+        how.temporaryPath = temporaryPath;
+        how.newFileMode = S_IRUSR | S_IWUSR;
+        outcome.written = ReplaceFileAtomically(path, image, &outcome.error, how);
+        if (outcome.written)
+            outcome.hash = sampledHash(
+                image.size(), [&image](qint64 offset, qint64 length) { return image.mid(offset, length); });
+        wipe(image);
+    } catch (const StoreError& error) {
+        outcome.written = false;
+        outcome.error = error.message();
+    } catch (const std::exception& error) {
+        outcome.written = false;
+        outcome.error = QString::fromLocal8Bit(error.what());
+    }
+    return outcome;
 }
 
 bool DataFile::PrepareWrite()
 {
+    JoinSave();
     if (m_damaged) {
         throw StoreError(
             QStringLiteral("The data file \"%1\" could not be read, so it was not overwritten and "
@@ -293,26 +422,25 @@ bool DataFile::PrepareWrite()
     return !readOnly;
 }
 
-bool DataFile::Write(const DataDocument& document)
+bool DataFile::ReadyToSave()
 {
     if (!PrepareWrite())
         return false;
-    const bool exists = QFileInfo::exists(m_path);
-    if (!exists && m_path.trimmed().isEmpty())
+    if (!QFileInfo::exists(m_path) && m_path.trimmed().isEmpty())
         return false;
+    CheckKeyPhrase();
+    return true;
+}
 
-    QByteArray plain = document.Save();
-    QByteArray image = EncipherImage(plain);
-    wipe(plain);
-
-    // A collection of passwords is for its owner's eyes only; an existing file keeps its mode.
-    AtomicWrite how;
-    how.temporaryPath = TemporaryPath();
-    how.newFileMode = S_IRUSR | S_IWUSR;
-    QString error;
-    const bool written = ReplaceFileAtomically(m_path, image, &error, how);
-    wipe(image);
-    if (!written)
-        throw StoreError(error);
+bool DataFile::Write(const DataDocument& document)
+{
+    JoinSave();
+    // A write of another document replaces the file the kept one was read from.
+    ForgetKept();
+    if (!ReadyToSave())
+        return false;
+    const SaveOutcome outcome = WriteDocument(document, m_path, m_keyPhrase, TemporaryPath());
+    if (!outcome.written)
+        throw StoreError(outcome.error);
     return true;
 }

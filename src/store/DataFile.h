@@ -1,13 +1,17 @@
 // Reading and writing the data file: a 33-byte header line, then the document enciphered with
-// the cipher library (Rijndael in cmCFSx under the key phrase). Nothing is cached: every store
-// operation loads the whole file and, when it changed something, writes it whole.
+// the cipher library (Rijndael in cmCFSx under the key phrase). The document read last is kept
+// while the file on disk is unchanged, so that reads and changes work on it without deciphering
+// and parsing the file again; a change is still written whole.
 #pragma once
 
 #include "store/DataDocument.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 
 // What the file routines tell the window: the text of the status bar's read-only panel.
 class DataFileStatus
@@ -24,6 +28,9 @@ public:
     static constexpr int kHeaderLength = 33;
 
     explicit DataFile(DataFileStatus* status = nullptr);
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+    ~DataFile();
 
     const QString& Path() const { return m_path; }
     // A new path also removes the temporary file that a killed save left beside that file.
@@ -36,8 +43,9 @@ public:
     const QString& KeyPhrase() const { return m_keyPhrase; }
     void SetKeyPhrase(const QString& phrase)
     {
+        JoinSave();
         m_keyPhrase = phrase;
-        m_snapshot = {};
+        ForgetKept();
     }
 
     // Loads the file into the document. A missing or empty file gives the bare document. A file
@@ -51,6 +59,28 @@ public:
     // again, so that the list can be refilled on every key of the search box without deciphering
     // and parsing the file anew.
     std::shared_ptr<const DataDocument> ReadShared();
+    // Moves on whenever the document ReadShared hands out may differ from the one before: a new
+    // read, a saved change, a change given up. What is built from a document is good for as long
+    // as the version stays.
+    quint64 Version() const { return m_version; }
+
+    // The document to change: the kept one while the file on disk is unchanged, else the file
+    // read anew. A kept document that someone still holds from ReadShared is copied first, so
+    // that what was handed out for reading never changes under its holder. Save the change with
+    // SaveChange; until then, or when that fails, the kept document is let go.
+    std::shared_ptr<DataDocument> ReadForChange();
+    // Write, and on success keeps the document as the file's. On failure (false or StoreError)
+    // nothing is kept, so that no read sees a change the file does not hold. The document is
+    // serialised, enciphered and written on a thread of its own while the save waiter waits; any
+    // other call of this file meanwhile first waits for the save to end.
+    bool SaveChange(const std::shared_ptr<DataDocument>& document);
+    // How SaveChange waits for its thread: given a test of whether the save has ended, returns
+    // once it has. Without one the caller's thread blocks; a caller that must keep its event
+    // loop running sets one for the time of its save.
+    using SaveWaiter = std::function<void(const std::function<bool()>& saved)>;
+    void SetSaveWaiter(SaveWaiter waiter) { m_saveWaiter = std::move(waiter); }
+    // Lets the kept document go; the next read reads the file.
+    void ForgetKept();
 
     // Replaces the file with the document, atomically through the ".qvkz" temporary file beside it
     // (beside the file a link names, when the path is a link; the link stays).
@@ -82,7 +112,7 @@ private:
         quint64 inode = 0;
         quint64 hash = 0;
         bool damaged = false;
-        std::shared_ptr<const DataDocument> document;
+        std::shared_ptr<DataDocument> document;
     };
 
     void ReportReadOnly(bool readOnly);
@@ -92,8 +122,34 @@ private:
     // Fills the document from the bytes of the file; marks the file damaged where they cannot
     // be read.
     void LoadImage(QByteArray& image, DataDocument& document);
+    // The kept document when the file on disk is still the one it was read from, else the file
+    // read anew and kept.
+    std::shared_ptr<DataDocument> KeptOrRead();
+    struct SaveOutcome
+    {
+        bool written = false;
+        QString error;
+        quint64 hash = 0; // of the written image's samples
+    };
+    // Serialises, enciphers and writes the document, on the calling thread.
+    static SaveOutcome WriteDocument(const DataDocument& document, const QString& path, const QString& phrase,
+                                     const QString& temporaryPath);
+    // False when nothing may be saved (read-only, no path); raises StoreError as PrepareWrite
+    // does and when the key phrase cannot be used.
+    bool ReadyToSave();
+    // Waits for a save on its thread to end and keeps its document when it was written; the
+    // outcome is kept for the SaveChange that started it.
+    void JoinSave();
+    SaveOutcome CompleteSave();
+    static QByteArray EncipherWith(const QByteArray& plainDocument, const QString& phrase);
 
     Snapshot m_snapshot;
+    quint64 m_version = 0;
+    // The save running on its thread, and the document it writes.
+    std::future<SaveOutcome> m_saving;
+    std::shared_ptr<DataDocument> m_savingDocument;
+    std::optional<SaveOutcome> m_joined;
+    SaveWaiter m_saveWaiter;
 
     DataFileStatus* m_status;
     QString m_path;

@@ -42,44 +42,81 @@ const QString& EntryLists::AllSites()
 
 EntryLists::EntryLists(EntryStore& store) : m_store(store) {}
 
+QString EntryRow::Tooltip() const
+{
+    return rowTooltip(name, website, hint, lastVisit);
+}
+
+void EntryLists::FollowDocument(const std::shared_ptr<const DataDocument>& document)
+{
+    const quint64 version = m_store.File().Version();
+    if (document.get() == m_entriesDocument && version == m_entriesVersion)
+        return;
+    m_entriesDocument = document.get();
+    m_entriesVersion = version;
+    m_entries.clear();
+    m_ascending.clear();
+    m_descending.clear();
+    const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
+    m_entriesHaveList = static_cast<bool>(list);
+    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
+        ListEntry entry;
+        entry.row.name = DataDocument::AttributeText(link, "name");
+        entry.row.id = DataDocument::AttributeText(link, "id");
+        entry.row.hint = DataDocument::AttributeText(link, "hint");
+        entry.row.website = DataDocument::AttributeText(link, "website");
+        entry.row.lastVisit = DataDocument::AttributeText(link, "dtLastV");
+        entry.upperName = AsciiUpperCase(entry.row.name);
+        entry.keywords = DataDocument::AttributeText(link, "keywords");
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+const QVector<int>& EntryLists::SortedEntries(bool ascending)
+{
+    QVector<int>& order = ascending ? m_ascending : m_descending;
+    if (order.isEmpty() && !m_entries.isEmpty()) {
+        for (int i = 0; i < m_entries.size(); ++i) {
+            if (!m_entries.at(i).row.id.isEmpty())
+                order.push_back(i);
+        }
+        // Stable, as the sort of the shown rows is: a filtered run of this order is exactly the
+        // filtered rows sorted.
+        std::stable_sort(order.begin(), order.end(), [this, ascending](int a, int b) {
+            const QString& first = m_entries.at(a).row.name;
+            const QString& second = m_entries.at(b).row.name;
+            return ascending ? caseInsensitiveLess(first, second) : caseInsensitiveLess(second, first);
+        });
+    }
+    return order;
+}
+
 void EntryLists::ReadXMLList(bool read)
 {
     m_store.FileOpen = true;
     if (read) {
         const std::shared_ptr<const DataDocument> document = m_store.File().ReadShared();
-        const pugi::xml_node root = document->Root();
+        FollowDocument(document);
         m_rows.clear();
-        const pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
-        if (list) {
-            m_entryCount = 0;
+        if (m_entriesHaveList) {
+            m_entryCount = static_cast<int>(m_entries.size());
             m_deletedCount = 0;
             const QString search = AsciiUpperCase(m_searchText);
-            for (pugi::xml_node link = DataDocument::FirstLink(list); link;
-                 link = DataDocument::NextLink(link)) {
-                ++m_entryCount;
-                const QString name = DataDocument::AttributeText(link, "name");
-                if (!search.isEmpty() && !AsciiUpperCase(name).contains(search))
+            for (const int i : SortedEntries(m_entriesAscending)) {
+                const ListEntry& entry = m_entries.at(i);
+                if (!search.isEmpty() && !entry.upperName.contains(search))
                     continue;
-                if (!m_keywordFilter.isEmpty() &&
-                    !hasKeyword(DataDocument::AttributeText(link, "keywords"), m_keywordFilter))
+                if (!m_keywordFilter.isEmpty() && !hasKeyword(entry.keywords, m_keywordFilter))
                     continue;
-                const QString id = DataDocument::AttributeText(link, "id");
-                if (id.isEmpty())
-                    continue;
-                const QString hint = DataDocument::AttributeText(link, "hint");
-                m_rows.push_back({name, id,
-                                  rowTooltip(name, DataDocument::AttributeText(link, "website"), hint,
-                                             DataDocument::AttributeText(link, "dtLastV")),
-                                  hint});
+                m_rows.push_back(entry.row);
             }
         }
-        m_store.ReadAdmin(root);
-    } else {
-        DataDocument document;
-        m_store.LoadDocument(document);
-        m_store.WriteAdmin(document.Root());
-        m_store.SaveDocument(document);
+        m_store.ReadAdmin(document->Root());
+        return;
     }
+    const std::shared_ptr<DataDocument> document = m_store.File().ReadForChange();
+    m_store.WriteAdmin(document->Root());
+    m_store.File().SaveChange(document);
     SortRows();
 }
 
@@ -122,8 +159,8 @@ void EntryLists::UpdateRow(int row, const caBlock& entry)
     target.name = entry.name;
     target.id = QString::number(entry.id);
     SetRowHint(row, entry.hint);
-    target.tooltip = rowTooltip(entry.name, entry.website, entry.hint,
-                                entry.dtLastV.date().toString(QStringLiteral("MM/dd/yyyy")));
+    target.website = entry.website;
+    target.lastVisit = entry.dtLastV.date().toString(QStringLiteral("MM/dd/yyyy"));
 }
 
 void EntryLists::SortRows()

@@ -6,15 +6,21 @@
 
 #include <QString>
 #include <QVector>
+#include <memory>
 
+class DataDocument;
 class EntryStore;
 
 struct EntryRow
 {
-    QString name;    // the visible column
-    QString id;      // the hidden id column the commands read
-    QString tooltip; // the hidden tooltip column
-    QString hint;    // every cell's hint: the plain text of the entry's comments
+    QString name; // the visible column
+    QString id;   // the hidden id column the commands read
+    QString hint; // every cell's hint: the plain text of the entry's comments
+    QString website;
+    QString lastVisit;
+
+    // The hidden tooltip column, built when it is shown rather than for every row of every search.
+    QString Tooltip() const;
 };
 
 class EntryLists
@@ -57,9 +63,28 @@ public:
     const QStringList& KeywordRows() const { return m_keywordRows; }
 
 private:
+    // Every entry of one version of the file as a row, with what the filters look at; kept while
+    // the file's version stays, so that a key of the search box only filters.
+    struct ListEntry
+    {
+        EntryRow row;
+        QString upperName;
+        QString keywords;
+    };
+    // The entries of the document, rebuilt only when it is another one or another version.
+    void FollowDocument(const std::shared_ptr<const DataDocument>& document);
+    // The positions of the entries with an id, sorted by name once per direction and version.
+    const QVector<int>& SortedEntries(bool ascending);
     void SortKeywordRows();
 
     EntryStore& m_store;
+    const DataDocument* m_entriesDocument = nullptr;
+    quint64 m_entriesVersion = 0;
+    QVector<ListEntry> m_entries;
+    bool m_entriesHaveList = false;
+    QVector<int> m_ascending;
+    QVector<int> m_descending;
+
     QVector<EntryRow> m_rows;
     QStringList m_keywordRows;
     QString m_searchText;

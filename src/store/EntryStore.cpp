@@ -41,6 +41,26 @@ QString text(pugi::xml_node link, const char* name)
     return DataDocument::AttributeText(link, name);
 }
 
+// The entry's id as StrictToInt reads it (raising on an empty or bad one), without building a
+// string for the plain digits nearly every id is: a read by id walks every entry.
+int idOf(pugi::xml_node link)
+{
+    const char* value = DataDocument::FindAttribute(link, "id").value();
+    int id = 0;
+    int digits = 0;
+    for (const char* c = value; *c; ++c, ++digits) {
+        if (*c < '0' || *c > '9' || digits == 9)
+            return StrictToInt(text(link, "id"));
+        id = id * 10 + (*c - '0');
+    }
+    return digits == 0 ? StrictToInt(QString()) : id;
+}
+
+bool hasId(pugi::xml_node link)
+{
+    return *DataDocument::FindAttribute(link, "id").value() != 0;
+}
+
 QByteArray noteBytes(pugi::xml_node link, const char* name)
 {
     return TextToWindows1252(text(link, name));
@@ -150,7 +170,7 @@ WritableLists writableLists(pugi::xml_node root)
 int raisedCounter(pugi::xml_node list, int counter)
 {
     for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
-        const int id = StrictToInt(text(link, "id"));
+        const int id = idOf(link);
         if (id >= counter)
             counter = id + 1;
     }
@@ -238,17 +258,13 @@ void EntryStore::FillBlock(pugi::xml_node link, caBlock& block) const
 bool EntryStore::ReadWriteXMLBlock(caBlock& block)
 {
     FileOpen = true;
-    DataDocument document;
-    LoadDocument(document);
-    pugi::xml_node root = document.Root();
-
     if (block.Read != 0) {
-        const pugi::xml_node list = DataDocument::FindChild(root, "linkslist");
+        const std::shared_ptr<const DataDocument> document = m_file.ReadShared();
+        const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
         int position = 0;
         for (pugi::xml_node link = DataDocument::FirstLink(list); link;
              link = DataDocument::NextLink(link), ++position) {
-            const QString id = text(link, "id");
-            if (id.isEmpty() || StrictToInt(id) != block.NodeIndex)
+            if (!hasId(link) || idOf(link) != block.NodeIndex)
                 continue;
             FillBlock(link, block);
             block.NodeIndex = position;
@@ -257,14 +273,15 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
         return false;
     }
 
+    const std::shared_ptr<DataDocument> document = m_file.ReadForChange();
     if (!m_file.PrepareWrite())
         return false;
-
+    pugi::xml_node root = document->Root();
     auto [autonumber, list, counter] = writableLists(root);
 
     if (block.Deleted) {
         for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
-            if (StrictToInt(text(link, "id")) == block.NodeIndex) {
+            if (idOf(link) == block.NodeIndex) {
                 list.remove_child(link);
                 break;
             }
@@ -287,7 +304,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
         counter = raisedCounter(list, counter);
         DataDocument::SetChildText(autonumber, "number", QString::number(counter));
         WriteAdmin(root);
-        if (!SaveDocument(document))
+        if (!m_file.SaveChange(document))
             return false;
         if (block.New) {
             block.id = newId;
@@ -296,7 +313,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
         return true;
     }
     WriteAdmin(root);
-    return SaveDocument(document);
+    return m_file.SaveChange(document);
 }
 
 bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
@@ -304,11 +321,10 @@ bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
     FileOpen = true;
     if (blocks.isEmpty())
         return true;
-    DataDocument document;
-    LoadDocument(document);
+    const std::shared_ptr<DataDocument> document = m_file.ReadForChange();
     if (!m_file.PrepareWrite())
         return false;
-    pugi::xml_node root = document.Root();
+    pugi::xml_node root = document->Root();
     auto [autonumber, list, counter] = writableLists(root);
     // The ids and the counter come out as one ReadWriteXMLBlock append per entry leaves them.
     int aboveHighest = raisedCounter(list, 0);
@@ -323,7 +339,7 @@ bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
     }
     DataDocument::SetChildText(autonumber, "number", QString::number(counter));
     WriteAdmin(root);
-    if (!SaveDocument(document))
+    if (!m_file.SaveChange(document))
         return false;
     blocks = std::move(written);
     return true;
@@ -332,11 +348,10 @@ bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
 bool EntryStore::WriteXMLData(int index, caBlock block)
 {
     FileOpen = true;
-    DataDocument document;
-    LoadDocument(document);
+    const std::shared_ptr<DataDocument> document = m_file.ReadForChange();
     if (!m_file.PrepareWrite())
         return false;
-    const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+    const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
     if (list) {
         const pugi::xml_node link = linkToWrite(list, index);
         setCommonAttributes(link, block);
@@ -346,7 +361,7 @@ bool EntryStore::WriteXMLData(int index, caBlock block)
         setNote(link, "Author", block.Author);
         setFlag(link, "Deleted", block.Deleted);
     }
-    return SaveDocument(document);
+    return m_file.SaveChange(document);
 }
 
 void EntryStore::OpenXMLData()
@@ -399,9 +414,8 @@ bool EntryStore::CheckExist(const QString& name, const QString& website, const Q
                             const QString& folder)
 {
     FileOpen = true;
-    DataDocument document;
-    LoadDocument(document);
-    const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+    const std::shared_ptr<const DataDocument> document = m_file.ReadShared();
+    const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
     for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
         if (text(link, "name") == name && text(link, "website") == website && text(link, "pass") == pass &&
             text(link, "folder") == folder)
@@ -412,9 +426,7 @@ bool EntryStore::CheckExist(const QString& name, const QString& website, const Q
 
 void EntryStore::ReadXMLAdmin()
 {
-    DataDocument document;
-    LoadDocument(document);
-    ReadAdmin(document.Root());
+    ReadAdmin(m_file.ReadShared()->Root());
 }
 
 bool EntryStore::CanRead(const QString& path) const
@@ -433,8 +445,7 @@ bool EntryStore::CanRead(const QString& path) const
 
 void EntryStore::SaveAs(const QString& path)
 {
-    DataDocument document;
-    LoadDocument(document);
+    const std::shared_ptr<const DataDocument> document = m_file.ReadShared();
     if (m_file.IsDamaged())
         throw StoreError(
             QStringLiteral("The data file could not be read, so it was not saved under a new name."));
@@ -442,7 +453,7 @@ void EntryStore::SaveAs(const QString& path)
     copy.SetPath(path);
     // The copy is enciphered as the store reads it, so that it opens once the store moves on.
     copy.SetKeyPhrase(m_file.KeyPhrase());
-    if (!copy.Write(document))
+    if (!copy.Write(*document))
         throw StoreError(QStringLiteral("The file ") + path +
                          QStringLiteral(" is read-only; nothing was saved."));
     SetDataFile(path);

@@ -1,6 +1,6 @@
 // The entry store: reads, appends, updates and deletes entries in the data file, and keeps a
-// snapshot of the file for tools that read many entries. Every operation loads the whole file; every change
-// writes it whole.
+// snapshot of the file for tools that read many entries. Operations work on the document the data
+// file keeps while the file on disk is unchanged; every change is saved whole, at once.
 #pragma once
 
 #include "store/DataDocument.h"

@@ -588,7 +588,7 @@ TEST_F(MainWindowTest, EditRewritesTheEntryAndRefreshesItsRowInPlace)
     const EntryRow row = window->passgridModel->Rows().at(1);
     EXPECT_EQ(row.name, "Market");
     EXPECT_EQ(row.hint, "fresh");
-    EXPECT_EQ(row.tooltip,
+    EXPECT_EQ(row.Tooltip(),
               "Name: Market\rURL: https://shop.example.com/\rComment: fresh\rLastVisit:03/04/2026");
     EXPECT_TRUE(window->Lists().KeywordRows().contains("Food"));
     EXPECT_FALSE(window->Lists().KeywordRows().contains("Shopping"));

@@ -50,8 +50,8 @@ TEST_F(EntryListsTest, RowsCarryIdTooltipAndHintSortedIgnoringCase)
     const EntryRow& beta = lists.Rows()[1];
     EXPECT_EQ(beta.id, "3");
     EXPECT_EQ(beta.hint, "hb");
-    EXPECT_EQ(beta.tooltip, "Name: beta\rURL: http://b\rComment: hb\rLastVisit:01/02/2009 10:00:00");
-    EXPECT_TRUE(lists.Rows()[0].tooltip.endsWith("\rLastVisit:"));
+    EXPECT_EQ(beta.Tooltip(), "Name: beta\rURL: http://b\rComment: hb\rLastVisit:01/02/2009 10:00:00");
+    EXPECT_TRUE(lists.Rows()[0].Tooltip().endsWith("\rLastVisit:"));
     EXPECT_EQ(store.MasterPassword, "pw");
     EXPECT_EQ(store.AdminM2, "x");
 
