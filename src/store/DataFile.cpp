@@ -10,7 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -336,10 +338,17 @@ bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document)
         return false;
     // Until it has ended, every other call waits for the save: nothing else touches the document.
     m_savingDocument = document;
-    m_saving = std::async(std::launch::async, &DataFile::WriteDocument, std::cref(*document), m_path,
-                          m_keyPhrase, TemporaryPath());
     // A copy: a call made while it waits may set another waiter.
     const SaveWaiter waiter = m_saveWaiter;
+    // A save that runs while the event loop goes on yields the processor to what the user waits
+    // for meanwhile (the browser sending a log-on form); a save the caller blocks on does not.
+    const bool yielding = static_cast<bool>(waiter);
+    m_saving = std::async(std::launch::async, [&document = *document, path = m_path, phrase = m_keyPhrase,
+                                               temporary = TemporaryPath(), yielding] {
+        if (yielding)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        return WriteDocument(document, path, phrase, temporary);
+    });
     if (waiter)
         waiter([this] {
             return !m_saving.valid() ||
