@@ -1,7 +1,7 @@
 // The bookmark import and the comma-separated export at the sizes users meet: 20,000 bookmarks
 // into a data file of 1,000 entries, and 10,000 entries out to a file.
+#include "BenchCollection.h"
 #include "store/EntryStore.h"
-#include "store/caBlock.h"
 #include "tools/transfer/BookmarkImport.h"
 #include "tools/transfer/EntryExport.h"
 
@@ -11,53 +11,8 @@
 
 namespace {
 
-caBlock realisticEntry(int i)
-{
-    caBlock block;
-    InitBlock(block, QDate(2026, 12, 12));
-    block.New = true;
-    block.name = QStringLiteral("Site number %1 — Online Banking").arg(i);
-    block.website = QStringLiteral("https://www.example%1.com/account/login?next=/home").arg(i);
-    block.pass = QStringLiteral("username=user%1@example.com|password=Xy7#pQ2!vL9$%1|remember=on|").arg(i);
-    block.keywords = QStringLiteral("Bank, Finance, Group%1").arg(i % 20);
-    block.hint = QStringLiteral("Notes about account %1, with a comma").arg(i);
-    block.comment =
-        QByteArray("{\\rtf1\\ansi\\ansicpg1252 Notes about account ") + QByteArray::number(i) + "}";
-    block.Browser = QStringLiteral("IE");
-    return block;
-}
-
-// A data file of the given number of entries, kept as bytes so that each run starts from it.
-struct DataFileImage
-{
-    explicit DataFileImage(int entries)
-    {
-        path = dir.filePath("bench.qvkx");
-        EntryStore store;
-        store.SetDataFile(path);
-        QVector<caBlock> blocks;
-        for (int i = 0; i < entries; ++i)
-            blocks.append(realisticEntry(i));
-        store.AppendXMLBlocks(blocks);
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        image = f.readAll();
-    }
-
-    void restore() const
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(image);
-    }
-
-    QTemporaryDir dir;
-    QString path;
-    QByteArray image;
-};
-
 // A Netscape bookmark file as a browser writes it: folders of 100 links, every 20th link one the
-// data file already has.
+// data file already has (the collection's entries are at www.example<n>.com).
 QString writeBookmarkFile(const QTemporaryDir& dir, int links)
 {
     QByteArray html =
@@ -90,7 +45,7 @@ QString writeBookmarkFile(const QTemporaryDir& dir, int links)
 // From the click on "Import" to the data file saved: every row of the 20,000 marked.
 void BM_ImportTwentyThousandBookmarks(benchmark::State& state)
 {
-    static const DataFileImage data(1000);
+    const bench::Collection& data = bench::collection(1000);
     QTemporaryDir dir;
     const QString bookmarks = writeBookmarkFile(dir, 20000);
     EntryStore store;
@@ -110,7 +65,7 @@ BENCHMARK(BM_ImportTwentyThousandBookmarks)->Unit(benchmark::kMillisecond);
 // Reading the file and marking the rows that are entries already (the "Read" button).
 void BM_ReadAndMarkTwentyThousandBookmarks(benchmark::State& state)
 {
-    static const DataFileImage data(1000);
+    const bench::Collection& data = bench::collection(1000);
     QTemporaryDir dir;
     const QString bookmarks = writeBookmarkFile(dir, 20000);
     data.restore();
@@ -127,7 +82,7 @@ BENCHMARK(BM_ReadAndMarkTwentyThousandBookmarks)->Unit(benchmark::kMillisecond);
 // The comma-separated export of 10,000 entries, from reading the data file to the file written.
 void BM_ExportTenThousandEntriesToCsv(benchmark::State& state)
 {
-    static const DataFileImage data(10000);
+    const bench::Collection& data = bench::collection(10000);
     data.restore();
     QTemporaryDir dir;
     const QString target = dir.filePath("export.csv");

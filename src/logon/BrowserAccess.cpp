@@ -37,52 +37,56 @@ BrowserAccess::~BrowserAccess()
 BrowserPage* BrowserAccess::OpenIEBrowser()
 {
     m_error.clear();
-    if (!m_browser || !m_browser->IsRunning()) {
-        m_pages.clear();
-        m_browser = std::make_unique<ChromiumBrowser>();
-        if (!m_browser->Launch(m_options)) {
-            m_error = m_browser->ErrorString();
-            m_browser.reset();
-            return nullptr;
-        }
+    bool launched = false;
+    if (!EnsureRunning(m_browser, m_pages, m_options, launched))
+        return nullptr;
+    if (launched) {
         const QString notice = SandboxNotice(IsUserAdmin(), m_options.headless, m_sandboxNoticeShown);
         if (!notice.isEmpty()) {
             m_sandboxNoticeShown = true;
             emit NoticeRaised(notice);
         }
     }
-    std::unique_ptr<BrowserPage> page = m_browser->OpenWindow();
-    if (!page) {
-        m_error = m_browser->ErrorString();
-        return nullptr;
-    }
-    // Windows live until the user closes them; the list keeps them for the program's roads.
-    std::shared_ptr<BrowserPage> shared(page.release());
-    m_pages.removeIf([](const std::shared_ptr<BrowserPage>& p) { return p->IsClosed(); });
-    m_pages.push_back(shared);
-    return shared.get();
+    return OpenKeptPage(*m_browser, m_pages);
 }
 
 BrowserPage* BrowserAccess::OpenHiddenBrowser()
 {
     m_error.clear();
-    if (!m_hidden || !m_hidden->IsRunning()) {
-        m_hiddenPages.clear();
-        m_hidden = std::make_unique<ChromiumBrowser>();
-        if (!m_hidden->Launch(hiddenOptions(m_options))) {
-            m_error = m_hidden->ErrorString();
-            m_hidden.reset();
-            return nullptr;
-        }
+    bool launched = false;
+    if (!EnsureRunning(m_hidden, m_hiddenPages, hiddenOptions(m_options), launched))
+        return nullptr;
+    return OpenKeptPage(*m_hidden, m_hiddenPages);
+}
+
+bool BrowserAccess::EnsureRunning(std::unique_ptr<ChromiumBrowser>& browser, PageList& pages,
+                                  const BrowserLaunchOptions& options, bool& launched)
+{
+    if (browser && browser->IsRunning())
+        return true;
+    // The windows of a browser that has ended are gone with it.
+    pages.clear();
+    browser = std::make_unique<ChromiumBrowser>();
+    if (!browser->Launch(options)) {
+        m_error = browser->ErrorString();
+        browser.reset();
+        return false;
     }
-    std::unique_ptr<BrowserPage> page = m_hidden->OpenWindow();
+    launched = true;
+    return true;
+}
+
+BrowserPage* BrowserAccess::OpenKeptPage(ChromiumBrowser& browser, PageList& pages)
+{
+    std::unique_ptr<BrowserPage> page = browser.OpenWindow();
     if (!page) {
-        m_error = m_hidden->ErrorString();
+        m_error = browser.ErrorString();
         return nullptr;
     }
+    // Windows live until the user closes them; the list keeps them for the program's roads.
     std::shared_ptr<BrowserPage> shared(page.release());
-    m_hiddenPages.removeIf([](const std::shared_ptr<BrowserPage>& p) { return p->IsClosed(); });
-    m_hiddenPages.push_back(shared);
+    pages.removeIf([](const std::shared_ptr<BrowserPage>& p) { return p->IsClosed(); });
+    pages.push_back(shared);
     return shared.get();
 }
 

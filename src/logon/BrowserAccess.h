@@ -42,13 +42,20 @@ signals:
     void NoticeRaised(const QString& text);
 
 private:
+    using PageList = QList<std::shared_ptr<BrowserPage>>;
+
     BrowserAccess() = default;
+    // Starts the browser unless it runs; launched tells whether this call started it.
+    bool EnsureRunning(std::unique_ptr<ChromiumBrowser>& browser, PageList& pages,
+                       const BrowserLaunchOptions& options, bool& launched);
+    // A new window of the browser, kept in the list with the others still open.
+    BrowserPage* OpenKeptPage(ChromiumBrowser& browser, PageList& pages);
 
     BrowserLaunchOptions m_options;
     std::unique_ptr<ChromiumBrowser> m_browser;
     std::unique_ptr<ChromiumBrowser> m_hidden;
-    QList<std::shared_ptr<BrowserPage>> m_pages;
-    QList<std::shared_ptr<BrowserPage>> m_hiddenPages;
+    PageList m_pages;
+    PageList m_hiddenPages;
     QString m_error;
     bool m_sandboxNoticeShown = false;
 };

@@ -1,6 +1,7 @@
 // The real main window under an X server of the test's own, typed on through XTest: the keys
 // travel as a user's do, through the window system to the focused widget.
 #include "DemoDataFile.h"
+#include "MainWindowGrid.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsMainStyle.h"
 #include "store/Settings.h"
@@ -51,19 +52,8 @@ public:
 
 const auto* const ownDisplay = ::testing::AddGlobalTestEnvironment(new OwnDisplay);
 
-QStringList shownNames(TQuillabyMain& window)
-{
-    QStringList names;
-    const QAbstractItemModel* model = window.passgrid->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        names << model->index(row, 0).data().toString();
-    return names;
-}
-
-QString linksCaption(TQuillabyMain& window)
-{
-    return window.passgrid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
-}
+using testsupport::linksCaption;
+using testsupport::shownNames;
 
 class MainWindowUnderXTest : public ::testing::Test
 {

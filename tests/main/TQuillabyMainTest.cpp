@@ -1,6 +1,7 @@
 #include "main/TQuillabyMain.h"
 
 #include "DemoDataFile.h"
+#include "MainWindowGrid.h"
 #include "main/EntryTableModel.h"
 #include "main/MainRibbon.h"
 #include "main/TcsMainStyle.h"
@@ -47,20 +48,8 @@ QStringList rowNames(TQuillabyMain& window)
     return names;
 }
 
-// The names as the grid shows them, top to bottom.
-QStringList shownNames(TQuillabyMain& window)
-{
-    QStringList names;
-    const QAbstractItemModel* model = window.passgrid->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        names << model->index(row, 0).data().toString();
-    return names;
-}
-
-QString linksCaption(TQuillabyMain& window)
-{
-    return window.passgrid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
-}
+using testsupport::linksCaption;
+using testsupport::shownNames;
 
 // Shows the window and waits until it has the keyboard, as it has for a user in front of it.
 void showActive(TQuillabyMain& window)
