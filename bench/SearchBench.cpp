@@ -2,13 +2,13 @@
 // realistic entries, through to the refilled and repainted entry grid. The keys go round "9",
 // "99", "9", "": a narrowing, a widening and the whole list.
 #include "BenchCollection.h"
-#include "main/EntryTableModel.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsMainStyle.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ void BM_SearchKeyRelease(benchmark::State& state)
     }
     window.WMAfterShow();
     QApplication::processEvents();
-    QLineEdit* box = window.edtSearch->lineEdit();
+    QLineEdit* box = window.findChild<QComboBox*>(QStringLiteral("edtSearch"))->lineEdit();
     box->setFocus();
     const Qt::Key keys[] = {Qt::Key_9, Qt::Key_9, Qt::Key_Backspace, Qt::Key_Backspace};
     int i = 0;
@@ -38,7 +38,7 @@ void BM_SearchKeyRelease(benchmark::State& state)
         QTest::keyClick(box, keys[i++ % 4]);
         QApplication::processEvents();
     }
-    state.counters["rows_last"] = window.passgridModel->rowCount();
+    state.counters["rows_last"] = window.findChild<QTableView*>(QStringLiteral("passgrid"))->model()->rowCount();
 }
 
 } // namespace

@@ -1,28 +1,20 @@
 #include "app/Session.h"
 
-#include "app/CommandRules.h"
+#include "app/CommandTable.h"
 
 #include <QScopeGuard>
 
-class Session::BusyScope
+Session::BusyScope::BusyScope(Session& session) : m_session(session)
 {
-public:
-    explicit BusyScope(Session& session) : m_session(session)
-    {
-        if (m_session.m_busy++ == 0)
-            emit m_session.BusyChanged(true);
-    }
-    ~BusyScope()
-    {
-        if (--m_session.m_busy == 0)
-            emit m_session.BusyChanged(false);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
+    if (m_session.m_busy++ == 0)
+        emit m_session.BusyChanged(true);
+}
 
-private:
-    Session& m_session;
-};
+Session::BusyScope::~BusyScope()
+{
+    if (--m_session.m_busy == 0)
+        emit m_session.BusyChanged(false);
+}
 
 Session::Session(QObject* parent)
     : QObject(parent), m_store(this), m_lists(m_store), m_logon(m_store, m_settings)
@@ -55,8 +47,8 @@ void Session::UpdateFileState()
     }
     emit ListsCleared();
     emit FileStateChanged(m_store.FileOpen);
-    emit CommandsEnabled(CommandRules::FileCommandButtons(), m_store.FileOpen);
-    emit CommandsEnabled(CommandRules::LockedCommandButtons(), m_locked);
+    emit CommandsEnabled(CommandTable::FileCommandButtons(), m_store.FileOpen);
+    emit CommandsEnabled(CommandTable::LockedCommandButtons(), m_locked);
 }
 
 void Session::ShowPasswordPage()
@@ -175,7 +167,7 @@ void Session::ShowPage(int page)
 
 void Session::SetLockedCommandsEnabled(bool enabled)
 {
-    emit CommandsEnabled(CommandRules::UnlockedCommandButtons(), enabled);
+    emit CommandsEnabled(CommandTable::UnlockedCommandButtons(), enabled);
 }
 
 void Session::UnlockWithoutPassword()

@@ -122,6 +122,18 @@ public:
     // True while a command that runs a nested event loop (a log-on) is under way: other commands
     // must wait for it.
     bool Busy() const { return m_busy > 0; }
+    // Marks the session busy for its life: a command that runs a nested event loop is under way.
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(Session& session);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        Session& m_session;
+    };
 
     // ---- Log-on ----
     // Runs the log-on of the entry; its notices are raised in the order they happened.
@@ -161,8 +173,6 @@ private:
     void ShowPasswordPage();
     void RestorePreviousFile();
     void SetLockedCommandsEnabled(bool enabled);
-    // Marks the session busy for its life.
-    class BusyScope;
 
     EntryStore m_store;
     EntryLists m_lists;

@@ -185,6 +185,60 @@ QString LocaleTimeSeparator(const QLocale& locale)
                                     QStringLiteral(":"));
 }
 
+namespace {
+
+// The text of the am/pm token found at the pattern's position.
+QString amPmText(const QString& pattern, qsizetype i, AmPmToken token, bool afternoon, const QLocale& locale)
+{
+    switch (token) {
+    case AmPmToken::AmSlashPm:
+        return pattern.mid(afternoon ? i + 3 : i, 2);
+    case AmPmToken::ASlashP:
+        return pattern.mid(afternoon ? i + 2 : i, 1);
+    case AmPmToken::AmPm:
+        return afternoon ? locale.pmText() : locale.amText();
+    case AmPmToken::None:
+        break;
+    }
+    return pattern.mid(i, 1);
+}
+
+// The text of a run of `count` equal letters (lower case, "n" for minutes); `run` is the run as
+// written, kept for a letter that is no field.
+QString fieldText(QChar letter, qsizetype count, const QDate& date, const QTime& time, int hour,
+                  const QLocale& locale, const QString& run)
+{
+    // Month and day names as a language lists them (nominative), the same in every pattern.
+    const auto monthName = [&](QLocale::FormatType type) {
+        return locale.standaloneMonthName(date.month(), type);
+    };
+    const auto dayName = [&](QLocale::FormatType type) {
+        return locale.standaloneDayName(date.dayOfWeek(), type);
+    };
+    switch (letter.unicode()) {
+    case u'd':
+        return count <= 2   ? number(date.day(), count)
+               : count == 3 ? dayName(QLocale::ShortFormat)
+                            : dayName(QLocale::LongFormat);
+    case u'm':
+        return count <= 2   ? number(date.month(), count)
+               : count == 3 ? monthName(QLocale::ShortFormat)
+                            : monthName(QLocale::LongFormat);
+    case u'y':
+        return count <= 2 ? number(date.year() % 100, 2) : number(date.year(), 4);
+    case u'h':
+        return number(hour, std::min<qsizetype>(count, 2));
+    case u'n':
+        return number(time.minute(), std::min<qsizetype>(count, 2));
+    case u's':
+        return number(time.second(), std::min<qsizetype>(count, 2));
+    default:
+        return run;
+    }
+}
+
+} // namespace
+
 QString FormatDateTimePattern(const QString& pattern, const QDateTime& moment, const QLocale& locale)
 {
     const QDate date = moment.date();
@@ -194,13 +248,6 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& moment, c
     int hour = time.hour();
     if (twelveHour)
         hour = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
-    // Month names as a language lists them (nominative), the same in every pattern.
-    const auto monthName = [&](QLocale::FormatType type) {
-        return locale.standaloneMonthName(date.month(), type);
-    };
-    const auto dayName = [&](QLocale::FormatType type) {
-        return locale.standaloneDayName(date.dayOfWeek(), type);
-    };
 
     QString text;
     QChar lastLetter;
@@ -213,22 +260,13 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& moment, c
             i = end;
             continue;
         }
-        if (c == u'/') {
-            text += LocaleDateSeparator(locale);
+        if (c == u'/' || c == u':' || !isAsciiLetter(c)) {
+            text += c == u'/'   ? LocaleDateSeparator(locale)
+                    : c == u':' ? LocaleTimeSeparator(locale)
+                                : QString(c);
             ++i;
             continue;
         }
-        if (c == u':') {
-            text += LocaleTimeSeparator(locale);
-            ++i;
-            continue;
-        }
-        if (!isAsciiLetter(c)) {
-            text += c;
-            ++i;
-            continue;
-        }
-
         QChar letter = asciiLower(c);
         // "m" right after an hour token counts minutes.
         if (letter == u'm' && lastLetter == u'h')
@@ -236,53 +274,13 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& moment, c
         lastLetter = letter;
         if (letter == u'a') {
             const AmPmToken token = amPmTokenAt(pattern, i);
-            switch (token) {
-            case AmPmToken::AmSlashPm:
-                text += pattern.mid(afternoon ? i + 3 : i, 2);
-                break;
-            case AmPmToken::ASlashP:
-                text += pattern.mid(afternoon ? i + 2 : i, 1);
-                break;
-            case AmPmToken::AmPm:
-                text += afternoon ? locale.pmText() : locale.amText();
-                break;
-            case AmPmToken::None:
-                text += c;
-                break;
-            }
+            text += amPmText(pattern, i, token, afternoon, locale);
             i += std::max<qsizetype>(1, tokenLength(token));
             continue;
         }
-
         const qsizetype count = runLength(pattern, i);
+        text += fieldText(letter, count, date, time, hour, locale, pattern.mid(i, count));
         i += count;
-        switch (letter.unicode()) {
-        case u'd':
-            text += count <= 2   ? number(date.day(), count)
-                    : count == 3 ? dayName(QLocale::ShortFormat)
-                                 : dayName(QLocale::LongFormat);
-            break;
-        case u'm':
-            text += count <= 2   ? number(date.month(), count)
-                    : count == 3 ? monthName(QLocale::ShortFormat)
-                                 : monthName(QLocale::LongFormat);
-            break;
-        case u'y':
-            text += count <= 2 ? number(date.year() % 100, 2) : number(date.year(), 4);
-            break;
-        case u'h':
-            text += number(hour, std::min<qsizetype>(count, 2));
-            break;
-        case u'n':
-            text += number(time.minute(), std::min<qsizetype>(count, 2));
-            break;
-        case u's':
-            text += number(time.second(), std::min<qsizetype>(count, 2));
-            break;
-        default:
-            text += pattern.mid(i - count, count);
-            break;
-        }
     }
     return text;
 }

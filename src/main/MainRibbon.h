@@ -1,14 +1,15 @@
-// The main window's ribbon: its four pages with their button groups. Every button reports its
-// click by name; which buttons are enabled, and what a command does, is the window's business.
+// The main window's ribbon: its four pages with their button groups. Each button shows its
+// command's action: caption, hint, enabled state and what a click runs are the action's.
 #pragma once
 
-#include "main/ShortcutTable.h"
+#include "app/CommandTable.h"
 
 #include <QHash>
 #include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
 
+class CommandActions;
 class QAbstractButton;
 class QGridLayout;
 class QToolButton;
@@ -40,7 +41,7 @@ class MainRibbon : public QTabWidget
     Q_OBJECT
 
 public:
-    explicit MainRibbon(QWidget* parent = nullptr);
+    explicit MainRibbon(CommandActions& commands, QWidget* parent = nullptr);
 
     // Every button of the ribbon by its name; nullptr when none.
     QAbstractButton* Button(const QString& name) const;
@@ -49,13 +50,12 @@ public:
     // The lock button's caption and hint.
     void SetLockIndicator(bool locked);
 
-signals:
-    void commandTriggered(const QString& buttonName);
-
 private:
     void BuildPages();
+    void AddButton(RibbonGroup* group, const CommandRow& row);
     void ApplyColors();
 
+    CommandActions& m_commands;
     QHash<QString, QToolButton*> m_buttons;
     QStringList m_buttonNames;
 };

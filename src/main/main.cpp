@@ -41,7 +41,7 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, endBrowsers);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &TQuillabyMain::WMQueryEndSession);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
-        if (window.CloseMode != 0)
+        if (window.CloseMode() != 0)
             window.WMQueryEndSession();
     });
     window.show();

@@ -63,3 +63,19 @@ void BrowseForFolder(const QString& title, int flags, QString& path)
     path = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, QString(),
                                              QFileDialog::ShowDirsOnly);
 }
+
+bool SetWindowTopmost(QWidget* window, bool onTop)
+{
+    if (window == nullptr || !window->isWindow())
+        return false;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return true;
+    // Changing the flag re-creates the window: keep where it is and show it again.
+    const QRect geometry = window->geometry();
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    window->setGeometry(geometry);
+    if (visible)
+        window->show();
+    return true;
+}

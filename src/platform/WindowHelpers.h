@@ -10,6 +10,10 @@ class QWidget;
 // the active window afterwards.
 bool ForceForegroundWindow(QWidget* window, bool restore);
 
+// Puts a window in or out of the stay-on-top band without moving or sizing it; false when it is
+// not a window.
+bool SetWindowTopmost(QWidget* window, bool onTop);
+
 // Drops every keystroke still waiting in the queue, so that the key that started a command does
 // not reach the dialog the command opens.
 void FlushKeyMessages();

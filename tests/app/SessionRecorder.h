@@ -2,7 +2,7 @@
 // box, the info line, the command states, the lock indicator, the notices.
 #pragma once
 
-#include "app/CommandRules.h"
+#include "app/CommandTable.h"
 #include "app/Session.h"
 
 #include <QList>
@@ -24,7 +24,7 @@ public:
                 buttons[name] = enabled;
         });
         QObject::connect(&session, &Session::CommandsEnabled, [this](const QStringList& names, bool enabled) {
-            if (names == CommandRules::UnlockedCommandButtons())
+            if (names == CommandTable::UnlockedCommandButtons())
                 commandsEnabled = enabled;
         });
         QObject::connect(&session, &Session::LockIndicatorChanged,

@@ -61,8 +61,9 @@ TEST_F(SessionTest, FileStateDrivesPagesAndButtons)
     session.UpdateFileState();
     EXPECT_EQ(view.captions.last(), "Quillaby ");
     EXPECT_EQ(view.calls, (QStringList{"Page 1", "ClearGrids"}));
-    EXPECT_EQ(view.buttons.size(), 28);
+    EXPECT_EQ(view.buttons.size(), 29);
     EXPECT_FALSE(view.buttons["btnPLogon"]);
+    EXPECT_FALSE(view.buttons["mnuPmRename"]);
     EXPECT_FALSE(view.buttons["btnFSave"]);
     EXPECT_TRUE(view.buttons["btnFOpen"]);
 

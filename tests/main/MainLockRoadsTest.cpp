@@ -1,7 +1,8 @@
 // The roads past the lock of the main window: the capture wizard and its watched browser window,
 // the tray's log-on items, dialogs left open when the lock comes, and every command that reads or
 // changes entries, tried through its keys and its queued requests while the list is locked.
-#include "app/CommandRules.h"
+#include "MainWindowControls.h"
+#include "app/CommandTable.h"
 #include "main/AddWizardPage.h"
 #include "main/EntryTableModel.h"
 #include "main/MainRibbon.h"
@@ -117,19 +118,19 @@ protected:
             opened << request.file;
             return true;
         });
-        window->StartProgram = [this](const ShellRequest& request) {
+        window->Entries().SetStartProgram([this](const ShellRequest& request) {
             started << request.file;
             return true;
-        };
-        window->EditEntryDialog = [this](caBlock& entry, const QStringList&, bool) {
+        });
+        window->Entries().SetEditEntryDialog([this](caBlock& entry, const QStringList&, bool) {
             edited << entry.name;
             return false;
-        };
-        window->RenameDialog = [this](QString& name, QString&, const QStringList&) {
+        });
+        window->Entries().SetRenameDialog([this](QString& name, QString&, const QStringList&) {
             renamed << name;
             return false;
-        };
-        window->pgAdd->Capture().OpenBrowser = [this] { return browser.Page(); };
+        });
+        Control<AddWizardPage>(*window, "pgAdd")->Capture().OpenBrowser = [this] { return browser.Page(); };
     }
     ~MainLockRoadsTest() override
     {
@@ -169,8 +170,8 @@ protected:
 
     void unlock()
     {
-        ASSERT_EQ(window->nb->currentIndex(), 1);
-        window->edtPass->setFocus();
+        ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+        Control<QLineEdit>(*window, "edtPass")->setFocus();
         QTest::keyClicks(focused(), kPassword);
         key(Qt::Key_Return);
         ASSERT_FALSE(window->Session().Locked());
@@ -180,17 +181,20 @@ protected:
     {
         key(Qt::Key_U, Qt::ControlModifier);
         ASSERT_TRUE(window->Session().Locked());
-        ASSERT_EQ(window->nb->currentIndex(), 1);
+        ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     }
 
     void selectEntry(const QString& name)
     {
-        const QVector<EntryRow>& rows = window->passgridModel->Rows();
+        const QVector<EntryRow>& rows = Control<EntryTableModel>(*window, "passgridModel")->Rows();
         for (int row = 0; row < rows.size(); ++row) {
             if (rows.at(row).name == name) {
-                window->passgrid->setFocus();
-                const QRect cell = window->passgrid->visualRect(window->passgridModel->index(row, 0));
-                QTest::mouseClick(window->passgrid->viewport(), Qt::LeftButton, {}, cell.center());
+                Control<QTableView>(*window, "passgrid")->setFocus();
+                const QRect cell =
+                    Control<QTableView>(*window, "passgrid")
+                        ->visualRect(Control<EntryTableModel>(*window, "passgridModel")->index(row, 0));
+                QTest::mouseClick(Control<QTableView>(*window, "passgrid")->viewport(), Qt::LeftButton, {},
+                                  cell.center());
             }
         }
         ASSERT_EQ(window->SelectedId(), idOf(window->Store(), name)) << name.toStdString();
@@ -198,20 +202,22 @@ protected:
 
     void showRibbonPage(RibbonPage page)
     {
-        QTabBar* tabs = window->main->tabBar();
+        QTabBar* tabs = Control<MainRibbon>(*window, "main")->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(page)).center());
-        ASSERT_EQ(window->main->ActivePage(), page);
+        ASSERT_EQ(Control<MainRibbon>(*window, "main")->ActivePage(), page);
     }
 
     // Starts the capture wizard with Alt+I and goes on with Next: the browser window is watched.
     void startCapture()
     {
         key(Qt::Key_I, Qt::AltModifier);
-        ASSERT_EQ(window->control->currentWidget(), window->pgAdd);
+        ASSERT_EQ(Control<QStackedWidget>(*window, "control")->currentWidget(),
+                  Control<AddWizardPage>(*window, "pgAdd"));
         QTest::keyClicks(focused(), "Bank two");
-        QTest::mouseClick(window->pgAdd->btnNNext, Qt::LeftButton);
-        ASSERT_EQ(window->pgAdd->controb->currentWidget(), window->pgAdd->adv2);
-        ASSERT_TRUE(window->pgAdd->Capture().IEEvents().Connected());
+        QTest::mouseClick(Control<AddWizardPage>(*window, "pgAdd")->btnNNext, Qt::LeftButton);
+        ASSERT_EQ(Control<AddWizardPage>(*window, "pgAdd")->controb->currentWidget(),
+                  Control<AddWizardPage>(*window, "pgAdd")->adv2);
+        ASSERT_TRUE(Control<AddWizardPage>(*window, "pgAdd")->Capture().IEEvents().Connected());
         ASSERT_TRUE(browser.Intercepting());
     }
 
@@ -219,7 +225,7 @@ protected:
     bool logOnInBrowser(const QString& requestId)
     {
         // The password field as the watcher recorded it while the user typed.
-        window->pgAdd->Capture().PasswordName = "pw";
+        Control<AddWizardPage>(*window, "pgAdd")->Capture().PasswordName = "pw";
         const int before = detected;
         browser.Post(requestId, "https://bank.example/session", "user=ann&pw=secret");
         EXPECT_TRUE(browser.WaitUntilAnswered(requestId)) << "the window's request is never left hanging";
@@ -229,7 +235,7 @@ protected:
 
     void countDetections()
     {
-        LogonCapture& capture = window->pgAdd->Capture();
+        LogonCapture& capture = Control<AddWizardPage>(*window, "pgAdd")->Capture();
         capture.SaveValues = [this, original = capture.SaveValues] {
             ++detected;
             original();
@@ -264,7 +270,8 @@ TEST_F(MainLockRoadsTest, EscLeavesTheCaptureWizardAndItsBrowserWindowIsNoLonger
     unlock();
     countDetections();
     int seen = 0;
-    QObject::connect(&window->pgAdd->Capture().IEEvents(), &TIEEvents::BeforeNavigate2, window.get(),
+    QObject::connect(&Control<AddWizardPage>(*window, "pgAdd")->Capture().IEEvents(),
+                     &TIEEvents::BeforeNavigate2, window.get(),
                      [&seen](const QString&, const QByteArray&, bool&) { ++seen; });
     startCapture();
     // The watcher sees the window's navigations while the wizard waits.
@@ -273,9 +280,11 @@ TEST_F(MainLockRoadsTest, EscLeavesTheCaptureWizardAndItsBrowserWindowIsNoLonger
     ASSERT_EQ(seen, 1);
 
     key(Qt::Key_Escape);
-    EXPECT_NE(window->control->currentWidget(), window->pgAdd);
-    EXPECT_EQ(window->pgAdd->controb->currentWidget(), window->pgAdd->adv1);
-    EXPECT_FALSE(window->pgAdd->Capture().IEEvents().Connected());
+    EXPECT_NE(Control<QStackedWidget>(*window, "control")->currentWidget(),
+              Control<AddWizardPage>(*window, "pgAdd"));
+    EXPECT_EQ(Control<AddWizardPage>(*window, "pgAdd")->controb->currentWidget(),
+              Control<AddWizardPage>(*window, "pgAdd")->adv1);
+    EXPECT_FALSE(Control<AddWizardPage>(*window, "pgAdd")->Capture().IEEvents().Connected());
     EXPECT_FALSE(browser.Intercepting()) << "the window's navigations are its own again";
     const QByteArray before = fileDigest();
     EXPECT_FALSE(logOnInBrowser("later-logon")) << "a later log-on in that window makes no entry";
@@ -295,17 +304,20 @@ TEST_F(MainLockRoadsTest, EscOnTheDonePageGivesTheWindowItsStayOnTopStateBack)
         ASSERT_EQ(onTop(), onTopBefore);
         startCapture();
         // The capture's done page makes the window top-most, so that it shows over the browser.
-        window->pgAdd->controb->setCurrentWidget(window->pgAdd->tsDone);
-        emit window->pgAdd->doneShown();
+        Control<AddWizardPage>(*window, "pgAdd")
+            ->controb->setCurrentWidget(Control<AddWizardPage>(*window, "pgAdd")->tsDone);
+        emit Control<AddWizardPage>(*window, "pgAdd")->doneShown();
         processQueued();
         ASSERT_TRUE(onTop()) << onTopBefore;
         activate();
 
         key(Qt::Key_Escape);
         processQueued();
-        EXPECT_NE(window->control->currentWidget(), window->pgAdd) << onTopBefore;
+        EXPECT_NE(Control<QStackedWidget>(*window, "control")->currentWidget(),
+                  Control<AddWizardPage>(*window, "pgAdd"))
+            << onTopBefore;
         EXPECT_EQ(onTop(), onTopBefore) << onTopBefore;
-        EXPECT_EQ(window->StayOnTop, onTopBefore) << onTopBefore;
+        EXPECT_EQ(window->StayOnTop(), onTopBefore) << onTopBefore;
         EXPECT_FALSE(browser.Intercepting()) << onTopBefore;
         activate();
     }
@@ -323,14 +335,18 @@ TEST_F(MainLockRoadsTest, EveryWayOutOfTheWizardStopsWatchingAndGivesTheStayOnTo
     const Way ways[] = {
         {"Esc", false, [this] { key(Qt::Key_Escape); }},
         {"Esc", true, [this] { key(Qt::Key_Escape); }},
-        {"Cancel", false, [this] { QTest::mouseClick(window->pgAdd->btnNCancel2, Qt::LeftButton); }},
-        {"OK", true, [this] { QTest::mouseClick(window->pgAdd->btnOK, Qt::LeftButton); }},
+        {"Cancel", false,
+         [this] {
+             QTest::mouseClick(Control<AddWizardPage>(*window, "pgAdd")->btnNCancel2, Qt::LeftButton);
+         }},
+        {"OK", true,
+         [this] { QTest::mouseClick(Control<AddWizardPage>(*window, "pgAdd")->btnOK, Qt::LeftButton); }},
         {"close box", false, [this] { window->close(); }},
         {"close box", true, [this] { window->close(); }},
         {"Ctrl+U", false, [this] { key(Qt::Key_U, Qt::ControlModifier); }},
         {"Ctrl+U", true, [this] { key(Qt::Key_U, Qt::ControlModifier); }},
-        {"tray Lock", false, [this] { window->mnuTrayLock->trigger(); }},
-        {"tray Lock", true, [this] { window->mnuTrayLock->trigger(); }},
+        {"tray Lock", false, [this] { Control<QAction>(*window, "mnuTrayLock")->trigger(); }},
+        {"tray Lock", true, [this] { Control<QAction>(*window, "mnuTrayLock")->trigger(); }},
     };
     int post = 0;
     for (const Way& way : ways) {
@@ -341,8 +357,9 @@ TEST_F(MainLockRoadsTest, EveryWayOutOfTheWizardStopsWatchingAndGivesTheStayOnTo
             unlock();
         startCapture();
         if (way.fromDonePage) {
-            window->pgAdd->controb->setCurrentWidget(window->pgAdd->tsDone);
-            emit window->pgAdd->doneShown();
+            Control<AddWizardPage>(*window, "pgAdd")
+                ->controb->setCurrentWidget(Control<AddWizardPage>(*window, "pgAdd")->tsDone);
+            emit Control<AddWizardPage>(*window, "pgAdd")->doneShown();
             processQueued();
             ASSERT_TRUE(onTop()) << what;
             activate();
@@ -351,11 +368,13 @@ TEST_F(MainLockRoadsTest, EveryWayOutOfTheWizardStopsWatchingAndGivesTheStayOnTo
 
         way.leave();
         processQueued();
-        EXPECT_NE(window->control->currentWidget(), window->pgAdd) << what;
-        EXPECT_FALSE(window->pgAdd->Capture().IEEvents().Connected()) << what;
+        EXPECT_NE(Control<QStackedWidget>(*window, "control")->currentWidget(),
+                  Control<AddWizardPage>(*window, "pgAdd"))
+            << what;
+        EXPECT_FALSE(Control<AddWizardPage>(*window, "pgAdd")->Capture().IEEvents().Connected()) << what;
         EXPECT_FALSE(browser.Intercepting()) << what;
         EXPECT_FALSE(onTop()) << what;
-        EXPECT_FALSE(window->StayOnTop) << what;
+        EXPECT_FALSE(window->StayOnTop()) << what;
         EXPECT_FALSE(logOnInBrowser(QString("logon-%1").arg(++post))) << what;
         EXPECT_EQ(fileDigest(), before) << what;
     }
@@ -365,9 +384,9 @@ TEST_F(MainLockRoadsTest, EveryWayOutOfTheWizardStopsWatchingAndGivesTheStayOnTo
 TEST_F(MainLockRoadsTest, TrayLogonItemsBuiltWhileUnlockedAreGoneOnceLocked)
 {
     unlock();
-    window->pmTools->popup(QPoint(0, 0));
+    Control<QMenu>(*window, "pmTools")->popup(QPoint(0, 0));
     QPointer<QAction> logon;
-    for (QAction* keyword : window->pmTools->actions()) {
+    for (QAction* keyword : Control<QMenu>(*window, "pmTools")->actions()) {
         if (keyword->data().toInt() != TrayMenu::KeywordTag || !keyword->menu())
             continue;
         for (QAction* entry : keyword->menu()->actions()) {
@@ -375,12 +394,12 @@ TEST_F(MainLockRoadsTest, TrayLogonItemsBuiltWhileUnlockedAreGoneOnceLocked)
                 logon = entry->menu()->actions().value(0);
         }
     }
-    window->pmTools->hide();
+    Control<QMenu>(*window, "pmTools")->hide();
     ASSERT_FALSE(logon.isNull());
     ASSERT_EQ(logon->text(), TrayMenu::LogonCaption());
 
     lockWithKeys();
-    EXPECT_EQ(window->pmTools->actions().size(), 3) << "only the fixed items are left";
+    EXPECT_EQ(Control<QMenu>(*window, "pmTools")->actions().size(), 3) << "only the fixed items are left";
     if (logon)
         logon->trigger();
     processQueued();
@@ -391,9 +410,9 @@ TEST_F(MainLockRoadsTest, TrayLogonItemsBuiltWhileUnlockedAreGoneOnceLocked)
 TEST_F(MainLockRoadsTest, AnEntryEditorOpenWhenTheTrayLocksTheListEndsCancelled)
 {
     unlock();
-    window->EditEntryDialog = [this](caBlock& entry, const QStringList& keywords, bool mode) {
+    window->Entries().SetEditEntryDialog([this](caBlock& entry, const QStringList& keywords, bool mode) {
         return EditEntry(window->Store(), entry, keywords, mode, window.get());
-    };
+    });
     selectEntry("Bank");
     const QByteArray before = fileDigest();
     bool editorSeen = false;
@@ -405,7 +424,7 @@ TEST_F(MainLockRoadsTest, AnEntryEditorOpenWhenTheTrayLocksTheListEndsCancelled)
         editor->edtName->setFocus();
         editor->edtName->selectAll();
         QTest::keyClicks(editor->edtName, "Changed");
-        window->mnuTrayLock->trigger();
+        Control<QAction>(*window, "mnuTrayLock")->trigger();
         // Whatever is still open over the password page gets the user's OK.
         QTimer::singleShot(0, editor, [&stillOpen, editor] {
             if (!editor->isVisible())
@@ -425,11 +444,11 @@ TEST_F(MainLockRoadsTest, AnEditorThatSaysOkAfterTheLockStoresNothing)
 {
     unlock();
     // An editor that could not be closed (it waits for the browser) and is then confirmed.
-    window->EditEntryDialog = [this](caBlock& entry, const QStringList&, bool) {
+    window->Entries().SetEditEntryDialog([this](caBlock& entry, const QStringList&, bool) {
         entry.name = "Changed";
-        window->mnuTrayLock->trigger();
+        Control<QAction>(*window, "mnuTrayLock")->trigger();
         return true;
-    };
+    });
     for (auto command : {std::make_pair(Qt::Key_E, "Bank"), std::make_pair(Qt::Key_A, "")}) {
         if (window->Session().Locked())
             unlock();
@@ -457,7 +476,7 @@ TEST_F(MainLockRoadsTest, PropertiesOpenWhenTheLockComesEndsCancelledAndTheListS
             box->setFocus();
             QTest::keyClicks(box, box == properties->edtOld ? kPassword : QString("other1"));
         }
-        window->mnuTrayLock->trigger();
+        Control<QAction>(*window, "mnuTrayLock")->trigger();
         QTimer::singleShot(0, properties, [&stillOpen, properties] {
             if (!properties->isVisible())
                 return;
@@ -469,7 +488,7 @@ TEST_F(MainLockRoadsTest, PropertiesOpenWhenTheLockComesEndsCancelledAndTheListS
     EXPECT_TRUE(dialogSeen);
     EXPECT_FALSE(stillOpen) << "the lock closes the dialog";
     EXPECT_TRUE(window->Session().Locked());
-    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     EXPECT_EQ(window->Store().MasterPassword, kPassword);
     EXPECT_EQ(fileDigest(), before);
 }
@@ -477,12 +496,12 @@ TEST_F(MainLockRoadsTest, PropertiesOpenWhenTheLockComesEndsCancelledAndTheListS
 TEST_F(MainLockRoadsTest, NoCommandReadsOrChangesEntriesWhileLocked)
 {
     auto* hotKeys = new RecordingHotKeys;
-    window->SetHotKeys(hotKeys);
+    window->Tray().SetHotKeys(hotKeys);
     IniFile options(GetOptionsIniPath());
     options.WriteInteger("general", "hotkey", 0x4000 | 'Q');
     options.WriteInteger("general", "hotkeyadd", 0x4000 | 'W');
-    window->RegisterHotKeys(true);
-    ASSERT_NE(window->HotKeyAddAtom, 0);
+    window->Tray().RegisterHotKeys(true);
+    ASSERT_NE(window->Tray().HotKeyAddAtom(), 0);
 
     unlock();
     selectEntry("Tool");
@@ -496,7 +515,7 @@ TEST_F(MainLockRoadsTest, NoCommandReadsOrChangesEntriesWhileLocked)
     const auto shortcut = [this](RibbonPage page, Qt::Key k, Qt::KeyboardModifiers modifiers) {
         return [=, this] {
             showRibbonPage(page);
-            window->edtPass->setFocus();
+            Control<QLineEdit>(*window, "edtPass")->setFocus();
             key(k, modifiers);
         };
     };
@@ -513,13 +532,13 @@ TEST_F(MainLockRoadsTest, NoCommandReadsOrChangesEntriesWhileLocked)
         {"Properties Ctrl+I", shortcut(RibbonPage::Admin, Qt::Key_I, Qt::ControlModifier)},
         {"Edit request",
          [this] { QMetaObject::invokeMethod(window.get(), "WMEditRequest", Qt::QueuedConnection); }},
-        {"Add hot key", [this, hotKeys] { emit hotKeys->activated(window->HotKeyAddAtom); }},
+        {"Add hot key", [this, hotKeys] { emit hotKeys->activated(window->Tray().HotKeyAddAtom()); }},
     };
     // Once with the buttons as the lock left them, once with the file commands' buttons enabled
     // as the file-state rule enables them for an open file: each command refuses by itself.
     for (bool buttonsEnabled : {false, true}) {
         if (buttonsEnabled)
-            emit window->Session().CommandsEnabled(CommandRules::FileCommandButtons(), true);
+            emit window->Session().CommandsEnabled(CommandTable::FileCommandButtons(), true);
         for (const Road& road : roads) {
             const std::string what = std::string(road.name) + (buttonsEnabled ? ", buttons enabled" : "");
             const QByteArray before = fileDigest();
@@ -542,17 +561,20 @@ TEST_F(MainLockRoadsTest, NoCommandReadsOrChangesEntriesWhileLocked)
             EXPECT_TRUE(edited.isEmpty()) << what;
             EXPECT_TRUE(renamed.isEmpty()) << what;
             EXPECT_TRUE(dialogs.messages.isEmpty()) << what;
-            EXPECT_NE(window->control->currentWidget(), window->pgAdd) << what;
+            EXPECT_NE(Control<QStackedWidget>(*window, "control")->currentWidget(),
+                      Control<AddWizardPage>(*window, "pgAdd"))
+                << what;
             EXPECT_TRUE(window->Session().Locked()) << what;
-            EXPECT_EQ(window->nb->currentIndex(), 1) << what;
+            EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1) << what;
             EXPECT_EQ(fileDigest(), before) << what;
             opened.clear();
             started.clear();
             edited.clear();
             renamed.clear();
             dialogs.messages.clear();
-            if (window->control->currentWidget() == window->pgAdd)
-                window->control->setCurrentIndex(0);
+            if (Control<QStackedWidget>(*window, "control")->currentWidget() ==
+                Control<AddWizardPage>(*window, "pgAdd"))
+                Control<QStackedWidget>(*window, "control")->setCurrentIndex(0);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "main/MainRibbon.h"
 
+#include "main/CommandActions.h"
 #include "support/QtPrinters.h"
 #include "support/TestApplication.h"
 
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -93,14 +95,24 @@ const std::vector<ExpectedButton>& Expected()
 class MainRibbonTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { TestApplication(); }
+    void SetUp() override
+    {
+        TestApplication();
+        commands = std::make_unique<CommandActions>();
+        for (const CommandRow& row : CommandTable::Rows())
+            commands->Bind(row.name, [this, name = row.name] { ran << name; });
+    }
+
+    std::unique_ptr<CommandActions> commands;
+    // The commands that ran, in their order.
+    QStringList ran;
 };
 
 } // namespace
 
 TEST_F(MainRibbonTest, PagesInTheirOrder)
 {
-    MainRibbon ribbon;
+    MainRibbon ribbon(*commands);
     EXPECT_EQ(ribbon.objectName(), "main");
     ASSERT_EQ(ribbon.count(), 4);
     const char* names[] = {"atbHome", "atbAdmin", "tsPrivacy", "atbHelp"};
@@ -116,7 +128,7 @@ TEST_F(MainRibbonTest, PagesInTheirOrder)
 
 TEST_F(MainRibbonTest, EveryButtonSitsInItsPageAndGroupWithCaptionAndHint)
 {
-    MainRibbon ribbon;
+    MainRibbon ribbon(*commands);
     QStringList expectedNames;
     for (const ExpectedButton& expected : Expected()) {
         SCOPED_TRACE(expected.name);
@@ -137,7 +149,7 @@ TEST_F(MainRibbonTest, EveryButtonSitsInItsPageAndGroupWithCaptionAndHint)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), expected.group);
 
-        EXPECT_TRUE(button->isEnabled()) << "enabling is the window's business";
+        EXPECT_TRUE(button->isEnabled()) << "every command is bound here";
         EXPECT_EQ(button->isCheckable(), expected.name == QString("btnFStayOnTop"));
         EXPECT_EQ(button->isHidden(), expected.name == QString("btnFlash"));
         EXPECT_EQ(button->property("Tag").toInt(), expected.name == QString("btnPLogonSubmit") ? 1 : 0);
@@ -148,7 +160,7 @@ TEST_F(MainRibbonTest, EveryButtonSitsInItsPageAndGroupWithCaptionAndHint)
 
 TEST_F(MainRibbonTest, ButtonsThatShowNoCaptionShowTheirIcon)
 {
-    MainRibbon ribbon;
+    MainRibbon ribbon(*commands);
     for (const char* name :
          {"btnExit", "btnHide", "btnEExp", "btnECmd", "btnHSaver", "btnFNew2", "btnFOpen2"}) {
         auto* button = qobject_cast<QToolButton*>(ribbon.Button(name));
@@ -165,10 +177,10 @@ TEST_F(MainRibbonTest, ButtonsThatShowNoCaptionShowTheirIcon)
 
 TEST_F(MainRibbonTest, LockIndicatorChangesCaptionAndHintOnly)
 {
-    MainRibbon ribbon;
+    MainRibbon ribbon(*commands);
     QAbstractButton* lock = ribbon.Button("btnPLock");
     ASSERT_NE(lock, nullptr);
-    lock->setEnabled(false);
+    commands->SetAllowed({"btnPLock"}, false);
 
     ribbon.SetLockIndicator(false);
     EXPECT_EQ(lock->text(), "Unlocked");
@@ -179,38 +191,86 @@ TEST_F(MainRibbonTest, LockIndicatorChangesCaptionAndHintOnly)
     EXPECT_FALSE(lock->isEnabled());
 }
 
-TEST_F(MainRibbonTest, EveryClickReportsItsButtonName)
+TEST_F(MainRibbonTest, EveryClickRunsItsCommand)
 {
-    MainRibbon ribbon;
-    QSignalSpy spy(&ribbon, &MainRibbon::commandTriggered);
+    MainRibbon ribbon(*commands);
     for (const QString& name : ribbon.ButtonNames())
         ribbon.Button(name)->click();
-    ASSERT_EQ(spy.count(), ribbon.ButtonNames().size());
-    for (int i = 0; i < spy.count(); ++i)
-        EXPECT_EQ(spy.at(i).at(0).toString(), ribbon.ButtonNames().at(i));
+    EXPECT_EQ(ran, ribbon.ButtonNames());
+}
+
+TEST_F(MainRibbonTest, AButtonWithoutAHandlerIsDisabled)
+{
+    CommandActions unbound;
+    unbound.Bind("btnPAddA", [] {});
+    MainRibbon ribbon(unbound);
+    EXPECT_TRUE(ribbon.Button("btnPAddA")->isEnabled());
+    EXPECT_FALSE(ribbon.Button("btnPEdit")->isEnabled());
+    unbound.SetAllowed({"btnPAddA", "btnPEdit"}, true);
+    EXPECT_FALSE(ribbon.Button("btnPEdit")->isEnabled()) << "allowed, but not built";
 }
 
 TEST_F(MainRibbonTest, MouseClickOnTheShownRibbon)
 {
-    MainRibbon ribbon;
+    MainRibbon ribbon(*commands);
     ribbon.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ribbon));
-    QSignalSpy spy(&ribbon, &MainRibbon::commandTriggered);
 
     QAbstractButton* stayOnTop = ribbon.Button("btnFStayOnTop");
     QTest::mouseClick(stayOnTop, Qt::LeftButton);
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy.at(0).at(0).toString(), "btnFStayOnTop");
+    EXPECT_EQ(ran, QStringList{"btnFStayOnTop"});
     EXPECT_TRUE(stayOnTop->isChecked());
 
-    // A disabled button reports nothing: the window decides what may be clicked.
+    // A command the file and lock rules disallow runs nothing, from its button or otherwise.
     QAbstractButton* add = ribbon.Button("btnPAddA");
-    add->setEnabled(false);
+    commands->SetAllowed({"btnPAddA"}, false);
+    EXPECT_FALSE(add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(commands->Run("btnPAddA"));
+    EXPECT_EQ(ran.size(), 1);
 
     ribbon.setCurrentIndex(int(RibbonPage::Admin));
     QTest::mouseClick(ribbon.Button("btnGeneral"), Qt::LeftButton);
-    ASSERT_EQ(spy.count(), 2);
-    EXPECT_EQ(spy.at(1).at(0).toString(), "btnGeneral");
+    EXPECT_EQ(ran, (QStringList{"btnFStayOnTop", "btnGeneral"}));
+}
+
+TEST_F(MainRibbonTest, NoCommandRunsWhileBusyButExit)
+{
+    bool busy = true;
+    commands->SetBusyGuard([&busy] { return busy; }, [](const std::function<void()>& run) { run(); });
+    MainRibbon ribbon(*commands);
+    ribbon.Button("btnPAddA")->click();
+    ribbon.Button("btnExit")->click();
+    EXPECT_EQ(ran, QStringList{"btnExit"});
+    busy = false;
+    ribbon.Button("btnPAddA")->click();
+    EXPECT_EQ(ran, (QStringList{"btnExit", "btnPAddA"}));
+}
+
+TEST_F(MainRibbonTest, ACommandWithANestedLoopRefusesTheOthersWhileItRuns)
+{
+    int busy = 0;
+    commands->SetBusyGuard([&busy] { return busy > 0; },
+                           [&busy](const std::function<void()>& run) {
+                               ++busy;
+                               run();
+                               --busy;
+                           });
+    // What the capture's handler meets when it tries other commands while it waits.
+    QStringList inside;
+    const auto attempt = [&](const QString& name) {
+        inside << (commands->Run(name) ? "ran " : "refused ") + name;
+    };
+    commands->Bind("btnScreenshot", [&] {
+        attempt("btnPAddA");
+        attempt("btnExit");
+    });
+    commands->Bind("btnCopy", [&] { attempt("btnPEdit"); });
+    MainRibbon ribbon(*commands);
+    ribbon.Button("btnScreenshot")->click();
+    EXPECT_EQ(inside, (QStringList{"refused btnPAddA", "ran btnExit"}));
+    EXPECT_EQ(busy, 0);
+    // A command without a nested loop leaves the others free.
+    ribbon.Button("btnCopy")->click();
+    EXPECT_EQ(inside.last(), "ran btnPEdit");
 }

@@ -1,6 +1,7 @@
 // The main window's tray menu, global hot keys, stay-on-top switch, and its close, hide and
 // minimise requests with the minimise notice.
 #include "DemoDataFile.h"
+#include "MainWindowControls.h"
 #include "main/AddWizardPage.h"
 #include "main/EntryTableModel.h"
 #include "main/MainRibbon.h"
@@ -11,6 +12,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/IniFile.h"
 #include "platform/UserRegistry.h"
+#include "platform/WindowHelpers.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
@@ -120,7 +122,7 @@ protected:
 
     void unlockWith(TQuillabyMain& window, const QString& password)
     {
-        window.edtPass->setText(password);
+        Control<QLineEdit>(window, "edtPass")->setText(password);
         window.btnOkAClick();
     }
 
@@ -131,7 +133,7 @@ protected:
                                                  QStringList* keywordOrder = nullptr)
     {
         QMap<QString, QStringList> layout;
-        for (QAction* item : window.pmTools->actions()) {
+        for (QAction* item : Control<QMenu>(window, "pmTools")->actions()) {
             if (item->data().toInt() != TrayMenu::KeywordTag)
                 continue;
             const QString keyword = TrayMenu::Caption(item);
@@ -162,19 +164,21 @@ TEST_F(MainTrayTest, TrayMenuListsTheEntriesUnderTheirKeywordsOnlyWhileUnlocked)
                                  {"Email", "email"},
                                  {"Post", "mail"}});
     ASSERT_TRUE(window->Session().Locked());
-    EXPECT_EQ(window->tray->toolTip(), "Quillaby");
-    EXPECT_TRUE(window->mnuTrayLock->isVisible()) << "the start-up's lock command shows it";
-    EXPECT_EQ(window->mnuTrayLock->text(), "Locked");
-    window->pmToolsPopup();
-    ASSERT_EQ(window->pmTools->actions().size(), 3) << "a locked list shows only the fixed items";
+    EXPECT_EQ(Control<QSystemTrayIcon>(*window, "tray")->toolTip(), "Quillaby");
+    EXPECT_TRUE(Control<QAction>(*window, "mnuTrayLock")->isVisible())
+        << "the start-up's lock command shows it";
+    EXPECT_EQ(Control<QAction>(*window, "mnuTrayLock")->text(), "Locked");
+    window->Tray().pmToolsPopup();
+    ASSERT_EQ(Control<QMenu>(*window, "pmTools")->actions().size(), 3)
+        << "a locked list shows only the fixed items";
 
     unlockWith(*window, "pw12");
-    EXPECT_EQ(window->mnuTrayLock->text(), "Unlocked");
-    window->pmToolsPopup();
+    EXPECT_EQ(Control<QAction>(*window, "mnuTrayLock")->text(), "Unlocked");
+    window->Tray().pmToolsPopup();
     QStringList keywordOrder;
     const QMap<QString, QStringList> layout = trayLayout(*window, &keywordOrder);
     QStringList gridRows;
-    window->GetUnicKeywordsList(gridRows);
+    gridRows = window->KeywordRows();
     EXPECT_EQ(keywordOrder, gridRows) << "one item per keyword row, in the grid's order";
     EXPECT_EQ(gridRows.value(0), "All Sites");
     EXPECT_EQ(layout.value("All Sites"), (QStringList{"A", "b", "Email", "Glued", "Plain", "Post"}));
@@ -185,9 +189,9 @@ TEST_F(MainTrayTest, TrayMenuListsTheEntriesUnderTheirKeywordsOnlyWhileUnlocked)
 
     // The log-on items carry the id of their entry.
     QMap<QString, int> ids;
-    for (const EntryRow& row : window->passgridModel->Rows())
+    for (const EntryRow& row : Control<EntryTableModel>(*window, "passgridModel")->Rows())
         ids[row.name] = row.id.toInt();
-    QMenu* allSites = window->pmTools->actions().at(3)->menu();
+    QMenu* allSites = Control<QMenu>(*window, "pmTools")->actions().at(3)->menu();
     for (QAction* entry : allSites->actions()) {
         const int id = ids.value(TrayMenu::Caption(entry));
         ASSERT_NE(id, 0);
@@ -196,18 +200,18 @@ TEST_F(MainTrayTest, TrayMenuListsTheEntriesUnderTheirKeywordsOnlyWhileUnlocked)
     }
 
     // Opening again rebuilds; locking empties it again.
-    window->pmToolsPopup();
+    window->Tray().pmToolsPopup();
     EXPECT_EQ(trayLayout(*window), layout);
     window->btnPLockClick();
-    window->pmToolsPopup();
-    EXPECT_EQ(window->pmTools->actions().size(), 3);
+    window->Tray().pmToolsPopup();
+    EXPECT_EQ(Control<QMenu>(*window, "pmTools")->actions().size(), 3);
 }
 
 TEST_F(MainTrayTest, HotKeysAreRegisteredFromTheSettingsAndStoredWhenReleased)
 {
     auto window = start("", {{"Entry", ""}});
     auto* keys = new RecordingHotKeys;
-    window->SetHotKeys(keys);
+    window->Tray().SetHotKeys(keys);
     IniFile options(GetOptionsIniPath());
 
     const struct
@@ -227,16 +231,16 @@ TEST_F(MainTrayTest, HotKeysAreRegisteredFromTheSettingsAndStoredWhenReleased)
             options.WriteString("general", "hotkey", c.hotkey);
             options.WriteString("general", "hotkeyadd", c.hotkeyadd);
         }
-        window->RegisterHotKeys(true);
+        window->Tray().RegisterHotKeys(true);
         EXPECT_EQ(keys->registered, c.registered) << c.hotkey;
     }
-    EXPECT_EQ(window->HotKey, 16465);
-    EXPECT_EQ(window->HotKeyAdd, 16449);
+    EXPECT_EQ(window->Tray().HotKey(), 16465);
+    EXPECT_EQ(window->Tray().HotKeyAdd(), 16449);
 
     // Released: what the window holds is written (as the options dialog leaves it), nothing stays
     // registered.
-    window->HotKey = 0x4000 | 'J';
-    window->RegisterHotKeys(false);
+    window->Tray().SetHotKeyValues(0x4000 | 'J', window->Tray().HotKeyAdd());
+    window->Tray().RegisterHotKeys(false);
     EXPECT_TRUE(keys->registered.isEmpty());
     EXPECT_EQ(options.ReadInteger("general", "hotkey", -1), 0x4000 | 'J');
     EXPECT_EQ(options.ReadInteger("general", "hotkeyadd", -1), 16449);
@@ -250,16 +254,16 @@ TEST_F(MainTrayTest, WithoutGlobalKeysTheProgramSaysSoOnceAndStillKeepsTheSettin
     options.WriteInteger("general", "hotkeyadd", 0x4000 | 'W');
     // The tests' windows are offscreen: the real global keys are not available there.
     auto window = start("", {{"Entry", ""}});
-    ASSERT_FALSE(window->HotKeys()->Available());
+    ASSERT_FALSE(window->Tray().HotKeys()->Available());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages.first().line1, "The global hot keys cannot be used on this desktop.");
     EXPECT_FALSE(dialogs.messages.first().line2.isEmpty()) << "the reason is given";
 
-    window->RegisterHotKeys(false);
-    window->RegisterHotKeys(true);
+    window->Tray().RegisterHotKeys(false);
+    window->Tray().RegisterHotKeys(true);
     EXPECT_EQ(dialogs.messages.size(), 1) << "said once";
     EXPECT_EQ(options.ReadInteger("general", "hotkeyadd", 0), 0x4000 | 'W');
-    window->CloseMode = 0;
+    window->SetCloseMode(0);
     window->close();
     EXPECT_EQ(options.ReadInteger("general", "hotkey", 0), 0x4000 | 'Q');
     EXPECT_EQ(dialogs.messages.size(), 1);
@@ -271,35 +275,35 @@ TEST_F(MainTrayTest, TheAddKeyBringsTheWindowBackAndStartsAnEntryOnlyWhenUnlocke
     IniFile options(GetOptionsIniPath());
     auto window = start("pw12", {{"Entry", ""}});
     auto* keys = new RecordingHotKeys;
-    window->SetHotKeys(keys);
+    window->Tray().SetHotKeys(keys);
     options.WriteInteger("general", "hotkey", 0x4000 | 'Q');
     options.WriteInteger("general", "hotkeyadd", 0x4000 | 'W');
-    window->RegisterHotKeys(true);
+    window->Tray().RegisterHotKeys(true);
     int edits = 0;
     bool fromHotKey = false;
-    window->EditEntryDialog = [&](caBlock&, const QStringList&, bool mode) {
+    window->Entries().SetEditEntryDialog([&](caBlock&, const QStringList&, bool mode) {
         ++edits;
         fromHotKey = mode;
         return false;
-    };
+    });
 
     window->show();
     window->showMinimized();
     ASSERT_TRUE(window->isMinimized());
-    emit keys->activated(window->HotKeyAddAtom);
+    emit keys->activated(window->Tray().HotKeyAddAtom());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(edits, 0) << "locked: no editor";
-    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
 
     unlockWith(*window, "pw12");
     window->hide();
-    emit keys->activated(window->HotKeyAtom);
+    emit keys->activated(window->Tray().HotKeyAtom());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(edits, 0) << "the first key only brings the window back";
 
     window->hide();
-    emit keys->activated(window->HotKeyAddAtom);
+    emit keys->activated(window->Tray().HotKeyAddAtom());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(edits, 1);
     EXPECT_TRUE(fromHotKey) << "the editor starts from the browser's history";
@@ -324,7 +328,7 @@ TEST_F(MainTrayTest, StayOnTopSwitchesTheFlagTheButtonAndItsCaption)
     } steps[] = {{true, "At Top"}, {false, "Stay at Top"}, {true, "At Top"}};
     for (const auto& step : steps) {
         ASSERT_TRUE(window->RunCommand("btnFStayOnTop"));
-        EXPECT_EQ(window->StayOnTop, step.onTop);
+        EXPECT_EQ(window->StayOnTop(), step.onTop);
         EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), step.onTop);
         EXPECT_EQ(button->isChecked(), step.onTop);
         EXPECT_EQ(button->text(), step.caption);
@@ -333,7 +337,7 @@ TEST_F(MainTrayTest, StayOnTopSwitchesTheFlagTheButtonAndItsCaption)
     }
     pump();
     EXPECT_EQ(notices.shown, 0) << "re-creating the window is no minimise request";
-    EXPECT_FALSE(TQuillabyMain::SetWindowTopmost(window->passgrid, true)) << "not a window";
+    EXPECT_FALSE(SetWindowTopmost(Control<QTableView>(*window, "passgrid"), true)) << "not a window";
 }
 
 TEST_F(MainTrayTest, CloseBoxLocksAndHidesAndTheTrayBringsThePasswordPageBack)
@@ -342,7 +346,7 @@ TEST_F(MainTrayTest, CloseBoxLocksAndHidesAndTheTrayBringsThePasswordPageBack)
     auto window = start("pw12", {{"Entry", ""}});
     unlockWith(*window, "pw12");
     window->show();
-    ASSERT_EQ(window->CloseMode, 999);
+    ASSERT_EQ(window->CloseMode(), 999);
 
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->Session().Locked());
@@ -350,18 +354,18 @@ TEST_F(MainTrayTest, CloseBoxLocksAndHidesAndTheTrayBringsThePasswordPageBack)
     EXPECT_TRUE(window->isMinimized());
     EXPECT_EQ(notices.shown, 1);
 
-    window->trayDblClick();
+    window->Tray().trayDblClick();
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_EQ(window->nb->currentIndex(), 1) << "the password page";
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1) << "the password page";
 
     // The Hide button and the tray's Lock item take the same roads.
     ASSERT_TRUE(window->RunCommand("btnHide"));
     EXPECT_TRUE(window->isMinimized());
-    window->mnuTrayLockClick();
+    window->Tray().mnuTrayLockClick();
     EXPECT_FALSE(window->isMinimized()) << "a locked list comes back first";
     EXPECT_EQ(notices.shown, 2);
 
-    window->CloseMode = 0;
+    window->SetCloseMode(0);
     EXPECT_TRUE(window->close());
     pump();
     EXPECT_EQ(notices.shown, 2) << "ending the program is no minimise";
@@ -427,7 +431,7 @@ TEST_F(MainTrayTest, StayOnTopLeavesAnUnlockedListOpen)
     ASSERT_TRUE(window->RunCommand("btnFStayOnTop"));
     pump();
     EXPECT_FALSE(window->Session().Locked()) << "re-creating the window is no new start";
-    EXPECT_EQ(window->nb->currentIndex(), 0);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
 }
 
 TEST_F(MainTrayTest, CaptureDonePageStaysOnTopUntilTheWizardEndsAndGoToEditOpensTheEntry)
@@ -439,37 +443,37 @@ TEST_F(MainTrayTest, CaptureDonePageStaysOnTopUntilTheWizardEndsAndGoToEditOpens
 
     // Not top-most before: the done page raises the window, the end of the wizard lowers it.
     ASSERT_TRUE(window->RunCommand("btnPAddB"));
-    emit window->pgAdd->doneShown();
+    emit Control<AddWizardPage>(*window, "pgAdd")->doneShown();
     pump();
     EXPECT_TRUE(onTop());
-    emit window->pgAdd->finished();
+    emit Control<AddWizardPage>(*window, "pgAdd")->finished();
     pump();
     EXPECT_FALSE(onTop());
-    EXPECT_FALSE(window->StayOnTop);
+    EXPECT_FALSE(window->StayOnTop());
 
     // Top-most before: it stays so, whether or not the done page showed.
     ASSERT_TRUE(window->RunCommand("btnFStayOnTop"));
     for (bool donePage : {true, false}) {
         ASSERT_TRUE(window->RunCommand("btnPAddB"));
         if (donePage)
-            emit window->pgAdd->doneShown();
+            emit Control<AddWizardPage>(*window, "pgAdd")->doneShown();
         pump();
-        emit window->pgAdd->finished();
+        emit Control<AddWizardPage>(*window, "pgAdd")->finished();
         pump();
         EXPECT_TRUE(onTop()) << donePage;
-        EXPECT_TRUE(window->StayOnTop) << donePage;
+        EXPECT_TRUE(window->StayOnTop()) << donePage;
     }
 
     // "Go to Edit Detail Screen After this" edits the entry the capture made.
     QStringList edited;
-    window->EditEntryDialog = [&](caBlock& entry, const QStringList&, bool mode) {
+    window->Entries().SetEditEntryDialog([&](caBlock& entry, const QStringList&, bool mode) {
         EXPECT_TRUE(mode);
         edited << entry.name;
         return false;
-    };
-    const int shopId = window->passgridModel->Rows().at(1).id.toInt();
-    window->passgrid->selectRow(0);
-    emit window->pgAdd->editRequested(shopId);
-    emit window->pgAdd->editRequested(-1);
+    });
+    const int shopId = Control<EntryTableModel>(*window, "passgridModel")->Rows().at(1).id.toInt();
+    Control<QTableView>(*window, "passgrid")->selectRow(0);
+    emit Control<AddWizardPage>(*window, "pgAdd")->editRequested(shopId);
+    emit Control<AddWizardPage>(*window, "pgAdd")->editRequested(-1);
     EXPECT_EQ(edited, QStringList{"Shop"});
 }

@@ -1,6 +1,7 @@
 // What the main window's entry grid shows, read through its model as a user sees it.
 #pragma once
 
+#include "MainWindowControls.h"
 #include "main/TQuillabyMain.h"
 
 #include <QAbstractItemModel>
@@ -13,7 +14,7 @@ namespace testsupport {
 inline QStringList shownNames(TQuillabyMain& window)
 {
     QStringList names;
-    const QAbstractItemModel* model = window.passgrid->model();
+    const QAbstractItemModel* model = Control<QTableView>(window, "passgrid")->model();
     for (int row = 0; row < model->rowCount(); ++row)
         names << model->index(row, 0).data().toString();
     return names;
@@ -22,7 +23,10 @@ inline QStringList shownNames(TQuillabyMain& window)
 // The caption over the grid's name column.
 inline QString linksCaption(TQuillabyMain& window)
 {
-    return window.passgrid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
+    return Control<QTableView>(window, "passgrid")
+        ->model()
+        ->headerData(0, Qt::Horizontal, Qt::DisplayRole)
+        .toString();
 }
 
 } // namespace testsupport

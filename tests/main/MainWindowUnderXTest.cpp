@@ -1,6 +1,7 @@
 // The real main window under an X server of the test's own, typed on through XTest: the keys
 // travel as a user's do, through the window system to the focused widget.
 #include "DemoDataFile.h"
+#include "MainWindowControls.h"
 #include "MainWindowGrid.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsMainStyle.h"
@@ -93,36 +94,40 @@ TEST_F(MainWindowUnderXTest, TextTypedIntoTheSearchBoxFiltersTheListFastOrSlowWi
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     ASSERT_TRUE(eventually([&] { return shownNames(window).size() == 4; }));
 
-    const QList<QTableWidgetItem*> mail = window.grKeywords->findItems("Mail", Qt::MatchExactly);
+    const QList<QTableWidgetItem*> mail =
+        Control<QTableWidget>(window, "grKeywords")->findItems("Mail", Qt::MatchExactly);
     ASSERT_EQ(mail.size(), 1);
-    QTest::mouseClick(window.grKeywords->viewport(), Qt::LeftButton, {},
-                      window.grKeywords->visualItemRect(mail.first()).center());
+    QTest::mouseClick(Control<QTableWidget>(window, "grKeywords")->viewport(), Qt::LeftButton, {},
+                      Control<QTableWidget>(window, "grKeywords")->visualItemRect(mail.first()).center());
     ASSERT_EQ(shownNames(window), (QStringList{"BANKING", "Mail Box"}));
 
-    QTest::mouseClick(window.edtSearch->lineEdit(), Qt::LeftButton);
+    QTest::mouseClick(Control<QComboBox>(window, "edtSearch")->lineEdit(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] {
         QWidget* focused = QApplication::focusWidget();
-        return focused && (focused == window.edtSearch || window.edtSearch->isAncestorOf(focused));
+        return focused && (focused == Control<QComboBox>(window, "edtSearch") ||
+                           Control<QComboBox>(window, "edtSearch")->isAncestorOf(focused));
     }));
 
     // Fast, without Enter.
     keyboard.TypeText("bank");
     EXPECT_TRUE(eventually([&] { return shownNames(window) == QStringList{"BANKING"}; }))
         << shownNames(window).join('|').toStdString();
-    EXPECT_EQ(window.edtSearch->currentText(), "bank");
+    EXPECT_EQ(Control<QComboBox>(window, "edtSearch")->currentText(), "bank");
     EXPECT_EQ(linksCaption(window), "Shortcuts Filtered by Keyword: Mail (1 items) ");
 
     // Slowly, one key at a time, then Enter.
     for (int i = 0; i < 4; ++i) {
         keyboard.Type({XK_BackSpace});
-        ASSERT_TRUE(eventually([&] { return window.edtSearch->currentText().size() == 3 - i; }));
+        ASSERT_TRUE(eventually(
+            [&] { return Control<QComboBox>(window, "edtSearch")->currentText().size() == 3 - i; }));
     }
     EXPECT_TRUE(eventually([&] { return shownNames(window).size() == 2; }));
     EXPECT_EQ(linksCaption(window), "Shortcuts Filtered by Keyword: Mail (2 items) ");
     const QString box = "box";
     for (int i = 0; i < box.size(); ++i) {
         keyboard.TypeText(box.mid(i, 1));
-        ASSERT_TRUE(eventually([&] { return window.edtSearch->currentText() == box.left(i + 1); }));
+        ASSERT_TRUE(eventually(
+            [&] { return Control<QComboBox>(window, "edtSearch")->currentText() == box.left(i + 1); }));
     }
     keyboard.Type({XK_Return});
     EXPECT_TRUE(eventually([&] { return shownNames(window) == QStringList{"Mail Box"}; }))

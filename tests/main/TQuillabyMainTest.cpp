@@ -1,6 +1,7 @@
 #include "main/TQuillabyMain.h"
 
 #include "DemoDataFile.h"
+#include "MainWindowControls.h"
 #include "MainWindowGrid.h"
 #include "main/EntryTableModel.h"
 #include "main/MainRibbon.h"
@@ -16,6 +17,7 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 #include "toolkit/TvaButton.h"
+#include "tools/screenshot/TcsToolsFlash.h"
 #include "tools/screenshot/TcsToolsScreenShot.h"
 
 #include <QAbstractButton>
@@ -29,10 +31,12 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,7 +47,7 @@ namespace {
 QStringList rowNames(TQuillabyMain& window)
 {
     QStringList names;
-    for (const EntryRow& row : window.passgridModel->Rows())
+    for (const EntryRow& row : Control<EntryTableModel>(window, "passgridModel")->Rows())
         names << row.name;
     return names;
 }
@@ -78,10 +82,11 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 void clickKeyword(TQuillabyMain& window, const QString& keyword)
 {
-    const QList<QTableWidgetItem*> items = window.grKeywords->findItems(keyword, Qt::MatchExactly);
+    const QList<QTableWidgetItem*> items =
+        Control<QTableWidget>(window, "grKeywords")->findItems(keyword, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << keyword.toStdString();
-    QTest::mouseClick(window.grKeywords->viewport(), Qt::LeftButton, {},
-                      window.grKeywords->visualItemRect(items.first()).center());
+    QTest::mouseClick(Control<QTableWidget>(window, "grKeywords")->viewport(), Qt::LeftButton, {},
+                      Control<QTableWidget>(window, "grKeywords")->visualItemRect(items.first()).center());
 }
 
 QByteArray fileBytes(const QString& path)
@@ -106,14 +111,14 @@ protected:
     std::unique_ptr<TQuillabyMain> start()
     {
         auto window = std::make_unique<TQuillabyMain>();
-        window->TemplatePath = home.file("template.qvd");
+        window->Files().SetTemplatePath(home.file("template.qvd"));
         window->WMAfterShow();
         return window;
     }
 
     void unlockWith(TQuillabyMain& window, const QString& password)
     {
-        window.edtPass->setText(password);
+        Control<QLineEdit>(window, "edtPass")->setText(password);
         window.btnOkAClick();
     }
 
@@ -130,8 +135,8 @@ TEST_F(MainWindowTest, FirstStartCopiesTheTemplateAndAsksForTheFirstPassword)
 {
     auto window = start();
     ASSERT_TRUE(QFile::exists(defaultFile()));
-    EXPECT_EQ(window->nb->currentIndex(), 2);
-    EXPECT_EQ(window->edtData->text(), defaultFile());
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 2);
+    EXPECT_EQ(Control<QLineEdit>(*window, "edtData")->text(), defaultFile());
 
     const struct
     {
@@ -141,22 +146,23 @@ TEST_F(MainWindowTest, FirstStartCopiesTheTemplateAndAsksForTheFirstPassword)
                    {"abcd", "abce", "Both Passwords don't match. Please reenter your password"}};
     for (const auto& r : refused) {
         dialogs.messages.clear();
-        window->edtNew->setText(r.first);
-        window->edtNew2->setText(r.second);
+        Control<QLineEdit>(*window, "edtNew")->setText(r.first);
+        Control<QLineEdit>(*window, "edtNew2")->setText(r.second);
         window->btnApplyClick();
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_EQ(dialogs.messages.first().line1, r.notice);
-        EXPECT_EQ(window->nb->currentIndex(), 2);
+        EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 2);
     }
 
-    window->edtNew->setText("Pass1234");
-    window->edtNew2->setText("Pass1234");
+    Control<QLineEdit>(*window, "edtNew")->setText("Pass1234");
+    Control<QLineEdit>(*window, "edtNew2")->setText("Pass1234");
     window->btnApplyClick();
-    EXPECT_EQ(window->nb->currentIndex(), 1) << "the new password is asked once more";
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1)
+        << "the new password is asked once more";
     EXPECT_TRUE(window->Session().Locked());
     unlockWith(*window, "Pass1234");
     EXPECT_FALSE(window->Session().Locked());
-    EXPECT_EQ(window->nb->currentIndex(), 0);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Shop", "Web Mail"}));
 
     EntryStore check;
@@ -173,10 +179,10 @@ TEST_F(MainWindowTest, LastFileAndDefaultFileRoadsLockBehindTheirPasswords)
         auto window = start();
         EXPECT_EQ(window->Store().DataFile(), home.file("last.qvkx"));
         EXPECT_TRUE(window->Session().Locked());
-        EXPECT_EQ(window->nb->currentIndex(), 1);
+        EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
         unlockWith(*window, "lastpw");
         EXPECT_EQ(rowNames(*window), QStringList{"From Last"});
-        window->CloseMode = 0;
+        window->SetCloseMode(0);
         window->close();
     }
 
@@ -185,7 +191,7 @@ TEST_F(MainWindowTest, LastFileAndDefaultFileRoadsLockBehindTheirPasswords)
     makeDataFile(defaultFile(), "", {{"Default One", ""}});
     auto window = start();
     EXPECT_EQ(window->Store().DataFile(), defaultFile());
-    EXPECT_EQ(window->nb->currentIndex(), 0);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
     EXPECT_EQ(rowNames(*window), QStringList{"Default One"});
 }
 
@@ -195,14 +201,14 @@ TEST_F(MainWindowTest, LockedListRefusesEveryCommandThatReachesEntriesOrFiles)
     auto window = start();
     ASSERT_TRUE(window->Session().Locked());
     bool opened = false;
-    window->ChooseFileToOpen = [&] {
+    window->Files().SetChooseFileToOpen([&] {
         opened = true;
         return QString();
-    };
-    window->ChooseFileToSave = [&] {
+    });
+    window->Files().SetChooseFileToSave([&] {
         opened = true;
         return QString();
-    };
+    });
     for (const char* command : {"btnFOpen", "btnFOpen2", "btnFSave", "btnFNew", "btnPLogon", "btnCopy",
                                 "btnEExp", "btnDBackup", "btnDRestore", "btnDExport", "btnReport"})
         EXPECT_FALSE(window->RunCommand(command)) << command;
@@ -226,19 +232,26 @@ TEST_F(MainWindowTest, SearchAndKeywordFilterWorkOnTheFile)
     makeDataFile(defaultFile(), "",
                  {{"Bank of Tests", "Finance"}, {"Mail Box", "Mail"}, {"BANKING", "Finance, Mail"}});
     auto window = start();
-    window->edtSearch->setEditText("bank");
-    window->edtSearchKeyUp();
+    QTest::keyClicks(Control<QComboBox>(*window, "edtSearch")->lineEdit(), "bank");
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank of Tests", "BANKING"}));
 
-    window->edtSearch->setEditText("");
-    QStringList keywords;
-    window->GetUnicKeywordsList(keywords);
-    EXPECT_EQ(keywords, (QStringList{"All Sites", "Finance", "Mail"}));
-    window->grKeywordsCellClick(keywords.indexOf("Mail"), 0);
+    Control<QComboBox>(*window, "edtSearch")->setEditText("");
+    EXPECT_EQ(window->KeywordRows(), (QStringList{"All Sites", "Finance", "Mail"}));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto clickKeyword = [&window](const QString& keyword) {
+        auto* grid = Control<QTableWidget>(*window, "grKeywords");
+        const QList<QTableWidgetItem*> items = grid->findItems(keyword, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << keyword.toStdString();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(items[0]).center());
+    };
+    clickKeyword("Mail");
     EXPECT_EQ(rowNames(*window), (QStringList{"BANKING", "Mail Box"}));
-    EXPECT_EQ(window->passgridModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+    EXPECT_EQ(Control<EntryTableModel>(*window, "passgridModel")
+                  ->headerData(0, Qt::Horizontal, Qt::DisplayRole)
+                  .toString(),
               "Shortcuts Filtered by Keyword: Mail (2 items) ");
-    window->grKeywordsCellClick(keywords.indexOf("All Sites"), 0);
+    clickKeyword("All Sites");
     EXPECT_EQ(rowNames(*window).size(), 3);
 }
 
@@ -247,12 +260,12 @@ TEST_F(MainWindowTest, NewCreatesAFileWithEmptyAdminValuesAndNeverReKeysAnExisti
     makeDataFile(defaultFile(), "", {{"Old", ""}});
     auto window = start();
     window->Store().AdminM2 = "left over";
-    window->FileNewDialog = [&](int& mode, QString& path, QString& password, bool&) {
+    window->Files().SetFileNewDialog([&](int& mode, QString& path, QString& password, bool&) {
         mode = 0;
         path = home.file("fresh.qvkx");
         password = "newpass";
         return true;
-    };
+    });
     ASSERT_TRUE(window->RunCommand("btnFNew"));
     EXPECT_EQ(window->Store().DataFile(), home.file("fresh.qvkx"));
     EXPECT_FALSE(window->Session().Locked());
@@ -269,17 +282,17 @@ TEST_F(MainWindowTest, NewCreatesAFileWithEmptyAdminValuesAndNeverReKeysAnExisti
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    window->FileNewDialog = [&](int& mode, QString& path, QString& password, bool&) {
+    window->Files().SetFileNewDialog([&](int& mode, QString& path, QString& password, bool&) {
         mode = 0;
         path = home.file("other.qvkx");
         password = "hijack";
         return true;
-    };
+    });
     // As with its button, New comes back after the next lock and unlock.
     window->btnPLockClick();
     unlockWith(*window, "newpass");
     ASSERT_TRUE(window->RunCommand("btnFNew"));
-    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     EXPECT_EQ(window->Store().MasterPassword, "otherpw");
     QFile f(home.file("other.qvkx"));
     f.open(QIODevice::ReadOnly);
@@ -292,25 +305,26 @@ TEST_F(MainWindowTest, DemoDatabaseIsOpenedWithItsOwnPasswordAndReplacedOnlyWhen
     makeDataFile(home.file("current.qvkx"), "", {{"Current", ""}});
     IniFile(GetOptionsIniPath()).WriteString("data", "lastfile", home.file("current.qvkx"));
     auto window = start();
-    window->FileNewDialog = [&](int& mode, QString&, QString&, bool& force) {
+    window->Files().SetFileNewDialog([&](int& mode, QString&, QString&, bool& force) {
         mode = 2;
         force = false;
         return true;
-    };
+    });
     ASSERT_TRUE(window->RunCommand("btnFNew2"));
-    EXPECT_EQ(window->nb->currentIndex(), 1) << "its own password is asked, not a new one";
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1)
+        << "its own password is asked, not a new one";
     EXPECT_EQ(window->Store().MasterPassword, "demopw");
 
-    window->edtPass->setText("wrong");
+    Control<QLineEdit>(*window, "edtPass")->setText("wrong");
     window->btnOkAClick();
     EXPECT_EQ(window->Store().DataFile(), home.file("current.qvkx"));
     EXPECT_EQ(window->Store().MasterPassword, "") << "the previous file's admin values come back";
 
-    window->FileNewDialog = [&](int& mode, QString&, QString&, bool& force) {
+    window->Files().SetFileNewDialog([&](int& mode, QString&, QString&, bool& force) {
         mode = 2;
         force = true;
         return true;
-    };
+    });
     dialogs.answers = {2};
     unlockWith(*window, "");
     window->btnPLockClick();
@@ -329,12 +343,12 @@ TEST_F(MainWindowTest, SaveAsWritesTheCollectionToTheNewPathAndWorksOnIt)
     makeDataFile(defaultFile(), "", {{"Keep Me", ""}});
     auto window = start();
     makeDataFile(home.file("taken.qvkx"), "", {{"Taken", ""}});
-    window->ChooseFileToSave = [&] { return home.file("taken.qvkx"); };
+    window->Files().SetChooseFileToSave([&] { return home.file("taken.qvkx"); });
     dialogs.answers = {2};
     ASSERT_TRUE(window->RunCommand("btnFSave"));
     EXPECT_EQ(window->Store().DataFile(), defaultFile()) << "declining the replacement changes nothing";
 
-    window->ChooseFileToSave = [&] { return home.file("copy.qvkx"); };
+    window->Files().SetChooseFileToSave([&] { return home.file("copy.qvkx"); });
     ASSERT_TRUE(window->RunCommand("btnFSave"));
     EXPECT_EQ(window->Store().DataFile(), home.file("copy.qvkx"));
     EXPECT_EQ(window->Store().ReadXMLCount(), 1);
@@ -344,10 +358,10 @@ TEST_F(MainWindowTest, SaveAsWritesTheCollectionToTheNewPathAndWorksOnIt)
     ASSERT_TRUE(window->Store().ReadWriteXMLBlock(block));
     EXPECT_EQ(block.name, "Keep Me");
 
-    window->btnFCloseClick();
+    window->Files().btnFCloseClick();
     EXPECT_EQ(window->Store().DataFile(), "");
     EXPECT_FALSE(window->Store().FileOpen);
-    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     EXPECT_FALSE(window->Ribbon()->Button("btnFSave")->isEnabled());
 }
 
@@ -361,7 +375,7 @@ TEST_F(MainWindowTest, CloseBoxKeepsTheProgramRunningAndLocksTheList)
     window->show();
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->Session().Locked());
-    window->CloseMode = 0;
+    window->SetCloseMode(0);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(IniFile(GetOptionsIniPath()).ReadString("data", "lastfile", ""), defaultFile());
 }
@@ -373,19 +387,20 @@ TEST_F(MainWindowTest, OpenAsksTheFilesOwnPasswordAndARefusalRestoresThePrevious
     auto window = start();
     unlockWith(*window, "first1");
     window->Store().AdminM2 = "first's m2";
-    window->ChooseFileToOpen = [&] { return home.file("second.qvkx"); };
+    window->Files().SetChooseFileToOpen([&] { return home.file("second.qvkx"); });
 
     ASSERT_TRUE(window->RunCommand("btnFOpen"));
-    EXPECT_EQ(window->nb->currentIndex(), 1);
-    EXPECT_TRUE(window->passgridModel->Rows().isEmpty()) << "the entries stay hidden until the password";
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+    EXPECT_TRUE(Control<EntryTableModel>(*window, "passgridModel")->Rows().isEmpty())
+        << "the entries stay hidden until the password";
     unlockWith(*window, "first1");
     EXPECT_EQ(window->Store().DataFile(), defaultFile());
     EXPECT_EQ(window->Store().MasterPassword, "first1");
     EXPECT_EQ(window->Store().AdminM2, "first's m2");
-    EXPECT_EQ(window->lblInfo->text(), "Password is invalid. Please try again");
+    EXPECT_EQ(Control<QLabel>(*window, "lblInfo")->text(), "Password is invalid. Please try again");
 
     // Closing now writes the first file's own admin values back into it, nothing of the second.
-    window->CloseMode = 0;
+    window->SetCloseMode(0);
     window->close();
     EntryStore check;
     check.SetDataFile(defaultFile());
@@ -395,7 +410,7 @@ TEST_F(MainWindowTest, OpenAsksTheFilesOwnPasswordAndARefusalRestoresThePrevious
 
     auto again = start();
     unlockWith(*again, "first1");
-    again->ChooseFileToOpen = [&] { return home.file("second.qvkx"); };
+    again->Files().SetChooseFileToOpen([&] { return home.file("second.qvkx"); });
     ASSERT_TRUE(again->RunCommand("btnFOpen"));
     unlockWith(*again, "second2");
     EXPECT_EQ(again->Store().DataFile(), home.file("second.qvkx"));
@@ -407,31 +422,35 @@ TEST_F(MainWindowTest, GridKeysAndMenuFollowTheCommands)
     makeDataFile(defaultFile(), "", {{"A", ""}, {"B", ""}, {"C", ""}});
     auto window = start();
     window->show();
-    window->passgrid->setFocus();
-    window->passgrid->selectRow(2);
-    QTest::keyClick(window->passgrid, Qt::Key_Down);
-    EXPECT_EQ(window->stsbr[5]->text(), "3/-/3");
-    for (QAction* action : window->pmCat->actions())
+    Control<QTableView>(*window, "passgrid")->setFocus();
+    Control<QTableView>(*window, "passgrid")->selectRow(2);
+    QTest::keyClick(Control<QTableView>(*window, "passgrid"), Qt::Key_Down);
+    EXPECT_EQ(StatusPanel(*window, 5)->text(), "3/-/3");
+    for (QAction* action : Control<QMenu>(*window, "pmCat")->actions())
         EXPECT_FALSE(action->data().toString().isEmpty() && action->objectName() != "mnuPmRename")
             << action->objectName().toStdString();
-    EXPECT_EQ(window->pmCat->actions().size(), 10);
+    EXPECT_EQ(Control<QMenu>(*window, "pmCat")->actions().size(), 10);
 }
 
 TEST_F(MainWindowTest, DeleteRemovesEverySelectedEntryOnlyAfterYes)
 {
     makeDataFile(defaultFile(), "", {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
     auto window = start();
-    window->passgrid->selectionModel()->clearSelection();
+    Control<QTableView>(*window, "passgrid")->selectionModel()->clearSelection();
     for (int row : {0, 2, 3})
-        window->passgrid->selectionModel()->select(window->passgridModel->index(row, 0),
-                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        Control<QTableView>(*window, "passgrid")
+            ->selectionModel()
+            ->select(Control<EntryTableModel>(*window, "passgridModel")->index(row, 0),
+                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     dialogs.answers = {2};
     ASSERT_TRUE(window->RunCommand("btnPDel"));
     EXPECT_EQ(rowNames(*window).size(), 4);
     EXPECT_EQ(dialogs.messages.last().line1, "Do you want to Remove link(s)?");
     for (int row : {0, 2, 3})
-        window->passgrid->selectionModel()->select(window->passgridModel->index(row, 0),
-                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        Control<QTableView>(*window, "passgrid")
+            ->selectionModel()
+            ->select(Control<EntryTableModel>(*window, "passgridModel")->index(row, 0),
+                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     dialogs.answers = {1};
     ASSERT_TRUE(window->RunCommand("btnPDel"));
     EXPECT_EQ(rowNames(*window), QStringList{"B"});
@@ -442,15 +461,15 @@ TEST_F(MainWindowTest, DuplicateCopiesTheEntryUnderANewIdAndOnlyAnEntryThatStill
 {
     makeDataFile(defaultFile(), "", {{"Bank", "Finance"}});
     auto window = start();
-    window->passgrid->selectRow(0);
+    Control<QTableView>(*window, "passgrid")->selectRow(0);
     ASSERT_TRUE(window->RunCommand("btnCopy"));
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Bank_copy"}));
-    window->passgrid->selectRow(1);
+    Control<QTableView>(*window, "passgrid")->selectRow(1);
     window->RunCommand("btnCopy");
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Bank_copy", "Bank_copy_copy"}));
 
     // The row still shows an entry that another command removed meanwhile.
-    window->passgrid->selectRow(0);
+    Control<QTableView>(*window, "passgrid")->selectRow(0);
     caBlock gone;
     gone.Deleted = true;
     gone.NodeIndex = window->SelectedId();
@@ -474,11 +493,11 @@ TEST_F(MainWindowTest, ExploreAndCommandPromptStartInTheEntrysFolder)
     ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
 
     QList<ShellRequest> started;
-    window->StartProgram = [&](const ShellRequest& request) {
+    window->Entries().SetStartProgram([&](const ShellRequest& request) {
         started << request;
         return true;
-    };
-    window->passgrid->selectRow(0);
+    });
+    Control<QTableView>(*window, "passgrid")->selectRow(0);
     window->Settings().UseExternalExplorer = true;
     window->Settings().ExplorerExe = "/usr/bin/thunar";
     window->Settings().ExplorerParams = "--open=%1";
@@ -494,8 +513,8 @@ TEST_F(MainWindowTest, ExploreAndCommandPromptStartInTheEntrysFolder)
 
     window->RunCommand("btnECmd");
     EXPECT_EQ(started[2].workingFolder, "/data/My Docs/");
-    window->passgrid->clearSelection();
-    window->passgrid->setCurrentIndex(QModelIndex());
+    Control<QTableView>(*window, "passgrid")->clearSelection();
+    Control<QTableView>(*window, "passgrid")->setCurrentIndex(QModelIndex());
     window->RunCommand("btnECmd");
     EXPECT_EQ(started[3].workingFolder, GetMyDocumentsPath());
 }
@@ -512,13 +531,13 @@ TEST_F(MainWindowTest, AddAppendsWhatTheEditorAcceptsAndNothingWhenCancelled)
     };
     QList<Call> calls;
     bool accept = false;
-    window->EditEntryDialog = [&](caBlock& entry, const QStringList& keywords, bool mode) {
+    window->Entries().SetEditEntryDialog([&](caBlock& entry, const QStringList& keywords, bool mode) {
         calls << Call{entry, keywords, mode};
         entry.name = "Mail";
         entry.website = "https://mail.example.com/";
         entry.keywords = "Post";
         return accept;
-    };
+    });
 
     ASSERT_TRUE(window->RunCommand("btnPAddA"));
     ASSERT_EQ(calls.size(), 1);
@@ -530,14 +549,14 @@ TEST_F(MainWindowTest, AddAppendsWhatTheEditorAcceptsAndNothingWhenCancelled)
     EXPECT_EQ(window->Store().ReadXMLCount(), 1);
 
     accept = true;
-    window->btnPAddAClick(true); // the global add key
+    window->Entries().btnPAddAClick(true); // the global add key
     ASSERT_EQ(calls.size(), 2);
     EXPECT_TRUE(calls[1].mode);
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Mail"}));
     EXPECT_TRUE(window->Lists().KeywordRows().contains("Post"));
     caBlock stored;
     stored.Read = 1;
-    stored.NodeIndex = window->passgridModel->Rows().at(1).id.toInt();
+    stored.NodeIndex = Control<EntryTableModel>(*window, "passgridModel")->Rows().at(1).id.toInt();
     ASSERT_TRUE(window->Store().ReadWriteXMLBlock(stored));
     EXPECT_EQ(stored.website, "https://mail.example.com/");
 }
@@ -553,7 +572,7 @@ TEST_F(MainWindowTest, EditRewritesTheEntryAndRefreshesItsRowInPlace)
 
     int calls = 0;
     bool accept = false;
-    window->EditEntryDialog = [&](caBlock& entry, const QStringList&, bool mode) {
+    window->Entries().SetEditEntryDialog([&](caBlock& entry, const QStringList&, bool mode) {
         ++calls;
         EXPECT_TRUE(mode);
         EXPECT_FALSE(entry.New);
@@ -563,8 +582,8 @@ TEST_F(MainWindowTest, EditRewritesTheEntryAndRefreshesItsRowInPlace)
         entry.hint = "fresh";
         entry.dtLastV = QDateTime(QDate(2026, 3, 4), QTime(17, 5));
         return accept;
-    };
-    window->passgrid->selectRow(1);
+    });
+    Control<QTableView>(*window, "passgrid")->selectRow(1);
     ASSERT_TRUE(window->RunCommand("btnPEdit"));
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -574,7 +593,7 @@ TEST_F(MainWindowTest, EditRewritesTheEntryAndRefreshesItsRowInPlace)
     accept = true;
     window->RunCommand("btnPEdit");
     EXPECT_EQ(calls, 2);
-    const EntryRow row = window->passgridModel->Rows().at(1);
+    const EntryRow row = Control<EntryTableModel>(*window, "passgridModel")->Rows().at(1);
     EXPECT_EQ(row.name, "Market");
     EXPECT_EQ(row.hint, "fresh");
     EXPECT_EQ(row.Tooltip(),
@@ -598,10 +617,10 @@ TEST_F(MainWindowTest, EditRewritesTheEntryAndRefreshesItsRowInPlace)
     EXPECT_EQ(dialogs.messages.size(), 1);
 
     // Without a selected row: the hint, no editor.
-    window->passgrid->clearSelection();
+    Control<QTableView>(*window, "passgrid")->clearSelection();
     window->RunCommand("btnPEdit");
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(window->stsbr[0]->text(), "Please select an item");
+    EXPECT_EQ(StatusPanel(*window, 0)->text(), "Please select an item");
 }
 
 TEST_F(MainWindowTest, ExploreAndCommandPromptStartRealProgramsWithTheirFolderAndArguments)
@@ -611,7 +630,8 @@ TEST_F(MainWindowTest, ExploreAndCommandPromptStartRealProgramsWithTheirFolderAn
     const QString work = home.file("My Docs") + "/";
     ASSERT_TRUE(QDir().mkpath(work));
     caBlock entry;
-    ASSERT_TRUE(window->ReadEntry(window->passgridModel->Rows().at(0).id.toInt(), entry));
+    ASSERT_TRUE(window->Entries().ReadEntry(
+        Control<EntryTableModel>(*window, "passgridModel")->Rows().at(0).id.toInt(), entry));
     entry.Read = 0;
     entry.folder = work;
     ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
@@ -622,7 +642,7 @@ TEST_F(MainWindowTest, ExploreAndCommandPromptStartRealProgramsWithTheirFolderAn
     window->Settings().UseExternalExplorer = true;
     window->Settings().ExplorerExe = "quillaby-file-manager";
     window->Settings().ExplorerParams = "--select \"%1\" $HOME;x";
-    window->passgrid->selectRow(0);
+    Control<QTableView>(*window, "passgrid")->selectRow(0);
 
     ASSERT_TRUE(window->RunCommand("btnEExp"));
     std::optional<QStringList> record = fileManager.WaitForRecord();
@@ -644,7 +664,7 @@ TEST_F(MainWindowTest, RenameRewritesNameAndKeywordsOfTheEntryFoundByItsId)
     auto window = start();
     int calls = 0;
     bool accept = false;
-    window->RenameDialog = [&](QString& name, QString& keywords, const QStringList& keywordList) {
+    window->Entries().SetRenameDialog([&](QString& name, QString& keywords, const QStringList& keywordList) {
         ++calls;
         EXPECT_EQ(name, "Shop");
         EXPECT_EQ(keywords, "Shopping");
@@ -652,20 +672,20 @@ TEST_F(MainWindowTest, RenameRewritesNameAndKeywordsOfTheEntryFoundByItsId)
         name = "Market";
         keywords = "Food";
         return accept;
-    };
-    window->passgrid->selectRow(1);
-    window->mnuPmRenameClick();
+    });
+    Control<QTableView>(*window, "passgrid")->selectRow(1);
+    window->Entries().mnuPmRenameClick();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Shop"})); // cancelled: nothing written
 
     accept = true;
-    window->passgrid->selectRow(1);
-    window->mnuPmRenameClick();
+    Control<QTableView>(*window, "passgrid")->selectRow(1);
+    window->Entries().mnuPmRenameClick();
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Market"}));
     EXPECT_TRUE(window->Lists().KeywordRows().contains("Food"));
     caBlock stored;
     stored.Read = 1;
-    stored.NodeIndex = window->passgridModel->Rows().at(1).id.toInt();
+    stored.NodeIndex = Control<EntryTableModel>(*window, "passgridModel")->Rows().at(1).id.toInt();
     ASSERT_TRUE(window->Store().ReadWriteXMLBlock(stored));
     EXPECT_EQ(stored.keywords, "Food");
     EXPECT_EQ(stored.website, "https://shop.example.com/"); // nothing else changes
@@ -675,9 +695,9 @@ TEST_F(MainWindowTest, RenameRewritesNameAndKeywordsOfTheEntryFoundByItsId)
     gone.Deleted = true;
     gone.NodeIndex = stored.id;
     ASSERT_TRUE(window->Store().ReadWriteXMLBlock(gone));
-    window->passgrid->selectRow(1);
+    Control<QTableView>(*window, "passgrid")->selectRow(1);
     dialogs.messages.clear();
-    window->mnuPmRenameClick();
+    window->Entries().mnuPmRenameClick();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
@@ -694,8 +714,9 @@ TEST_F(MainWindowTest, TypingInTheSearchBoxFiltersTheListAsTheUserTypes)
     clickKeyword(*window, "Finance");
     ASSERT_EQ(shownNames(*window), (QStringList{"Bank of Tests", "BANKING", "Savings"}));
 
-    QTest::mouseClick(window->edtSearch->lineEdit(), Qt::LeftButton);
-    ASSERT_TRUE(window->edtSearch->isAncestorOf(focused()) || focused() == window->edtSearch);
+    QTest::mouseClick(Control<QComboBox>(*window, "edtSearch")->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(Control<QComboBox>(*window, "edtSearch")->isAncestorOf(focused()) ||
+                focused() == Control<QComboBox>(*window, "edtSearch"));
     typeInto("bank");
     EXPECT_EQ(shownNames(*window), (QStringList{"Bank of Tests", "BANKING"}));
     EXPECT_EQ(linksCaption(*window), "Shortcuts Filtered by Keyword: Finance (2 items) ");
@@ -708,7 +729,7 @@ TEST_F(MainWindowTest, TypingInTheSearchBoxFiltersTheListAsTheUserTypes)
     pressKey(Qt::Key_End);
     for (int i = 0; i < 4; ++i)
         pressKey(Qt::Key_Backspace);
-    EXPECT_EQ(window->edtSearch->currentText(), "");
+    EXPECT_EQ(Control<QComboBox>(*window, "edtSearch")->currentText(), "");
     EXPECT_EQ(shownNames(*window).size(), 4);
     EXPECT_EQ(linksCaption(*window), "Shortcuts Filtered by Keyword: Finance (4 items) ");
 
@@ -729,7 +750,7 @@ TEST_F(MainWindowTest, ClickingTheLinksHeaderSortsTheListOneWayThenTheOther)
     auto window = start();
     showActive(*window);
     ASSERT_EQ(shownNames(*window), (QStringList{"Alpha", "bravo", "charlie", "Delta"}));
-    QHeaderView* header = window->passgrid->horizontalHeader();
+    QHeaderView* header = Control<QTableView>(*window, "passgrid")->horizontalHeader();
     const auto clickLinks = [&] {
         const QPoint middle(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
                             header->height() / 2);
@@ -739,13 +760,13 @@ TEST_F(MainWindowTest, ClickingTheLinksHeaderSortsTheListOneWayThenTheOther)
     clickLinks();
     EXPECT_EQ(shownNames(*window), (QStringList{"Delta", "charlie", "bravo", "Alpha"}));
     // The list keeps that order when the search refills it.
-    QTest::mouseClick(window->edtSearch->lineEdit(), Qt::LeftButton);
+    QTest::mouseClick(Control<QComboBox>(*window, "edtSearch")->lineEdit(), Qt::LeftButton);
     typeInto("r");
     EXPECT_EQ(shownNames(*window), (QStringList{"charlie", "bravo"}));
 
     clickLinks();
     EXPECT_EQ(shownNames(*window), (QStringList{"bravo", "charlie"}));
-    QTest::mouseClick(window->edtSearch->lineEdit(), Qt::LeftButton);
+    QTest::mouseClick(Control<QComboBox>(*window, "edtSearch")->lineEdit(), Qt::LeftButton);
     pressKey(Qt::Key_End);
     pressKey(Qt::Key_Backspace);
     EXPECT_EQ(shownNames(*window), (QStringList{"Alpha", "bravo", "charlie", "Delta"}));
@@ -780,7 +801,7 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheOpenFileAsIt
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(file.bytes);
         out.close();
-        window->ChooseFileToOpen = [&] { return path; };
+        window->Files().SetChooseFileToOpen([&] { return path; });
         dialogs.messages.clear();
         pressKey(Qt::Key_O, Qt::ControlModifier);
 
@@ -791,21 +812,21 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheOpenFileAsIt
         EXPECT_EQ(window->Store().DataFile(), defaultFile());
         EXPECT_EQ(window->Store().MasterPassword, "pw12");
         EXPECT_FALSE(window->Session().Locked());
-        EXPECT_EQ(window->nb->currentIndex(), 0);
+        EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
         EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Unlocked");
         EXPECT_EQ(shownNames(*window), QStringList{"Bank"});
         EXPECT_EQ(linksCaption(*window), "Shortcuts Filtered by Keyword: Finance (1 items) ");
-        EXPECT_EQ(window->grKeywords->rowCount(), 3);
+        EXPECT_EQ(Control<QTableWidget>(*window, "grKeywords")->rowCount(), 3);
         EXPECT_EQ(window->windowTitle(), title);
         EXPECT_EQ(fileBytes(path), file.bytes);
     }
 
     // The new/open dialog's "open an existing database" takes the same road.
-    window->FileNewDialog = [&](int& mode, QString& path, QString&, bool&) {
+    window->Files().SetFileNewDialog([&](int& mode, QString& path, QString&, bool&) {
         mode = 1;
         path = home.file("junk.qvkx");
         return true;
-    };
+    });
     dialogs.messages.clear();
     pressKey(Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(dialogs.messages.size(), 1);
@@ -815,11 +836,11 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheOpenFileAsIt
     EXPECT_EQ(shownNames(*window), QStringList{"Bank"});
 
     // New entries still go to the file the user has open.
-    window->EditEntryDialog = [](caBlock& entry, const QStringList&, bool) {
+    window->Entries().SetEditEntryDialog([](caBlock& entry, const QStringList&, bool) {
         entry.name = "Savings";
         entry.keywords = "Finance";
         return true;
-    };
+    });
     pressKey(Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(shownNames(*window), (QStringList{"Bank", "Savings"}));
     EntryStore check;
@@ -847,35 +868,35 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         ASSERT_FALSE(window->Session().Locked());
         ASSERT_EQ(shownNames(*window), QStringList{"First"});
         window->Store().AdminM2 = "first's m2";
-        window->ChooseFileToOpen = [&] { return home.file("second.qvkx"); };
+        window->Files().SetChooseFileToOpen([&] { return home.file("second.qvkx"); });
 
         pressKey(Qt::Key_O, Qt::ControlModifier);
-        ASSERT_EQ(window->nb->currentIndex(), 1);
-        ASSERT_EQ(focused(), window->edtPass);
-        ASSERT_EQ(window->stsbr[6]->text(), "ReadOnly");
+        ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+        ASSERT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
+        ASSERT_EQ(StatusPanel(*window, 6)->text(), "ReadOnly");
         // The previous file's password is no key to the new one.
         typeInto(previousPassword);
         pressKey(Qt::Key_Return);
         EXPECT_TRUE(window->Session().Locked());
-        EXPECT_EQ(window->nb->currentIndex(), 1);
-        EXPECT_EQ(window->lblInfo->text(), "Password is invalid. Please try again");
+        EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+        EXPECT_EQ(Control<QLabel>(*window, "lblInfo")->text(), "Password is invalid. Please try again");
         EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Locked");
         EXPECT_FALSE(window->Ribbon()->Button("btnPAddA")->isEnabled());
         EXPECT_EQ(window->Store().DataFile(), defaultFile());
         EXPECT_EQ(window->Store().MasterPassword, previousPassword);
         EXPECT_EQ(window->Store().AdminM2, "first's m2");
-        EXPECT_EQ(window->stsbr[6]->text(), "") << "the previous file is not read-only";
-        EXPECT_EQ(focused(), window->edtPass);
+        EXPECT_EQ(StatusPanel(*window, 6)->text(), "") << "the previous file is not read-only";
+        EXPECT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
 
         // The previous file opens with its own password, as it was before Open.
         typeInto(previousPassword);
         pressKey(Qt::Key_Return);
         EXPECT_FALSE(window->Session().Locked());
-        EXPECT_EQ(window->nb->currentIndex(), 0);
+        EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
         EXPECT_EQ(window->Ribbon()->Button("btnPLock")->text(), "Unlocked");
         EXPECT_EQ(shownNames(*window), QStringList{"First"});
         EXPECT_EQ(window->Store().DataFile(), defaultFile());
-        window->CloseMode = 0;
+        window->SetCloseMode(0);
         window->close();
     }
 }
@@ -887,19 +908,19 @@ TEST_F(MainWindowTest, ThePasswordBoxIsEmptiedOnEveryLockAndHasTheFocusWheneverI
     makeDataFile(defaultFile(), "pw12", {{"Entry", ""}});
     auto window = start();
     showActive(*window);
-    ASSERT_EQ(window->nb->currentIndex(), 1);
-    EXPECT_EQ(focused(), window->edtPass);
+    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+    EXPECT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
     typeInto("pw12");
     pressKey(Qt::Key_Return);
     ASSERT_FALSE(window->Session().Locked());
 
     pressKey(Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(window->Session().Locked());
-    EXPECT_EQ(window->edtPass->text(), "");
-    EXPECT_EQ(focused(), window->edtPass);
+    EXPECT_EQ(Control<QLineEdit>(*window, "edtPass")->text(), "");
+    EXPECT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(window->Session().Locked());
-    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
 
     // The lock command takes a typed password too, and leaves nothing behind either.
     typeInto("pw12");
@@ -914,20 +935,20 @@ TEST_F(MainWindowTest, ThePasswordBoxIsEmptiedOnEveryLockAndHasTheFocusWheneverI
     typeInto("nope");
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(window->Session().Locked());
-    EXPECT_EQ(window->edtPass->text(), "");
+    EXPECT_EQ(Control<QLineEdit>(*window, "edtPass")->text(), "");
 
     // Cancel sends the window away; back from the tray, Enter goes to the password box and does
     // not send it away again.
-    QTest::mouseClick(window->btnCancelA, Qt::LeftButton);
+    QTest::mouseClick(Control<TvaButton>(*window, "btnCancelA"), Qt::LeftButton);
     ASSERT_TRUE(!window->isVisible() || window->isMinimized());
-    emit window->tray->activated(QSystemTrayIcon::DoubleClick);
+    emit Control<QSystemTrayIcon>(*window, "tray")->activated(QSystemTrayIcon::DoubleClick);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_EQ(focused(), window->edtPass);
+    EXPECT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_EQ(window->nb->currentIndex(), 1);
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     EXPECT_TRUE(window->Session().Locked());
 }
 
@@ -947,7 +968,8 @@ TEST_F(MainWindowTest, ExploreOpensTheEntrysFolderWithHomeExpandedAndNeverAWebSi
     makeDataFile(defaultFile(), "", {{"Documents Folder", ""}, {"Web Mail", ""}});
     auto window = start();
     caBlock entry;
-    ASSERT_TRUE(window->ReadEntry(window->passgridModel->Rows().at(0).id.toInt(), entry));
+    ASSERT_TRUE(window->Entries().ReadEntry(
+        Control<EntryTableModel>(*window, "passgridModel")->Rows().at(0).id.toInt(), entry));
     ASSERT_EQ(entry.name, "Documents Folder");
     entry.Read = 0;
     entry.website = "~/Documents/";
@@ -961,7 +983,7 @@ TEST_F(MainWindowTest, ExploreOpensTheEntrysFolderWithHomeExpandedAndNeverAWebSi
     window->show();
     QApplication::setActiveWindow(window.get());
     window->activateWindow();
-    window->passgrid->setFocus();
+    Control<QTableView>(*window, "passgrid")->setFocus();
 
     const struct
     {
@@ -969,7 +991,7 @@ TEST_F(MainWindowTest, ExploreOpensTheEntrysFolderWithHomeExpandedAndNeverAWebSi
         QString folder;
     } cases[] = {{0, QDir::cleanPath(home.path()) + "/Documents/"}, {1, GetMyDocumentsPath()}};
     for (const auto& c : cases) {
-        window->passgrid->selectRow(c.row);
+        Control<QTableView>(*window, "passgrid")->selectRow(c.row);
         QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget();
         ASSERT_TRUE(focused);
         QTest::keyClick(focused, Qt::Key_M, Qt::AltModifier);
@@ -1040,17 +1062,61 @@ TEST_F(MainWindowTest, WebCaptureOpensWithTheSelectedEntrysAddress)
         return address;
     };
     EXPECT_TRUE(window->Ribbon()->Button("btnScreenshot")->isEnabled());
-    window->passgrid->selectRow(0);
+    Control<QTableView>(*window, "passgrid")->selectRow(0);
     EXPECT_EQ(shownAddress("btnScreenshot"), "https://www.example.com/start");
     EXPECT_EQ(IniFile(GetOptionsIniPath()).ReadString("ScrShot", "iniScrShotTimeOut", ""), "10")
         << "the dialog's settings are written when it closes";
-    window->passgrid->clearSelection();
-    window->passgrid->setCurrentIndex(QModelIndex());
+    Control<QTableView>(*window, "passgrid")->clearSelection();
+    Control<QTableView>(*window, "passgrid")->setCurrentIndex(QModelIndex());
     EXPECT_EQ(shownAddress("btnScreenshot"), "");
     // A locked list gives no entry's address.
-    window->passgrid->selectRow(0);
+    Control<QTableView>(*window, "passgrid")->selectRow(0);
     ASSERT_TRUE(window->RunCommand("btnPLock"));
     ASSERT_TRUE(window->Session().Locked());
     EXPECT_EQ(shownAddress("btnScreenshot"), "");
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, CaptureToolsOpenByTheirKeysAndButtonOnThePageRibbon)
+{
+    makeDataFile(defaultFile(), "", {{"Site", ""}});
+    auto window = start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTabBar* tabs = window->Ribbon()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(RibbonPage::Page)).center());
+    ASSERT_EQ(window->Ribbon()->ActivePage(), RibbonPage::Page);
+
+    // Runs the user's action and hands back the class of the dialog it opened, which it closes.
+    const auto opened = [](const std::function<void()>& act) {
+        QString shown = "(no dialog)";
+        QTimer::singleShot(0, [&shown] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            shown = modal->metaObject()->className();
+            modal->close();
+        });
+        act();
+        return shown;
+    };
+    const auto press = [&window](Qt::Key key) {
+        QWidget* focused = window->focusWidget();
+        QTest::keyClick(focused ? focused : window.get(), key, Qt::ControlModifier);
+    };
+    EXPECT_EQ(opened([&] { press(Qt::Key_L); }), "TcsToolsFlash") << "Flash has no button, only its key";
+    EXPECT_EQ(opened([&] { press(Qt::Key_W); }), "TcsToolsScreenShot");
+    EXPECT_EQ(opened([&] { QTest::mouseClick(window->Ribbon()->Button("btnScreenshot"), Qt::LeftButton); }),
+              "TcsToolsScreenShot");
+    // The keys of another page run nothing here.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(RibbonPage::Home)).center());
+    bool anyDialog = false;
+    QTimer::singleShot(0, [&anyDialog] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            anyDialog = true;
+            modal->close();
+        }
+    });
+    press(Qt::Key_L);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(anyDialog);
 }

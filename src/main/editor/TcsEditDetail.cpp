@@ -235,6 +235,13 @@ void TcsEditDetail::CreateStandardPage()
                        QStringLiteral("Enter the Arguments (for ShellExecute Items)"));
     lblArgs = makeLabel(pager, QStringLiteral("lblArgs"), QStringLiteral("Arguments:"), edtArgs);
 
+    CreatePasswordGrid();
+    LayOutStandardPage();
+    ConnectStandardPage();
+}
+
+void TcsEditDetail::CreatePasswordGrid()
+{
     grPasswd = new QTableWidget(0, 2, pager);
     grPasswd->setObjectName(QStringLiteral("grPasswd"));
     grPasswd->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
@@ -257,7 +264,10 @@ void TcsEditDetail::CreateStandardPage()
     btnGetPassAgain =
         TvaButton::Make(pager, QStringLiteral("btnGetPassAgain"), QStringLiteral("Get Password Again"),
                         QStringLiteral("Get Password from Site (again)"));
+}
 
+void TcsEditDetail::LayOutStandardPage()
+{
     for (TvaButton* small : {btnGet, btnGet2, btnKeyword, btnSortKeywords})
         small->setFixedSize(70, 23);
     for (TvaButton* tiny : {btnDir, btnPing, btnHttp, btnPath, btnPlus, btnDel2})
@@ -299,7 +309,10 @@ void TcsEditDetail::CreateStandardPage()
     grid->addWidget(grPasswd, 5, 1, 1, 2);
     grid->addLayout(gridButtons, 6, 1, 1, 2);
     grid->setRowStretch(5, 1);
+}
 
+void TcsEditDetail::ConnectStandardPage()
+{
     connect(btnGet, &QAbstractButton::clicked, this, &TcsEditDetail::btnGetClick);
     connect(btnGet2, &QAbstractButton::clicked, this, &TcsEditDetail::btnGet2Click);
     connect(btnKeyword, &QAbstractButton::clicked, this, &TcsEditDetail::btnKeywordClick);

@@ -204,6 +204,10 @@ protected:
 
 private:
     void CreateStandardPage();
+    // The password list with its buttons, on the standard page.
+    void CreatePasswordGrid();
+    void LayOutStandardPage();
+    void ConnectStandardPage();
     void CreateMorePage();
     void CreateTrackPage();
     void CreateRatingsPage();

@@ -1,4 +1,4 @@
-#include "main/ShortcutTable.h"
+#include "app/CommandTable.h"
 
 #include "support/QtPrinters.h"
 
@@ -60,13 +60,13 @@ Result Press(RibbonPage page, Qt::KeyboardModifiers modifiers, int key)
 {
     // Starts true so that a key running nothing must clear it.
     bool handled = true;
-    QStringList commands = ShortcutCommands(page, modifiers, key, handled);
+    QStringList commands = CommandTable::ShortcutCommands(page, modifiers, key, handled);
     return {commands, handled};
 }
 
 } // namespace
 
-TEST(ShortcutTable, GlobalRowsRunTheirButtonOnEveryPage)
+TEST(CommandTableShortcuts, GlobalRowsRunTheirButtonOnEveryPage)
 {
     for (const Row& row : globalRows) {
         for (RibbonPage page : allPages) {
@@ -81,7 +81,7 @@ TEST(ShortcutTable, GlobalRowsRunTheirButtonOnEveryPage)
     }
 }
 
-TEST(ShortcutTable, PageRowsRunOnlyOnTheirPage)
+TEST(CommandTableShortcuts, PageRowsRunOnlyOnTheirPage)
 {
     for (const PageRow& row : pageRows) {
         const Result own = Press(row.page, Qt::ControlModifier, row.key);
@@ -97,7 +97,7 @@ TEST(ShortcutTable, PageRowsRunOnlyOnTheirPage)
     }
 }
 
-TEST(ShortcutTable, SpecialKeys)
+TEST(CommandTableShortcuts, SpecialKeys)
 {
     const Qt::KeyboardModifiers altCtrl = Qt::AltModifier | Qt::ControlModifier;
     struct Case
@@ -191,5 +191,68 @@ TEST(ShortcutTable, SpecialKeys)
         const Result result = Press(c.page, c.modifiers, c.key);
         EXPECT_EQ(result.commands, c.commands) << c.what;
         EXPECT_EQ(result.handled, c.handled) << c.what;
+    }
+}
+
+TEST(CommandTableRules, FileAndLockGroupsAsTheSessionReportsThem)
+{
+    // The commands that need an open file; the lock disables these and the ones that also work
+    // while a file is found locked.
+    const QStringList file = {"btnPAddA",      "btnPLogon",  "btnPEdit",   "btnPDel",    "btnPLogonSubmit",
+                              "btnPAddB",      "btnEExp",    "btnECmd",    "btnCopy",    "mnuPmRename",
+                              "btnOptionPass", "btnReport",  "btnGeneral", "btnFSave",   "btnOGenerate",
+                              "btnDRestore",   "btnDBackup", "btnDExport", "btnDImport", "btnCheckDuplicates",
+                              "btnPing",       "btnCheck",   "btnMail"};
+    const QStringList locked = {"btnHSaver", "btnFStayOnTop", "btnFNew2", "btnFOpen2", "btnFNew", "btnFOpen"};
+    EXPECT_EQ(CommandTable::FileCommandButtons(), file);
+    EXPECT_EQ(CommandTable::LockedCommandButtons(), locked);
+    QStringList unlocked = CommandTable::UnlockedCommandButtons();
+    EXPECT_EQ(unlocked.size(), file.size() + locked.size());
+    for (const QString& name : file + locked)
+        EXPECT_TRUE(unlocked.removeOne(name)) << name.toStdString();
+    for (const char* free : {"btnPLock", "btnExit", "btnHide", "btnHHelp", "btnScreenshot", "btnFlash"})
+        EXPECT_FALSE(CommandTable::UnlockedCommandButtons().contains(free)) << free;
+}
+
+TEST(CommandTableRules, NamesAreUniqueAndFound)
+{
+    QStringList names;
+    for (const CommandRow& row : CommandTable::Rows()) {
+        EXPECT_FALSE(names.contains(row.name)) << row.name.toStdString();
+        names << row.name;
+        EXPECT_EQ(CommandTable::Find(row.name), &row);
+    }
+    EXPECT_EQ(CommandTable::Find("btnNothing"), nullptr);
+}
+
+TEST(CommandTableRules, Hints)
+{
+    const struct
+    {
+        const char* name;
+        const char* hint;
+    } cases[] = {
+        {"btnPAddA", "Add Password\r\n\r\nShortcut: Alt+A (Global)"},
+        {"btnExit", "Close this Application\r\n\r\nShortcut: Alt+X (Global)"},
+        {"btnCopy", "Duplicate Selected Bookmark\r\n\r\nShortcut: Ctrl+D (Specific to this Ribbon Page)"},
+        {"btnFNew2", "New File...\r\n\r\nShortcut: Ctrl+N (Global)"},
+        {"btnHHelp", "Help\r\n\r\nShortcut: F1 (Global)"},
+        {"mnuPmRename", "Rename"},
+    };
+    for (const auto& c : cases) {
+        const CommandRow* row = CommandTable::Find(c.name);
+        ASSERT_NE(row, nullptr) << c.name;
+        EXPECT_EQ(row->Hint(), QString::fromLatin1(c.hint)) << c.name;
+    }
+}
+
+TEST(CommandTableShortcuts, AKeyShownOnATwinRunsOnlyTheTwin)
+{
+    for (RibbonPage page : allPages) {
+        bool handled = false;
+        EXPECT_EQ(CommandTable::ShortcutCommands(page, Qt::ControlModifier, Qt::Key_N, handled),
+                  QStringList{"btnFNew"});
+        EXPECT_EQ(CommandTable::ShortcutCommands(page, Qt::ControlModifier, Qt::Key_O, handled),
+                  QStringList{"btnFOpen"});
     }
 }

@@ -1,0 +1,171 @@
+#include "main/PasswordPages.h"
+
+#include "toolkit/TForm.h"
+#include "toolkit/TvaButton.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* makeLabel(const QString& text, QWidget* parent, const char* name = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    if (name)
+        label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+TvaButton* makeButton(const QString& caption, const QString& hint, QWidget* parent, const char* name)
+{
+    return TvaButton::Make(parent, QLatin1String(name), caption, hint);
+}
+
+QLineEdit* makePasswordBox(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+} // namespace
+
+PasswordPage::PasswordPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsB"));
+    QWidget* page = this;
+    auto* lblPass = makeLabel(QStringLiteral("&Please enter your Password:"), page, "lblPass");
+    edtPass = makePasswordBox(page, "edtPass");
+    TForm::SetHint(edtPass, QStringLiteral("Enter your Password"));
+    lblPass->setBuddy(edtPass);
+    edtPass->installEventFilter(this);
+    btnOkA = makeButton(QStringLiteral("OK"), QStringLiteral("Accept Password and close this dialog box"),
+                        page, "btnOkA");
+    btnCancelA = makeButton(QStringLiteral("Cancel"), QStringLiteral("Cancel"), page, "btnCancelA");
+    lblInfo = makeLabel(QString(), page, "lblInfo");
+    connect(btnOkA, &QAbstractButton::clicked, this, &PasswordPage::OkClicked);
+    connect(btnCancelA, &QAbstractButton::clicked, this, &PasswordPage::CancelClicked);
+    for (QLabel* label : {lblPass, lblInfo})
+        label->setStyleSheet(QStringLiteral("color: white;"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOkA);
+    buttons->addWidget(btnCancelA);
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(lblPass);
+    layout->addWidget(edtPass);
+    layout->addLayout(buttons);
+    layout->addWidget(lblInfo);
+    layout->addStretch();
+    layout->setContentsMargins(120, 20, 120, 20);
+}
+
+QString PasswordPage::Typed() const
+{
+    return edtPass->text();
+}
+
+void PasswordPage::ClearPassword()
+{
+    edtPass->clear();
+}
+
+void PasswordPage::SetInfo(const QString& text)
+{
+    lblInfo->setText(text);
+}
+
+void PasswordPage::FocusPassword()
+{
+    edtPass->setFocus();
+}
+
+bool PasswordPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtPass && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            emit OkClicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+FirstPasswordPage::FirstPasswordPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsC"));
+    QWidget* page = this;
+    edtNew = makePasswordBox(page, "edtNew");
+    edtNew2 = makePasswordBox(page, "edtNew2");
+    edtData = new QLineEdit(page);
+    edtData->setObjectName(QStringLiteral("edtData"));
+    edtData->setReadOnly(true);
+    btnApply = makeButton(QStringLiteral("Start using Quillaby"),
+                          QStringLiteral("Accept Changes and Close this Dialog Box"), page, "btnApply");
+    btnApply->SetDefault(true);
+    btnApply->resize(160, 27);
+    connect(btnApply, &QAbstractButton::clicked, this, &FirstPasswordPage::ApplyClicked);
+
+    auto* layout = new QVBoxLayout(page);
+    const auto text = [&](const QString& caption) {
+        QLabel* label = makeLabel(caption, page);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: white;"));
+        layout->addWidget(label);
+    };
+    text(QStringLiteral("Please enter your initial password:"));
+    text(QStringLiteral("New password"));
+    layout->addWidget(edtNew);
+    text(QStringLiteral("Repeat new password"));
+    layout->addWidget(edtNew2);
+    text(QStringLiteral("(4 Characters Minimum, 16 characters maximum)"));
+    text(QStringLiteral("Data File Location:"));
+    layout->addWidget(edtData);
+    text(QStringLiteral("Disclaimer:"));
+    text(QStringLiteral(
+        "Make sure you use a password which you will not forget. The vendor cannot recover a lost "
+        "password. This product uses high security to encrypt your data file."));
+    layout->addWidget(btnApply, 0, Qt::AlignRight);
+    layout->setContentsMargins(60, 10, 60, 10);
+}
+
+void FirstPasswordPage::Start(const QString& path)
+{
+    edtData->setText(path);
+    edtNew->setFocus();
+}
+
+QString FirstPasswordPage::NewPassword() const
+{
+    return edtNew->text();
+}
+
+QString FirstPasswordPage::Repeated() const
+{
+    return edtNew2->text();
+}
+
+QString FirstPasswordPage::DataPath() const
+{
+    return edtData->text();
+}
+
+void FirstPasswordPage::ClearPasswords()
+{
+    edtNew->clear();
+    edtNew2->clear();
+}
+
+void FirstPasswordPage::FocusNewPassword()
+{
+    edtNew->setFocus();
+}

@@ -1,0 +1,61 @@
+// The two password pages of the main window: the one that asks for the master password of a locked
+// list, and the one that gives a new file its first password.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class TvaButton;
+
+class PasswordPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PasswordPage(QWidget* parent);
+
+    QString Typed() const;
+    void ClearPassword();
+    void SetInfo(const QString& text);
+    void FocusPassword();
+
+signals:
+    // OK, or Enter released in the password box.
+    void OkClicked();
+    void CancelClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* edtPass = nullptr;
+    TvaButton* btnOkA = nullptr;
+    TvaButton* btnCancelA = nullptr;
+    QLabel* lblInfo = nullptr;
+};
+
+class FirstPasswordPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FirstPasswordPage(QWidget* parent);
+
+    // The page for a new file at the path, its first box focused.
+    void Start(const QString& path);
+    QString NewPassword() const;
+    QString Repeated() const;
+    QString DataPath() const;
+    void ClearPasswords();
+    void FocusNewPassword();
+
+signals:
+    void ApplyClicked();
+
+private:
+    QLineEdit* edtNew = nullptr;
+    QLineEdit* edtNew2 = nullptr;
+    QLineEdit* edtData = nullptr;
+    TvaButton* btnApply = nullptr;
+};
