@@ -11,6 +11,8 @@ packages=(
     libpsl-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev chromium fonts-liberation
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev xvfb xauth libxcb-xtest0-dev unzip
+    # launcher files, the MIME association and the reports' PDF documents, checked with the desktop's own tools
+    desktop-file-utils xdg-utils shared-mime-info poppler-utils
     # the real program under a desktop of its own: a window manager and a window finder
     openbox xdotool
 )

@@ -181,3 +181,19 @@ bool CopyFileAtomically(const QString& source, const QString& target, QString* e
     }
     return ReplaceFileAtomically(target, bytes, error, how);
 }
+
+FileWriteOutcome WriteFileAsked(const QString& path, const QByteArray& bytes, bool replaceExisting,
+                                QString* error, const AtomicWrite& how)
+{
+    if (!replaceExisting && QFileInfo::exists(path)) {
+        setError(error, ReplaceFileQuestion(path));
+        return FileWriteOutcome::Exists;
+    }
+    return ReplaceFileAtomically(path, bytes, error, how) ? FileWriteOutcome::Written
+                                                          : FileWriteOutcome::Failed;
+}
+
+QString ReplaceFileQuestion(const QString& path)
+{
+    return QStringLiteral("The file \"%1\" already exists. Do you want to replace it?").arg(path);
+}

@@ -36,6 +36,22 @@ QString ResolveSaveTarget(const QString& path);
 bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                            const AtomicWrite& how = {});
 
+// What became of a file written only where none is, unless replacing was allowed.
+enum class FileWriteOutcome
+{
+    Written,
+    // A file is there and replacing it was not allowed: ask the user, then write again.
+    Exists,
+    Failed
+};
+
+// Writes bytes to path as ReplaceFileAtomically does, unless a file is already there and
+// replaceExisting is not set. *error tells why a write failed.
+FileWriteOutcome WriteFileAsked(const QString& path, const QByteArray& bytes, bool replaceExisting,
+                                QString* error, const AtomicWrite& how = {});
+// The question for the user when a file is there.
+QString ReplaceFileQuestion(const QString& path);
+
 // Replaces the file at target with a copy of source in the same way.
 bool CopyFileAtomically(const QString& source, const QString& target, QString* error,
                         const AtomicWrite& how = {});

@@ -2,6 +2,7 @@
 
 #include "toolkit/TvaButton.h"
 #include "tools/MruList.h"
+#include "tools/ToolControls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,14 +21,6 @@ const QString HelpTopicName = QStringLiteral("admin-tab");
 constexpr int MaxPageSide = 10000;
 constexpr int MaxTimeOut = 86400;
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
-
 QSpinBox* makeSpin(QWidget* parent, const QString& name, int maximum, int value, const QRect& geometry)
 {
     auto* spin = new QSpinBox(parent);
@@ -36,14 +29,6 @@ QSpinBox* makeSpin(QWidget* parent, const QString& name, int maximum, int value,
     spin->setValue(value);
     spin->setGeometry(geometry);
     return spin;
-}
-
-TvaButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
-                      const QRect& geometry)
-{
-    TvaButton* button = TvaButton::Make(parent, name, caption, hint);
-    button->setGeometry(geometry);
-    return button;
 }
 
 Qt::CheckState checkStateOf(int answer)
@@ -88,14 +73,14 @@ TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
     : ToolDialog(QStringLiteral("csToolsScreenShot"), QStringLiteral("Web Capture"), 480, 440, HelpTopicName),
       m_capture(std::move(browserFactory))
 {
-    lblURL = makeLabel(this, QStringLiteral("lblURL"), QStringLiteral("URL:"), QRect(8, 10, 80, 18));
+    lblURL = MakeLabel(this, QStringLiteral("lblURL"), QStringLiteral("URL:"), QRect(8, 10, 80, 18));
     edtURL = new QLineEdit(this);
     edtURL->setObjectName(QStringLiteral("edtURL"));
     edtURL->setGeometry(90, 8, 382, 23);
     lblURL->setBuddy(edtURL);
 
     lblFileName =
-        makeLabel(this, QStringLiteral("lblFileName"), QStringLiteral("Filename:"), QRect(8, 42, 80, 18));
+        MakeLabel(this, QStringLiteral("lblFileName"), QStringLiteral("Filename:"), QRect(8, 42, 80, 18));
     edtFileName = new QComboBox(this);
     edtFileName->setObjectName(QStringLiteral("edtFileName"));
     edtFileName->setEditable(true);
@@ -111,14 +96,14 @@ TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
     edtFormat->setObjectName(QStringLiteral("edtFormat"));
     edtFormat->setGeometry(398, 40, 74, 23);
 
-    lblWidth = makeLabel(this, QStringLiteral("lblWidth"), QStringLiteral("Width:"), QRect(8, 74, 80, 18));
+    lblWidth = MakeLabel(this, QStringLiteral("lblWidth"), QStringLiteral("Width:"), QRect(8, 74, 80, 18));
     edtWidth = makeSpin(this, QStringLiteral("edtWidth"), MaxPageSide, 800, QRect(90, 72, 70, 23));
     lblWidth->setBuddy(edtWidth);
     lblHeight =
-        makeLabel(this, QStringLiteral("lblHeight"), QStringLiteral("Height:"), QRect(172, 74, 50, 18));
+        MakeLabel(this, QStringLiteral("lblHeight"), QStringLiteral("Height:"), QRect(172, 74, 50, 18));
     edtHeight = makeSpin(this, QStringLiteral("edtHeight"), MaxPageSide, 600, QRect(224, 72, 70, 23));
     lblHeight->setBuddy(edtHeight);
-    lblTimeOut = makeLabel(this, QStringLiteral("lblTimeOut"), QStringLiteral("Time Out Seconds"),
+    lblTimeOut = MakeLabel(this, QStringLiteral("lblTimeOut"), QStringLiteral("Time Out Seconds"),
                            QRect(306, 74, 100, 18));
     edtTimeOut = makeSpin(this, QStringLiteral("edtTimeOut"), MaxTimeOut, 10, QRect(408, 72, 64, 23));
     lblTimeOut->setBuddy(edtTimeOut);
@@ -131,12 +116,12 @@ TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
     ask->setGeometry(8, 104, 464, 290);
     ask->header()->resizeSection(0, 340);
 
-    btnDefault = makeButton(this, QStringLiteral("btnDefault"), QStringLiteral("Default"),
+    btnDefault = MakeButton(this, QStringLiteral("btnDefault"), QStringLiteral("Default"),
                             QStringLiteral("Answer Yes to every question"), QRect(8, 404, 90, 27));
     btnMakeScreenShot =
-        makeButton(this, QStringLiteral("btnMakeScreenShot"), QStringLiteral("&Make Screenshot"),
+        MakeButton(this, QStringLiteral("btnMakeScreenShot"), QStringLiteral("&Make Screenshot"),
                    QStringLiteral("Capture the page to the file"), QRect(238, 404, 136, 27));
-    btnCancel = makeButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
+    btnCancel = MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
                            QStringLiteral("End the capture"), QRect(238, 404, 136, 27));
     btnCancel->hide();
     AddCloseButton(QRect(382, 404, 90, 27));

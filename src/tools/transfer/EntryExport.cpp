@@ -121,22 +121,21 @@ QByteArray EntryExport::ExportBytes(EntryStore& store, ExportFormat format)
 WriteResult EntryExport::WriteExportFile(const QString& path, const QByteArray& bytes, bool replaceExisting)
 {
     WriteResult result;
-    if (!replaceExisting && QFileInfo::exists(path)) {
-        result.outcome = WriteOutcome::Exists;
-        result.message =
-            QStringLiteral("The file \"%1\" already exists. Do you want to replace it?").arg(path);
-        return result;
-    }
     AtomicWrite how;
     how.newFileMode = 0600;
     how.keepExistingMode = false;
-    QString error;
-    if (!ReplaceFileAtomically(path, bytes, &error, how)) {
-        result.message = error;
-        return result;
+    switch (WriteFileAsked(path, bytes, replaceExisting, &result.message, how)) {
+    case FileWriteOutcome::Exists:
+        result.outcome = WriteOutcome::Exists;
+        break;
+    case FileWriteOutcome::Failed:
+        result.outcome = WriteOutcome::Failed;
+        break;
+    case FileWriteOutcome::Written:
+        result.outcome = WriteOutcome::Written;
+        result.message = QStringLiteral("List succesfully exported");
+        break;
     }
-    result.outcome = WriteOutcome::Written;
-    result.message = QStringLiteral("List succesfully exported");
     return result;
 }
 

@@ -1,0 +1,93 @@
+// The "Report" dialog: "List of Bookmarks" and "Password List" over every entry of the open data
+// file, each shown in a print preview (with its exports) or printed.
+#pragma once
+
+#include "tools/ToolDialog.h"
+#include "tools/reports/BandEngine.h"
+#include "tools/reports/ReportExport.h"
+
+#include <QPrintPreviewDialog>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPrinter;
+class QTabWidget;
+class QToolButton;
+class Session;
+
+// Where an export goes: the file the user picked, or nothing.
+using ExportFileChooser = std::function<QString(QWidget* parent, const PreparedReport&, ReportFileFormat)>;
+
+// Qt's print preview of a prepared report, with an "Export" button for the report's files.
+class ReportPreview : public QPrintPreviewDialog
+{
+    Q_OBJECT
+
+public:
+    ReportPreview(const PreparedReport& report, QPrinter* printer, ExportFileChooser chooser,
+                  QWidget* parent);
+
+    QToolButton* btnExport = nullptr;
+
+    // Writes the report to the file the chooser gives; an existing file is replaced only after
+    // the user agreed. False when nothing was written.
+    bool ExportTo(ReportFileFormat format);
+
+private:
+    const PreparedReport& m_report;
+    ExportFileChooser m_chooser;
+};
+
+class TcsToolsReport : public ToolDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TcsToolsReport(Session& session);
+
+    // The moment the reports print as their date and time; now when not set (tests fix it).
+    std::function<QDateTime()> Now;
+    // The printer dialog: true when the printer is to print. Tests put their own in its place.
+    std::function<bool(QPrinter&, QWidget*)> AskPrinter;
+    // The file dialog of the exports; tests put their own in its place.
+    ExportFileChooser ChooseExportFile;
+    // Called with the preview while it is shown (tests look at it and close it).
+    std::function<void(ReportPreview&)> PreviewShown;
+
+    // The report prepared by the last run, when it prepared without error.
+    const std::optional<PreparedReport>& Prepared() const { return m_prepared; }
+
+    QTabWidget* main = nullptr;
+    QWidget* tsReport = nullptr;
+    QWidget* tsPass = nullptr;
+    QLabel* lblURL = nullptr;
+    QLabel* lblPassword = nullptr;
+    TvaButton* btnPrintPreview = nullptr;
+    TvaButton* btnPrint = nullptr;
+    TvaButton* btnPrintPreviewA = nullptr;
+    TvaButton* btnPrintB = nullptr;
+
+public slots:
+    void btnPrintClick();
+    void btnPrintPreviewClick();
+    void btnPrintBClick();
+    void btnPrintPreviewAClick();
+
+private:
+    void FormCreate();
+    // Prepares the report afresh; false (with the error shown) when it could not be prepared.
+    bool PrepareReport(const ReportTemplate& report);
+    void Print(const ReportTemplate& report);
+    void Preview(const ReportTemplate& report);
+
+    Session& m_session;
+    std::optional<PreparedReport> m_prepared;
+};
+
+// The file dialog of the exports: starts in the documents folder with the report's title as the
+// file's name, and leaves the question about replacing a file to the caller.
+QString ChooseReportFile(QWidget* parent, const PreparedReport& report, ReportFileFormat format);
+
+// Shows the dialog modally over the session's open data file and frees it.
+void ShowReports(Session& session);
