@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -103,6 +104,8 @@ TEST_F(ReportDialogTest, PreviewShowsThePreparedReportAndExportsItAskingBeforeRe
     form->PreviewShown = [&](ReportPreview& preview) {
         ++previews;
         EXPECT_EQ(preview.windowTitle(), "List of Bookmarks");
+        // Among the preview's own tools.
+        EXPECT_NE(qobject_cast<QToolBar*>(preview.btnExport->parentWidget()), nullptr);
         exportWithMenu(preview, 1); // CSV; the answer No keeps the file
         EXPECT_EQ(QFile(exportPath).size(), 7);
         exportWithMenu(preview, 1); // CSV again; Yes replaces it
