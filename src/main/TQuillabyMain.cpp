@@ -183,6 +183,7 @@ void TQuillabyMain::BuildControllers()
     m_entries = new EntryCommands(m_session, *m_listPage, this, this);
     m_tray = new TrayAndHotKeys(m_session, *this, this);
     m_startUp = std::make_unique<StartUp>(m_session, *this, *m_files, this);
+    m_tools = new ToolCommands(m_session, *m_tray, this);
     m_tray->SetAddFromHotKey([this] { m_entries->btnPAddAClick(true); });
     m_tray->SetExit([this] { btnExitClick(); });
     connect(m_entries, &EntryCommands::EditButtonReleased, this,
@@ -210,7 +211,7 @@ void TQuillabyMain::BindCommands()
     bind("btnPAddB", &TQuillabyMain::btnPAddBClick);
     bind("btnHide", &TQuillabyMain::btnHideClick);
     bind("btnFStayOnTop", &TQuillabyMain::btnFStayOnTopClick);
-    ToolCommands::Bind(*m_commands);
+    m_tools->Bind(*m_commands);
 }
 
 // ---- What the session tells the window ---------------------------------------------------------
@@ -238,8 +239,6 @@ void TQuillabyMain::ListenToSession()
     });
     connect(&BrowserAccess::Instance(), &BrowserAccess::NoticeRaised, this,
             [](const QString& text) { ShowInfo(QString(), text, QString()); });
-    // The report, export and import tools are not part of this build; their commands stay
-    // disabled, so no password request for them can be pending (Session::PendingToolAccepted).
 }
 
 void TQuillabyMain::SetCaptions(const QString& caption)

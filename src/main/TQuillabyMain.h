@@ -24,6 +24,7 @@ class QStackedWidget;
 class QTimer;
 class SingleInstance;
 class StartUp;
+class ToolCommands;
 class TrayAndHotKeys;
 
 class TQuillabyMain : public QMainWindow, public MainView
@@ -130,6 +131,7 @@ private:
     FileCommands* m_files = nullptr;
     EntryCommands* m_entries = nullptr;
     TrayAndHotKeys* m_tray = nullptr;
+    ToolCommands* m_tools = nullptr;
     std::unique_ptr<StartUp> m_startUp;
 
     // Controls, named as the window's parts are.

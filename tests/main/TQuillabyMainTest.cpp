@@ -17,6 +17,8 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 #include "toolkit/TvaButton.h"
+#include "tools/options/TcsToolsOptions.h"
+#include "tools/reports/TcsToolsReport.h"
 #include "tools/screenshot/TcsToolsFlash.h"
 #include "tools/screenshot/TcsToolsScreenShot.h"
 
@@ -1119,4 +1121,56 @@ TEST_F(MainWindowTest, CaptureToolsOpenByTheirKeysAndButtonOnThePageRibbon)
     press(Qt::Key_L);
     QCoreApplication::processEvents();
     EXPECT_FALSE(anyDialog);
+}
+
+TEST_F(MainWindowTest, OptionsAndReportOpenFromTheAdminRibbon)
+{
+    makeDataFile(defaultFile(), "pw12", {{"Site", ""}});
+    auto window = start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    unlockWith(*window, "pw12");
+    ASSERT_FALSE(window->Session().Locked());
+    QTabBar* tabs = window->Ribbon()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(RibbonPage::Admin)).center());
+
+    // Options shows the window's values; what OK gives back is the window's from then on.
+    ASSERT_FALSE(window->Settings().DontTrack);
+    // Acts on the first dialog that comes up, whenever the command lets it come (the keys still
+    // queued are dropped before a dialog opens, which runs the event loop).
+    QTimer watcher;
+    std::function<void(QWidget*)> act;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            watcher.stop();
+            act(modal);
+        }
+    });
+    bool shownTracking = true;
+    act = [&shownTracking](QWidget* modal) {
+        auto* form = qobject_cast<TcsToolsOptions*>(modal);
+        ASSERT_NE(form, nullptr);
+        shownTracking = !form->cbVisit->isChecked();
+        QTest::mouseClick(form->cbVisit, Qt::LeftButton);
+        QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    };
+    watcher.start(5);
+    QTest::mouseClick(window->Ribbon()->Button("btnGeneral"), Qt::LeftButton);
+    EXPECT_TRUE(shownTracking);
+    EXPECT_TRUE(window->Settings().DontTrack);
+
+    // Report asks for the master password first: a wrong one shows no report, the right one does.
+    QTest::mouseClick(window->Ribbon()->Button("btnReport"), Qt::LeftButton);
+    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+    QString shown = "(no dialog)";
+    act = [&shown](QWidget* modal) {
+        shown = modal->metaObject()->className();
+        modal->close();
+    };
+    watcher.start(5);
+    QTest::keyClicks(Control<QLineEdit>(*window, "edtPass"), "pw12");
+    QTest::keyClick(Control<QLineEdit>(*window, "edtPass"), Qt::Key_Return);
+    EXPECT_EQ(shown, "TcsToolsReport");
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
+    EXPECT_FALSE(window->Session().Locked());
 }
