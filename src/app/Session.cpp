@@ -303,6 +303,11 @@ bool Session::DeleteEntry(int id)
     return m_store.ReadWriteXMLBlock(entry);
 }
 
+bool Session::WriteEntryDates(const char* attribute, const QVector<EntryDate>& dates)
+{
+    return m_store.WriteXMLDates(attribute, dates);
+}
+
 // ---- The lists ----------------------------------------------------------------------------------
 
 void Session::LoadLists()

@@ -99,6 +99,10 @@ public:
     int AppendEntry(caBlock entry);
     bool UpdateEntry(caBlock entry);
     bool DeleteEntry(int id);
+    // One date attribute (such as "dtPing") of many entries, each found by its id, in one save;
+    // nothing else of an entry changes. A check that ran while the file changed stamps only the
+    // entries still there. False when the file is read-only; raises StoreError when it is damaged.
+    bool WriteEntryDates(const char* attribute, const QVector<EntryDate>& dates);
 
     // ---- The lists ----
     // Reads the entry rows and the keyword rows anew.

@@ -44,7 +44,6 @@ bool HttpCheck::Start(const QString& address, int timeLimitMs)
     if (m_busy)
         return false;
     m_busy = true;
-    m_bodyRead = 0;
 
     const QUrl url(address.trimmed());
     if (!isWebAddress(url)) {
@@ -52,16 +51,24 @@ bool HttpCheck::Start(const QString& address, int timeLimitMs)
         return true;
     }
 
+    m_redirectsLeft = m_redirectLimit;
+    request(url);
+    m_timer->start(timeLimitMs);
+    return true;
+}
+
+void HttpCheck::request(const QUrl& url)
+{
+    m_bodyRead = 0;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
-    // A redirect is itself the answer: a moved page counts by its own status code.
+    // Redirects are followed here, if at all, so that only web addresses are ever followed and
+    // each one counts against the limit.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     m_reply = m_network->get(request);
     m_reply->setReadBufferSize(ReadChunk);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpCheck::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &HttpCheck::replyFinished);
-    m_timer->start(timeLimitMs);
-    return true;
 }
 
 void HttpCheck::readBody()
@@ -83,8 +90,24 @@ void HttpCheck::readBody()
 void HttpCheck::replyFinished()
 {
     readBody();
-    if (m_reply)
-        finish(replyStatus());
+    if (!m_reply)
+        return;
+    const int status = replyStatus();
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (redirect && m_redirectsLeft > 0) {
+        const QUrl location = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QUrl target = m_reply->url().resolved(location);
+        if (!location.isEmpty() && isWebAddress(target)) {
+            --m_redirectsLeft;
+            QNetworkReply* reply = m_reply;
+            m_reply = nullptr;
+            reply->disconnect(this);
+            reply->deleteLater();
+            request(target);
+            return;
+        }
+    }
+    finish(status);
 }
 
 int HttpCheck::replyStatus() const

@@ -1,5 +1,5 @@
-// Checks that a web address answers: one GET, redirects not followed, within a time limit. The
-// answer's status code is the result; the body is read and thrown away.
+// Checks that a web address answers: a GET within a time limit, redirects not followed unless asked
+// for. The final answer's status code is the result; the body is read and thrown away.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +10,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
+class QUrl;
 
 class HttpCheck : public QObject
 {
@@ -30,6 +31,9 @@ public:
     // returned. False, and nothing started, while an earlier check still runs.
     bool Start(const QString& address, int timeLimitMs);
     bool Busy() const { return m_busy; }
+    // Follows up to maximum redirects to http or https addresses within the same time limit, and
+    // judges the answer at their end; 0 (the default): a redirect is itself the answer.
+    void SetRedirectLimit(int maximum) { m_redirectLimit = maximum; }
 
     // The codes that count as a good link: 200, 302 and 401.
     static bool IsGood(int statusCode);
@@ -40,6 +44,7 @@ signals:
     void finished(int statusCode);
 
 private:
+    void request(const QUrl& url);
     void readBody();
     void replyFinished();
     void finish(int statusCode);
@@ -49,5 +54,7 @@ private:
     QTimer* m_timer;
     QPointer<QNetworkReply> m_reply;
     qint64 m_bodyRead = 0;
+    int m_redirectLimit = 0;
+    int m_redirectsLeft = 0;
     bool m_busy = false;
 };

@@ -4,6 +4,8 @@
 #include "store/StoreError.h"
 #include "store/ValueConversions.h"
 
+#include <QHash>
+
 namespace {
 
 pugi::xml_node linkAt(pugi::xml_node list, int index)
@@ -360,6 +362,29 @@ bool EntryStore::WriteXMLData(int index, caBlock block)
         setNumber(link, "Count", block.Count);
         setNote(link, "Author", block.Author);
         setFlag(link, "Deleted", block.Deleted);
+    }
+    return m_file.SaveChange(document);
+}
+
+bool EntryStore::WriteXMLDates(const char* attribute, const QVector<EntryDate>& dates)
+{
+    FileOpen = true;
+    if (dates.isEmpty())
+        return true;
+    const std::shared_ptr<DataDocument> document = m_file.ReadForChange();
+    if (!m_file.PrepareWrite())
+        return false;
+    QHash<int, QDateTime> byId;
+    byId.reserve(dates.size());
+    for (const EntryDate& date : dates)
+        byId.insert(date.id, date.date);
+    const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
+    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
+        if (!hasId(link))
+            continue;
+        const auto found = byId.constFind(idOf(link));
+        if (found != byId.constEnd())
+            setDate(link, attribute, *found);
     }
     return m_file.SaveChange(document);
 }

@@ -8,10 +8,18 @@
 #include "store/caBlock.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 #include <functional>
 #include <memory>
+
+// A date for the entry with this id.
+struct EntryDate
+{
+    int id = 0;
+    QDateTime date;
+};
 
 class EntryStore
 {
@@ -45,6 +53,10 @@ public:
     bool AppendXMLBlocks(QVector<caBlock>& blocks);
     // Rewrites the entry at the position from the record; false when the file is read-only.
     bool WriteXMLData(int index, caBlock block);
+    // Sets one date attribute (such as "dtPing") of every entry found by its id, in one load and
+    // one save; nothing else of an entry changes, and an id no longer in the file is passed over.
+    // False when the file is read-only; raises StoreError as ReadWriteXMLBlock does.
+    bool WriteXMLDates(const char* attribute, const QVector<EntryDate>& dates);
 
     // Keeps the file's current document for a run of reads, so that a loop over every entry
     // deciphers and parses the file at most once.

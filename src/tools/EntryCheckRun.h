@@ -1,0 +1,61 @@
+// A run of overlapping checks over the entries of the session's file that gives every entry it
+// tested a new date (dtPing, dtHttp) and saves those dates once, when the run ends or is stopped,
+// each to the entry found again by its id.
+#pragma once
+
+#include "tools/OverlappedRun.h"
+#include "tools/ToolEntries.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Session;
+
+class EntryCheckRun : public OverlappedRun
+{
+    Q_OBJECT
+
+public:
+    // now empty: the clock.
+    EntryCheckRun(Session& session, const char* dateAttribute, std::function<QDateTime()> now, int parallel,
+                  QObject* parent = nullptr);
+
+    // Reads the entries afresh and starts; false while a run is under way. Raises StoreError when
+    // the file cannot be read.
+    bool Start();
+    const QVector<ToolEntry>& Entries() const { return m_entries; }
+
+signals:
+    // The dates could not be saved: the file is damaged (a read-only file is told by the store).
+    void SaveFailed(const QString& message);
+
+protected:
+    // A new run is about to start over Entries().
+    virtual void PrepareRun() {}
+    // The entry a slot's check is for.
+    void SetSlotEntry(int slot, int index) { m_slotEntry[size_t(slot)] = index; }
+    int SlotEntry(int slot) const { return m_slotEntry[size_t(slot)]; }
+    void StampEntry(int index);
+    void EndRun(bool stopped) override;
+
+    // Lets every check go: its work still under way reports to nobody.
+    template <class Check>
+    void LetGo(std::vector<std::unique_ptr<Check>>& checks)
+    {
+        for (std::unique_ptr<Check>& check : checks) {
+            if (check) {
+                check->disconnect(this);
+                check.release()->deleteLater();
+            }
+        }
+    }
+
+private:
+    Session& m_session;
+    std::function<QDateTime()> m_now;
+    QVector<ToolEntry> m_entries;
+    std::vector<int> m_slotEntry;
+    EntryStamps m_stamps;
+};
