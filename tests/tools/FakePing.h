@@ -1,5 +1,6 @@
 // An echo for the ping tool's tests: answers each host as a table says, and, while the gate is
-// closed, holds every ping until the test opens it, so a test looks at a run certainly under way.
+// closed (or for a held host), holds its pings until the test opens it, so a test looks at a run
+// certainly under way.
 #pragma once
 
 #include "platform/PingCheck.h"
@@ -31,10 +32,17 @@ public:
         const std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->open = false;
     }
+    // Holds only the pings of this host until open().
+    void hold(const QString& host)
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->held << host;
+    }
     void open()
     {
         const std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->open = true;
+        m_state->held.clear();
         m_state->changed.notify_all();
     }
     // How many pings wait at the closed gate.
@@ -55,7 +63,8 @@ public:
             std::unique_lock<std::mutex> lock(state->mutex);
             state->hosts << host;
             ++state->waiting;
-            state->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state->open; });
+            state->changed.wait_for(lock, std::chrono::seconds(30),
+                                    [&] { return state->open && !state->held.contains(host); });
             --state->waiting;
             const auto found = state->answers.constFind(host);
             const bool answered = found != state->answers.constEnd();
@@ -70,6 +79,7 @@ private:
         std::condition_variable changed;
         QHash<QString, int> answers;
         QStringList hosts;
+        QStringList held;
         bool open = true;
         int waiting = 0;
     };

@@ -111,3 +111,25 @@ TEST_F(TcsToolsPingTest, DeleteAsksAndDeletesTheSelectedEntryById)
     QTRY_VERIFY_WITH_TIMEOUT(form.btnPing->isEnabled(), 30000);
     EXPECT_EQ(echo.hosts(), QStringList({"www.kept.com"}));
 }
+
+TEST_F(TcsToolsPingTest, EscDuringARunStopsItAndSavesWhatWasAnswered)
+{
+    const int answered = add(QStringLiteral("Answered"), QStringLiteral("http://www.first.com/"));
+    const int held = add(QStringLiteral("Held"), QStringLiteral("http://www.second.com/"));
+    echo.answer(QStringLiteral("www.first.com"), 5);
+    TcsToolsPing form(session, echo.function());
+    form.show();
+
+    echo.hold(QStringLiteral("www.second.com"));
+    QTest::mouseClick(form.btnPing, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(form.grid->topLevelItem(0)->text(1), QStringLiteral("5"), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return echo.waiting() == 1; }, 30000));
+    ASSERT_TRUE(form.Run().Running());
+
+    form.grid->setFocus();
+    QTest::keyClick(form.grid, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.Run().Running());
+    EXPECT_GT(onDisk(answered)->dtPing, OldDate());
+    EXPECT_EQ(onDisk(held)->dtPing, OldDate());
+}
