@@ -52,8 +52,8 @@ TEST_F(TcsToolsDeadTest, ARunHoldsTheButtonsListsTheDeadAndStopsOnStop)
     EXPECT_FALSE(form.btnClose->isEnabled());
     EXPECT_TRUE(form.btnStop->isEnabled());
     EXPECT_TRUE(form.lblInfo->text().startsWith("Please wait... Check http://127.0.0.1:"));
-    QTRY_COMPARE_WITH_TIMEOUT(form.progress->value(), 2, 30000);
-    ASSERT_EQ(server.heldCount(), 1);
+    // Two answers are in, and the third request waits at the server.
+    QTRY_VERIFY_WITH_TIMEOUT(form.progress->value() == 2 && server.heldCount() == 1, 30000);
     EXPECT_EQ(ColumnTexts(form.grItem, 0), QStringList({"Missing"}));
     EXPECT_EQ(form.grItem->topLevelItem(0)->toolTip(0), url("/missing"));
     EXPECT_EQ(form.grItem->topLevelItem(0)->text(1), QString::number(missing));
