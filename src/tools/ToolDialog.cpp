@@ -3,6 +3,7 @@
 #include "toolkit/HelpLauncher.h"
 #include "toolkit/TvaButton.h"
 #include "toolkit/WhatsThisHelp.h"
+#include "tools/ToolControls.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -27,18 +28,10 @@ ToolDialog::ToolDialog(const QString& name, const QString& caption, int width, i
     HelpTopic = helpTopic;
 }
 
-TvaButton* ToolDialog::AddButton(const QString& name, const QString& caption, const QString& hint,
-                                 const QRect& geometry)
-{
-    TvaButton* button = TvaButton::Make(this, name, caption, hint);
-    button->setGeometry(geometry);
-    return button;
-}
-
 TvaButton* ToolDialog::AddCloseButton(const QRect& geometry)
 {
-    btnClose = AddButton(QStringLiteral("btnClose"), QStringLiteral("Close"),
-                         QStringLiteral("Close this dialog box"), geometry);
+    btnClose = MakeButton(this, QStringLiteral("btnClose"), QStringLiteral("Close"),
+                          QStringLiteral("Close this dialog box"), geometry);
     connect(btnClose, &QAbstractButton::clicked, this, &ToolDialog::btnCloseClick);
     return btnClose;
 }

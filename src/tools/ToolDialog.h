@@ -35,8 +35,6 @@ public slots:
 
 protected:
     TvaButton* AddCloseButton(const QRect& geometry);
-    TvaButton* AddButton(const QString& name, const QString& caption, const QString& hint,
-                         const QRect& geometry);
     // The What's This button (mnuHelpQ3) and the help button (btnHelp), with their glyphs.
     void AddHelpButtons(const QRect& whatsThis, const QRect& help);
 

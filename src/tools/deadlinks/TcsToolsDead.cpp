@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "toolkit/DialogService.h"
 #include "toolkit/TvaButton.h"
+#include "tools/ToolControls.h"
 #include "tools/ToolGrid.h"
 
 #include <QHeaderView>
@@ -45,12 +46,12 @@ TcsToolsDead::TcsToolsDead(Session& session, int timeLimitMs)
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setGeometry(8, 396, 524, 20);
 
-    btnDelete = AddButton(QStringLiteral("btnDelete"), QStringLiteral("Delete Selected"), QString(),
-                          QRect(8, 440, 120, 27));
-    btnShowDead = AddButton(QStringLiteral("btnShowDead"), QStringLiteral("Show Deadlinks"), QString(),
-                            QRect(136, 440, 120, 27));
-    btnStop = AddButton(QStringLiteral("btnStop"), QStringLiteral("Stop"),
-                        QStringLiteral("Stop Deadlink Check"), QRect(264, 440, 90, 27));
+    btnDelete = MakeButton(this, QStringLiteral("btnDelete"), QStringLiteral("Delete Selected"), QString(),
+                           QRect(8, 440, 120, 27));
+    btnShowDead = MakeButton(this, QStringLiteral("btnShowDead"), QStringLiteral("Show Deadlinks"), QString(),
+                             QRect(136, 440, 120, 27));
+    btnStop = MakeButton(this, QStringLiteral("btnStop"), QStringLiteral("Stop"),
+                         QStringLiteral("Stop Deadlink Check"), QRect(264, 440, 90, 27));
     btnStop->setEnabled(false);
     AddCloseButton(QRect(442, 440, 90, 27));
 

@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "toolkit/TvaButton.h"
+#include "tools/ToolControls.h"
 #include "tools/ToolEntries.h"
 #include "tools/duplicates/DuplicateSearch.h"
 
@@ -38,10 +39,10 @@ TcsToolsDuplicates::TcsToolsDuplicates(Session& session)
     ValuesFooter->setFrameShape(QFrame::StyledPanel);
     ValuesFooter->setGeometry(8, 360, 524, 22);
 
-    btnDelete = AddButton(QStringLiteral("btnDelete"), QStringLiteral("Delete Selected"), QString(),
-                          QRect(8, 400, 120, 27));
-    btnShowDuplicates = AddButton(QStringLiteral("btnShowDuplicates"), QStringLiteral("Show Duplicates"),
-                                  QString(), QRect(136, 400, 130, 27));
+    btnDelete = MakeButton(this, QStringLiteral("btnDelete"), QStringLiteral("Delete Selected"), QString(),
+                           QRect(8, 400, 120, 27));
+    btnShowDuplicates = MakeButton(this, QStringLiteral("btnShowDuplicates"),
+                                   QStringLiteral("Show Duplicates"), QString(), QRect(136, 400, 130, 27));
     AddCloseButton(QRect(442, 400, 90, 27));
 
     connect(btnDelete, &QAbstractButton::clicked, this, &TcsToolsDuplicates::btnDeleteClick);

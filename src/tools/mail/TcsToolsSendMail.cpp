@@ -2,6 +2,7 @@
 
 #include "toolkit/DialogService.h"
 #include "toolkit/TvaButton.h"
+#include "tools/ToolControls.h"
 
 TcsToolsSendMail::TcsToolsSendMail(const QString& text, std::function<bool(const MailCommand&)> start)
     : ToolDialog(QStringLiteral("csToolsSendMail"), QStringLiteral("Send Mail"), 300, 150,
@@ -9,10 +10,10 @@ TcsToolsSendMail::TcsToolsSendMail(const QString& text, std::function<bool(const
       m_text(text),
       m_start(start ? std::move(start) : std::function<bool(const MailCommand&)>(&StartMailCommand))
 {
-    btnSend = AddButton(QStringLiteral("btnSend"), QStringLiteral("Send via Mail Program"),
-                        QStringLiteral("Send via Mail Program"), QRect(40, 16, 220, 27));
-    btnShell = AddButton(QStringLiteral("btnShell"), QStringLiteral("Send via mailto: Address"),
-                         QStringLiteral("Send via mailto: Address"), QRect(40, 52, 220, 27));
+    btnSend = MakeButton(this, QStringLiteral("btnSend"), QStringLiteral("Send via Mail Program"),
+                         QStringLiteral("Send via Mail Program"), QRect(40, 16, 220, 27));
+    btnShell = MakeButton(this, QStringLiteral("btnShell"), QStringLiteral("Send via mailto: Address"),
+                          QStringLiteral("Send via mailto: Address"), QRect(40, 52, 220, 27));
     AddHelpButtons(QRect(8, 112, 27, 27), QRect(40, 112, 27, 27));
     AddCloseButton(QRect(202, 112, 90, 27));
     SetHint(btnClose, QStringLiteral("Close this Dialog Box"));

@@ -4,6 +4,7 @@
 #include "platform/Ticmp.h"
 #include "toolkit/DialogService.h"
 #include "toolkit/TvaButton.h"
+#include "tools/ToolControls.h"
 #include "tools/ToolGrid.h"
 
 #include <QLabel>
@@ -43,12 +44,12 @@ TcsToolsPing::TcsToolsPing(Session& session, PingCheck::PingFunction ping)
     lblDisclaimer->setWordWrap(true);
     lblDisclaimer->setGeometry(8, 362, 524, 40);
 
-    btnDelete = AddButton(QStringLiteral("btnDelete"), QStringLiteral("Delete Selected"), QString(),
-                          QRect(8, 420, 120, 27));
-    btnPing = AddButton(QStringLiteral("btnPing"), QStringLiteral("Ping Sites"), QString(),
-                        QRect(136, 420, 110, 27));
-    btnStop = AddButton(QStringLiteral("btnStop"), QStringLiteral("Stop"), QStringLiteral("Stop Ping"),
-                        QRect(254, 420, 90, 27));
+    btnDelete = MakeButton(this, QStringLiteral("btnDelete"), QStringLiteral("Delete Selected"), QString(),
+                           QRect(8, 420, 120, 27));
+    btnPing = MakeButton(this, QStringLiteral("btnPing"), QStringLiteral("Ping Sites"), QString(),
+                         QRect(136, 420, 110, 27));
+    btnStop = MakeButton(this, QStringLiteral("btnStop"), QStringLiteral("Stop"), QStringLiteral("Stop Ping"),
+                         QRect(254, 420, 90, 27));
     btnStop->setEnabled(false);
     AddCloseButton(QRect(442, 420, 90, 27));
     setTabOrder(btnDelete, btnPing);
