@@ -1,0 +1,274 @@
+#include "tools/privacy/MorkHistory.h"
+
+#include "store/Helpers.h"
+#include "store/ValueConversions.h"
+
+#include <QFile>
+
+namespace {
+
+const QString MorkHeader = QStringLiteral("<!-- <mdb:mork:z v=\"1.4\"/>");
+const QString ReadError = QStringLiteral("Error");
+
+struct MorkColumn
+{
+    QString id;
+    QString name;
+    QString value;
+};
+
+struct MorkValue
+{
+    QString id;
+    QString text;
+};
+
+struct MorkFailure
+{
+};
+
+enum class State
+{
+    Outside,
+    ValueDictionary,
+    ValueId,
+    ValueText,
+    Row = 5,
+    CellStart,
+    ColumnId,
+    Literal,
+    ValueReference
+};
+
+class MorkReader
+{
+public:
+    MorkReader(const QString& browserText, const QTimeZone& zone, PrivacyRows& rows)
+        : m_browserText(browserText), m_zone(zone), m_rows(rows)
+    {
+    }
+
+    // Reads the column dictionary at the start of text and then everything after it; throws
+    // MorkFailure where the text breaks the format.
+    void Read(const QString& text)
+    {
+        const qsizetype rest = readColumnDictionary(text);
+        for (qsizetype i = rest; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            switch (m_state) {
+            case State::Outside:
+                if (c == QLatin1Char('<'))
+                    m_state = State::ValueDictionary;
+                else if (c == QLatin1Char('['))
+                    m_state = State::Row;
+                break;
+            case State::ValueDictionary:
+                if (c == QLatin1Char('('))
+                    m_state = State::ValueId;
+                else if (c == QLatin1Char('>'))
+                    m_state = State::Outside;
+                break;
+            case State::ValueId:
+                if (c == QLatin1Char('='))
+                    m_state = State::ValueText;
+                else
+                    m_valueId += c;
+                break;
+            case State::ValueText:
+                if (c == QLatin1Char(')')) {
+                    m_values.append({m_valueId, m_valueText});
+                    m_valueId.clear();
+                    m_valueText.clear();
+                    m_state = State::ValueDictionary;
+                } else if (c == QLatin1Char('\\')) {
+                    if (++i < text.size())
+                        m_valueText += text.at(i);
+                } else {
+                    m_valueText += c;
+                }
+                break;
+            case State::Row:
+                if (c == QLatin1Char('('))
+                    m_state = State::CellStart;
+                else if (c == QLatin1Char(']'))
+                    endRow();
+                else if (c != QLatin1Char('-'))
+                    m_rowId += c;
+                break;
+            case State::CellStart:
+                if (c != QLatin1Char('^'))
+                    throw MorkFailure{};
+                m_state = State::ColumnId;
+                break;
+            case State::ColumnId:
+                if (c == QLatin1Char('='))
+                    m_state = State::Literal;
+                else if (c == QLatin1Char('^'))
+                    m_state = State::ValueReference;
+                else
+                    m_columnId += c;
+                break;
+            case State::Literal:
+            case State::ValueReference:
+                if (c == QLatin1Char(')'))
+                    endCell();
+                else if (c == QLatin1Char('\\')) {
+                    if (++i < text.size())
+                        m_cellValue += text.at(i);
+                } else {
+                    m_cellValue += c;
+                }
+                break;
+            }
+        }
+    }
+
+private:
+    // Groups "(" id "=" name ")" up to the ">" that ends them; the index after that ">".
+    qsizetype readColumnDictionary(const QString& text)
+    {
+        qsizetype i = 0;
+        if (text.isEmpty() || text.at(0) != QLatin1Char('('))
+            throw MorkFailure{};
+        while (true) {
+            // text.at(i) is "(".
+            const qsizetype equals = text.indexOf(QLatin1Char('='), i + 1);
+            if (equals < 0)
+                throw MorkFailure{};
+            const qsizetype close = text.indexOf(QLatin1Char(')'), equals + 1);
+            if (close < 0)
+                throw MorkFailure{};
+            const QString name = text.mid(equals + 1, close - equals - 1);
+            m_columns.append({text.mid(i + 1, equals - i - 1), name, name});
+            i = close + 1;
+            if (i >= text.size())
+                throw MorkFailure{};
+            if (text.at(i) == QLatin1Char('>'))
+                return i + 1;
+            if (text.at(i) != QLatin1Char('('))
+                throw MorkFailure{};
+        }
+    }
+
+    void endCell()
+    {
+        ++m_cells;
+        QString value = m_cellValue;
+        if (m_state == State::ValueReference) {
+            value = QStringLiteral("ERROR");
+            for (qsizetype v = m_values.size() - 1; v >= 0; --v) {
+                if (m_values.at(v).id == m_cellValue) {
+                    value = m_values.at(v).text;
+                    break;
+                }
+            }
+        }
+        for (qsizetype c = m_columns.size() - 1; c >= 0; --c) {
+            if (m_columns.at(c).id == m_columnId) {
+                m_columns[c].value = value;
+                break;
+            }
+        }
+        m_columnId.clear();
+        m_cellValue.clear();
+        m_state = State::Row;
+    }
+
+    void endRow()
+    {
+        if (m_cells > 1)
+            buildRow();
+        m_rowId.clear();
+        m_cells = 0;
+        for (MorkColumn& column : m_columns)
+            column.value.clear();
+        m_state = State::Outside;
+    }
+
+    // MorkBuildRow: the row id, then the URL, times and visit count from the last column defined
+    // to the first; rows of fewer than five fields are dropped.
+    void buildRow()
+    {
+        QString text = m_rowId;
+        const QChar tab = QLatin1Char('\t');
+        for (qsizetype c = m_columns.size() - 1; c >= 0; --c) {
+            const MorkColumn& column = m_columns.at(c);
+            if (column.id == QLatin1String("82"))
+                text += tab + column.value;
+            else if (column.id == QLatin1String("84") || column.id == QLatin1String("85"))
+                text += tab + MorkTimeText(column.value, m_zone);
+            else if (column.id == QLatin1String("86")) {
+                const QString count = TrimBlanksAndControls(column.value);
+                text += tab + (count.isEmpty() ? QStringLiteral("1") : count);
+            }
+        }
+        const QStringList fields = SplitFields(text, tab);
+        if (fields.size() < 5)
+            return;
+        m_rows << QStringList{fields.at(4), fields.at(4), fields.at(3), fields.at(1), m_browserText};
+    }
+
+    const QString& m_browserText;
+    const QTimeZone& m_zone;
+    PrivacyRows& m_rows;
+    QList<MorkColumn> m_columns;
+    QList<MorkValue> m_values;
+    State m_state = State::Outside;
+    QString m_valueId;
+    QString m_valueText;
+    QString m_rowId;
+    QString m_columnId;
+    QString m_cellValue;
+    int m_cells = 0;
+};
+
+} // namespace
+
+QString MorkTimeText(const QString& value, const QTimeZone& zone)
+{
+    QString digits;
+    for (const QChar c : value) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    if (digits.isEmpty())
+        return {};
+    bool ok = false;
+    const qint64 microseconds = digits.toLongLong(&ok);
+    if (!ok)
+        return {};
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(microseconds / 1000, QTimeZone::utc());
+    // Standard time all year round: the daylight-saving shift is not applied.
+    const QDateTime shown = utc.addSecs(zone.standardTimeOffset(utc));
+    return DateToText(shown);
+}
+
+MorkHistory ReadMorkHistory(const QString& path, const QString& browserText, const QTimeZone& zone)
+{
+    MorkHistory history;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return history;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() == 1 && lines.constFirst().isEmpty())
+        return history;
+    if (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast();
+    const QString first = TrimBlanksAndControls(QString::fromLocal8Bit(lines.constFirst()));
+    if (first.isEmpty() || !first.contains(MorkHeader) || lines.size() < 2) {
+        history.error = ReadError;
+        return history;
+    }
+    QString text;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        text += TrimBlanksAndControls(QString::fromLocal8Bit(lines.at(i)));
+        if (text.endsWith(QLatin1Char('\\')))
+            text.chop(1);
+    }
+    try {
+        MorkReader(browserText, zone, history.rows).Read(text);
+    } catch (const MorkFailure&) {
+        history.error = ReadError;
+    }
+    return history;
+}
