@@ -1,12 +1,10 @@
 // The privacy dialog as the user works it: pages filled when chosen, counts, clearing buttons and
 // exports, over Netscape's files and the desktop's recent documents in a scratch home.
-#include "tools/privacy/TcsPrivacy.h"
-
+#include "PrivacyDialogDriver.h"
 #include "platform/SpecialFolders.h"
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
-#include "toolkit/TvaButton.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,30 +16,17 @@
 #include <gtest/gtest.h>
 
 using namespace testsupport;
+using namespace privacytest;
 
 namespace {
 
 const QString Fixtures = QStringLiteral(QUILLABY_SOURCE_DIR "/tests/tools/privacy/fixtures");
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList column(const QTableWidget* grid, int c)
-{
-    QStringList texts;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        texts << grid->item(r, c)->text();
-    return texts;
 }
 
 class TcsPrivacyTest : public ::testing::Test
@@ -71,18 +56,6 @@ protected:
         PrivacySources sources = ProgramPrivacySources(nullptr, home.file("browser-profile"));
         sources.zone = QTimeZone("Europe/Berlin");
         return sources;
-    }
-
-    static void showPage(TcsPrivacy& form, int page)
-    {
-        QTabBar* bar = form.main->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
-        ASSERT_EQ(form.main->currentIndex(), page);
-    }
-
-    static void click(TvaButton* button)
-    {
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
 
     TempHome home;
