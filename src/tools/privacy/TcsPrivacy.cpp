@@ -5,10 +5,10 @@
 #include "store/Notice.h"
 #include "toolkit/DialogService.h"
 #include "toolkit/TvaButton.h"
+#include "tools/ToolControls.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabWidget>
@@ -47,18 +47,14 @@ QTableWidget* makeGrid(QWidget* page, const QString& name, const QStringList& he
 
 QLabel* makeCountLabel(QWidget* page, const QString& name)
 {
-    auto* label = new QLabel(page);
-    label->setObjectName(name);
-    label->setGeometry(8, 296, 240, 18);
-    return label;
+    return MakeLabel(page, name, QString(), QRect(8, 296, 240, 18));
 }
 
 TvaButton* makeButton(QWidget* page, const QString& name, const QString& caption, int tag, int slot)
 {
-    TvaButton* button = TvaButton::Make(page, name, caption, QString());
-    button->setProperty(TagProperty, tag);
     // Six places in a row under the grid, the last one for Close.
-    button->setGeometry(6 + slot * 101, 322, 96, 40);
+    TvaButton* button = MakeButton(page, name, caption, QString(), QRect(6 + slot * 101, 322, 96, 40));
+    button->setProperty(TagProperty, tag);
     return button;
 }
 
@@ -102,14 +98,11 @@ TcsPrivacy::TcsPrivacy(const PrivacySources& sources)
     main = new QTabWidget(this);
     main->setObjectName(QStringLiteral("main"));
     main->setGeometry(4, 4, 622, 402);
-    const QStringList captions{QStringLiteral("  Cookies  "), QStringLiteral("  History  "),
-                               QStringLiteral("  Temporary Cache  "), QStringLiteral("  Recent Files  ")};
-    QList<QWidget*> pages;
-    for (const QString& caption : captions) {
-        auto* page = new QWidget(main);
-        main->addTab(page, caption);
-        pages << page;
-    }
+    const QList<QWidget*> pages{
+        MakePage(main, QStringLiteral("tsCookies"), QStringLiteral("  Cookies  ")),
+        MakePage(main, QStringLiteral("tsHistory"), QStringLiteral("  History  ")),
+        MakePage(main, QStringLiteral("tsTemp"), QStringLiteral("  Temporary Cache  ")),
+        MakePage(main, QStringLiteral("tsRecent"), QStringLiteral("  Recent Files  "))};
 
     grCookiesGrid =
         makeGrid(pages[CookiesPage], QStringLiteral("grCookiesGrid"),
@@ -343,11 +336,6 @@ void TcsPrivacy::ExportGridCSV(QTableWidget* grid, const QString& fileName)
         ChooseFileName(documents.isEmpty() ? fileName : documents + QLatin1Char('/') + fileName);
     if (path.isEmpty())
         return;
-    if (QFileInfo::exists(path) &&
-        AskYesNo(QString(),
-                 QStringLiteral("The file \"") + HtmlText(path) + QStringLiteral("\" already exists."),
-                 QStringLiteral("Do you want to replace it?")) != 1)
-        return;
     QStringList headers;
     for (int c = 0; c < grid->columnCount(); ++c)
         headers << grid->horizontalHeaderItem(c)->text();
@@ -358,9 +346,16 @@ void TcsPrivacy::ExportGridCSV(QTableWidget* grid, const QString& fileName)
             row << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
         rows << row;
     }
-    QString error;
-    if (!ReplaceFileAtomically(path, GridCsvBytes(headers, rows), &error))
-        ShowInfo(QString(), HtmlText(error), QString());
+    const QByteArray bytes = GridCsvBytes(headers, rows);
+    QString message;
+    FileWriteOutcome outcome = WriteFileAsked(path, bytes, false, &message);
+    if (outcome == FileWriteOutcome::Exists) {
+        if (AskYesNo(QString(), HtmlText(message), QString()) != 1)
+            return;
+        outcome = WriteFileAsked(path, bytes, true, &message);
+    }
+    if (outcome != FileWriteOutcome::Written)
+        ShowInfo(QString(), HtmlText(message), QString());
 }
 
 void TcsPrivacy::btExpClick()

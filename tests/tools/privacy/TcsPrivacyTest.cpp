@@ -147,7 +147,8 @@ TEST_F(TcsPrivacyTest, AnExportGoesWhereTheUserChoosesAndReplacesAFileOnlyWhenAl
     click(form.btnExportRecent);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages.at(0).question);
-    EXPECT_EQ(dialogs.messages.at(0).line2, "Do you want to replace it?");
+    EXPECT_EQ(dialogs.messages.at(0).line1,
+              "The file &quot;" + target + "&quot; already exists. Do you want to replace it?");
     EXPECT_EQ(readAll(target), expected);
     dialogs.answers = {1};
     click(form.btnExportRecent);
