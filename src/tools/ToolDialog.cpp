@@ -87,7 +87,9 @@ bool ToolDialog::FormKeyUp(QKeyEvent* event)
         return false;
     switch (event->key()) {
     case Qt::Key_F1:
-        ShowHelpTopic(HelpTopic);
+        // A tool without a help topic does nothing on F1.
+        if (!HelpTopic.isEmpty())
+            ShowHelpTopic(HelpTopic);
         return true;
     case Qt::Key_Escape:
         close();

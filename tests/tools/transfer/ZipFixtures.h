@@ -38,11 +38,12 @@ inline void MakeZip(const QString& path, const QVector<ZipMember>& members)
         ASSERT_NE(source, nullptr);
         const zip_int64_t index = zip_file_add(archive, member.name.constData(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << zip_strerror(archive);
-        if (member.mode != 0)
+        if (member.mode != 0) {
             ASSERT_EQ(zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
                                                        ZIP_OPSYS_UNIX,
                                                        static_cast<zip_uint32_t>(member.mode) << 16),
                       0);
+        }
     }
     ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
 }
