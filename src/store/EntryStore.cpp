@@ -213,7 +213,8 @@ void EntryStore::WriteAdmin(pugi::xml_node root) const
     DataDocument::SetChildText(admin, "m4", AdminM4);
 }
 
-void EntryStore::FillBlock(pugi::xml_node link, caBlock& block) const
+void EntryStore::FillBlock(pugi::xml_node link, caBlock& block, const QDate& today,
+                           const QTimeZone& zone) const
 {
     // Convert everything first, so that a value that does not convert leaves the record alone.
     caBlock filled = block;
@@ -243,13 +244,12 @@ void EntryStore::FillBlock(pugi::xml_node link, caBlock& block) const
     filled.bHide = TextToFlag(text(link, "bHide"));
     filled.Specific = TextToFlag(text(link, "Specific"));
     filled.Deleted = TextToFlag(text(link, "Deleted"));
-    const QDate today = Today();
-    filled.dtCreated = TextToDate(text(link, "dtCreated"), today);
-    filled.dtModif = TextToDate(text(link, "dtModif"), today);
-    filled.dtUpdat = TextToDate(text(link, "dtUpdat"), today);
-    filled.dtHttp = TextToDate(text(link, "dtHttp"), today);
-    filled.dtLastV = TextToDate(text(link, "dtLastV"), today);
-    filled.dtPing = TextToDate(text(link, "dtPing"), today);
+    filled.dtCreated = TextToDate(text(link, "dtCreated"), today, zone);
+    filled.dtModif = TextToDate(text(link, "dtModif"), today, zone);
+    filled.dtUpdat = TextToDate(text(link, "dtUpdat"), today, zone);
+    filled.dtHttp = TextToDate(text(link, "dtHttp"), today, zone);
+    filled.dtLastV = TextToDate(text(link, "dtLastV"), today, zone);
+    filled.dtPing = TextToDate(text(link, "dtPing"), today, zone);
     // A missing count is 0 on both roads: a record read from the kept document must not carry
     // the count of the entry read before it.
     const QString count = text(link, "Count");
@@ -268,7 +268,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
              link = DataDocument::NextLink(link), ++position) {
             if (!hasId(link) || idOf(link) != block.NodeIndex)
                 continue;
-            FillBlock(link, block);
+            FillBlock(link, block, Today(), QTimeZone());
             block.NodeIndex = position;
             return true;
         }
@@ -395,6 +395,8 @@ void EntryStore::OpenXMLData()
     m_kept = m_file.ReadShared();
     m_keptIndex = -1;
     m_keptLink = {};
+    m_keptToday = Today();
+    m_keptZone = QTimeZone::systemTimeZone();
 }
 
 bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
@@ -416,7 +418,7 @@ bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
         throw StoreError(QStringLiteral("There is no entry at position %1 of the data file.").arg(index));
     m_keptIndex = index;
     m_keptLink = link;
-    FillBlock(link, block);
+    FillBlock(link, block, m_keptToday, m_keptZone);
     block.NodeIndex = index;
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -91,7 +92,8 @@ public:
     ::DataFile& File() { return m_file; }
 
 private:
-    void FillBlock(pugi::xml_node link, caBlock& block) const;
+    // Dates without a readable value become today; with a valid zone, dates are in that zone.
+    void FillBlock(pugi::xml_node link, caBlock& block, const QDate& today, const QTimeZone& zone) const;
 
     DataFileStatus* m_status;
     ::DataFile m_file;
@@ -100,6 +102,10 @@ private:
     // one step away.
     int m_keptIndex = -1;
     pugi::xml_node m_keptLink;
+    // The day and the system's time zone when the document was kept: a run of reads converts its
+    // dates without asking the system per date, and the next run asks again.
+    QDate m_keptToday;
+    QTimeZone m_keptZone;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
 

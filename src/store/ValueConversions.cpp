@@ -69,25 +69,33 @@ QString DateToText(const QDateTime& value)
 
 QDateTime TextToDate(const QString& text, const QDate& today)
 {
+    return TextToDate(text, today, QTimeZone());
+}
+
+QDateTime TextToDate(const QString& text, const QDate& today, const QTimeZone& zone)
+{
+    const auto startOf = [&zone](const QDate& day) {
+        return zone.isValid() ? day.startOfDay(zone) : day.startOfDay();
+    };
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*([AaPp])\.?[Mm]\.?)?)?\s*$)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
-        return today.startOfDay();
+        return startOf(today);
     const QDate date(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
     if (!date.isValid())
-        return today.startOfDay();
+        return startOf(today);
     if (m.captured(4).isEmpty())
-        return date.startOfDay();
+        return startOf(date);
     int hour = m.captured(4).toInt();
     const QString meridiem = m.captured(7).toUpper();
     if (!meridiem.isEmpty()) {
         if (hour < 1 || hour > 12)
-            return today.startOfDay();
+            return startOf(today);
         hour = hour % 12 + (meridiem == QLatin1String("P") ? 12 : 0);
     }
     const QTime time(hour, m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
     if (!time.isValid())
-        return today.startOfDay();
-    return QDateTime(date, time);
+        return startOf(today);
+    return zone.isValid() ? QDateTime(date, time, zone) : QDateTime(date, time);
 }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 // Strict decimal conversion (leading and trailing blanks allowed, optional sign); other text
 // raises ConversionError.
@@ -24,3 +25,7 @@ QString DateToText(const QDateTime& value);
 // Reads what DateToText writes, one-digit months and days, and a 12-hour time with AM/PM as
 // Windows machines wrote it. Empty or unreadable text gives today at midnight.
 QDateTime TextToDate(const QString& text, const QDate& today);
+// The same in the zone given, whose rules (daylight saving included) are held in memory: a reader
+// of many dates takes the system's zone once for its run instead of having the C library look at
+// the zone file again for every date. An invalid zone gives local time, as above.
+QDateTime TextToDate(const QString& text, const QDate& today, const QTimeZone& zone);
