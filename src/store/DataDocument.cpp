@@ -370,3 +370,8 @@ void DataDocument::SetAttribute(pugi::xml_node element, const char* name, const 
         attribute = element.append_attribute(name);
     attribute.set_value(value.toUtf8().constData());
 }
+
+void DataDocument::AppendAttribute(pugi::xml_node element, const char* name, const QString& value)
+{
+    element.append_attribute(name).set_value(value.toUtf8().constData());
+}

@@ -38,6 +38,8 @@ public:
     static QString AttributeText(pugi::xml_node element, const char* name);
     // Sets the value, keeping the attribute's place when it exists and appending it otherwise.
     static void SetAttribute(pugi::xml_node element, const char* name, const QString& value);
+    // Appends the attribute without looking for it: for an element known not to have it.
+    static void AppendAttribute(pugi::xml_node element, const char* name, const QString& value);
 
 private:
     pugi::xml_document m_xml;

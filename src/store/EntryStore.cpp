@@ -75,33 +75,50 @@ int ratingValue(pugi::xml_node link, const char* name)
     return value.isEmpty() ? 0 : std::clamp(StrictToInt(value), 0, 10);
 }
 
-void set(pugi::xml_node link, const char* name, const QString& value)
+// Writes the attributes of one link: an existing link's attributes keep their places, a new
+// link's are appended without looking for them first (a new link has none, and the look-up of
+// every attribute among those already set adds up over thousands of new links).
+struct LinkWriter
 {
-    DataDocument::SetAttribute(link, name, value);
+    pugi::xml_node link;
+    bool fresh = false;
+
+    void put(const char* name, const QString& value) const
+    {
+        if (fresh)
+            DataDocument::AppendAttribute(link, name, value);
+        else
+            DataDocument::SetAttribute(link, name, value);
+    }
+};
+
+void set(const LinkWriter& link, const char* name, const QString& value)
+{
+    link.put(name, value);
 }
 
-void setNumber(pugi::xml_node link, const char* name, int value)
+void setNumber(const LinkWriter& link, const char* name, int value)
 {
-    DataDocument::SetAttribute(link, name, QString::number(value));
+    link.put(name, QString::number(value));
 }
 
-void setFlag(pugi::xml_node link, const char* name, bool value)
+void setFlag(const LinkWriter& link, const char* name, bool value)
 {
-    DataDocument::SetAttribute(link, name, FlagToText(value));
+    link.put(name, FlagToText(value));
 }
 
-void setDate(pugi::xml_node link, const char* name, const QDateTime& value)
+void setDate(const LinkWriter& link, const char* name, const QDateTime& value)
 {
-    DataDocument::SetAttribute(link, name, DateToText(value));
+    link.put(name, DateToText(value));
 }
 
-void setNote(pugi::xml_node link, const char* name, const QByteArray& value)
+void setNote(const LinkWriter& link, const char* name, const QByteArray& value)
 {
-    DataDocument::SetAttribute(link, name, Windows1252ToText(value));
+    link.put(name, Windows1252ToText(value));
 }
 
 // The attributes from id to Specific, in the order both writers set them.
-void setCommonAttributes(pugi::xml_node link, const caBlock& block)
+void setCommonAttributes(const LinkWriter& link, const caBlock& block)
 {
     setNumber(link, "id", block.id);
     set(link, "name", block.name);
@@ -134,7 +151,7 @@ void setCommonAttributes(pugi::xml_node link, const caBlock& block)
 }
 
 // Every attribute a write through ReadWriteXMLBlock sets.
-void setWrittenAttributes(pugi::xml_node link, const caBlock& block)
+void setWrittenAttributes(const LinkWriter& link, const caBlock& block)
 {
     setCommonAttributes(link, block);
     set(link, "Browser", block.Browser);
@@ -302,7 +319,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
         caBlock written = block;
         if (block.New)
             written.id = newId;
-        setWrittenAttributes(link, written);
+        setWrittenAttributes({link, false}, written);
         counter = raisedCounter(list, counter);
         DataDocument::SetChildText(autonumber, "number", QString::number(counter));
         WriteAdmin(root);
@@ -335,7 +352,7 @@ bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
     for (caBlock& block : written) {
         block.id = ++counter;
         block.NodeIndex = position++;
-        setWrittenAttributes(list.append_child("link"), block);
+        setWrittenAttributes({list.append_child("link"), true}, block);
         aboveHighest = std::max(aboveHighest, block.id + 1);
         counter = std::max(counter, aboveHighest);
     }
@@ -356,12 +373,13 @@ bool EntryStore::WriteXMLData(int index, caBlock block)
     const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
     if (list) {
         const pugi::xml_node link = linkToWrite(list, index);
-        setCommonAttributes(link, block);
-        set(link, "Browser", block.Browser);
-        set(link, "Window", block.Window);
-        setNumber(link, "Count", block.Count);
-        setNote(link, "Author", block.Author);
-        setFlag(link, "Deleted", block.Deleted);
+        const LinkWriter writer{link, false};
+        setCommonAttributes(writer, block);
+        set(writer, "Browser", block.Browser);
+        set(writer, "Window", block.Window);
+        setNumber(writer, "Count", block.Count);
+        setNote(writer, "Author", block.Author);
+        setFlag(writer, "Deleted", block.Deleted);
     }
     return m_file.SaveChange(document);
 }

@@ -88,9 +88,12 @@ ImportResult BookmarkImport::Import(EntryStore& store, QVector<ImportRow>& rows,
     ImportResult result;
     QVector<caBlock> entries;
     entries.reserve(rows.size());
+    // One moment for the whole import, which is one save: asking the clock for the local time
+    // per row costs a look at the system's time zone per row.
+    const QDateTime moment = now();
     for (const ImportRow& row : rows) {
         if (row.status == kImportMark)
-            entries.append(EntryOfRow(row, source, now()));
+            entries.append(EntryOfRow(row, source, moment));
     }
     if (entries.isEmpty()) {
         result.message = QStringLiteral("Nothing to Import!");
