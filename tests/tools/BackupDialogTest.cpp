@@ -6,6 +6,7 @@
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "toolkit/HelpLauncher.h"
 #include "toolkit/TvaButton.h"
 #include "tools/MruList.h"
 #include "tools/backup/TcsToolsBackup.h"
@@ -122,4 +123,17 @@ TEST_F(BackupDialogTest, TheDriveAidsAreDisabledWithAHintAndTheRemovableDrivesAr
     EXPECT_TRUE(two->cbCombo->isEnabled());
     EXPECT_EQ(two->cbCombo->currentText(), QStringLiteral("/media/ann/STICK"));
     EXPECT_EQ(two->cbCombo->count(), 2);
+}
+
+TEST_F(BackupDialogTest, F1OpensNoHelpTopic)
+{
+    // An empty help folder: any topic asked for would bring the missing-help notice.
+    SetHelpFolder(home.file("help"));
+    auto form = open();
+    QWidget* target = form->focusWidget() ? form->focusWidget() : form.get();
+    QTest::keyPress(target, Qt::Key_F1);
+    QTest::keyRelease(target, Qt::Key_F1);
+    SetHelpFolder(QString());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(form->isVisible());
 }
