@@ -9,6 +9,7 @@
 #include "platform/WindowHelpers.h"
 #include "store/Settings.h"
 #include "toolkit/DialogService.h"
+#include "tools/mail/TcsToolsSendMail.h"
 #include "tools/screenshot/TcsToolsScreenShot.h"
 
 EntryCommands::EntryCommands(Session& session, EntryListView& list, QWidget* dialogOwner, QObject* parent)
@@ -35,6 +36,7 @@ void EntryCommands::Bind(CommandActions& commands)
     bind("btnEExp", &EntryCommands::btnEExpClick);
     bind("btnECmd", &EntryCommands::btnECmdClick);
     bind("btnScreenshot", &EntryCommands::btnScreenshotClick);
+    bind("btnMail", &EntryCommands::btnMailClick);
     bind("btnOptionPass", &EntryCommands::btnOptionPassClick);
     commands.Bind(QStringLiteral("btnPAddA"), [this] { btnPAddAClick(false); });
     commands.Bind(QStringLiteral("btnPLogon"), [this] { btnPLogonClick(false); });
@@ -251,6 +253,16 @@ void EntryCommands::btnScreenshotClick()
         url = entry.website;
     }
     ShowScreenShot(url, GetOptionsIniPath());
+}
+
+void EntryCommands::btnMailClick()
+{
+    if (!m_session.FileOpen())
+        return;
+    caBlock entry;
+    if (!ReadSelectedEntry(entry))
+        return;
+    ShowSendMail(entry.website);
 }
 
 void EntryCommands::btnOptionPassClick()

@@ -1,5 +1,6 @@
 // The commands on entries: add, edit, duplicate, rename and delete the selected entry, log on to
-// it, open its folder or a command prompt there, capture its page, and the file's properties. Each
+// it, open its folder or a command prompt there, capture its page, mail its address, and the
+// file's properties. Each
 // command refuses a locked list itself, whatever state its button was left in.
 #pragma once
 
@@ -46,6 +47,8 @@ public:
     // Logon and "Logon and Submit" for the selected entry.
     void btnPLogonClick(bool submit);
     void btnScreenshotClick();
+    // The selected entry's address into a new mail.
+    void btnMailClick();
     void btnOptionPassClick();
 
     // Reads the entry with the id; says so and gives false when no entry has it any more.

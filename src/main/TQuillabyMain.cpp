@@ -183,7 +183,7 @@ void TQuillabyMain::BuildControllers()
     m_entries = new EntryCommands(m_session, *m_listPage, this, this);
     m_tray = new TrayAndHotKeys(m_session, *this, this);
     m_startUp = std::make_unique<StartUp>(m_session, *this, *m_files, this);
-    m_tools = new ToolCommands(m_session, *m_tray, this);
+    m_tools = new ToolCommands(m_session, *this, *m_tray, this);
     m_tray->SetAddFromHotKey([this] { m_entries->btnPAddAClick(true); });
     m_tray->SetExit([this] { btnExitClick(); });
     connect(m_entries, &EntryCommands::EditButtonReleased, this,

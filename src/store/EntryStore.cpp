@@ -402,7 +402,7 @@ bool EntryStore::WriteXMLDates(const char* attribute, const QVector<EntryDate>& 
             continue;
         const auto found = byId.constFind(idOf(link));
         if (found != byId.constEnd())
-            setDate(link, attribute, *found);
+            setDate(LinkWriter{link, false}, attribute, *found);
     }
     return m_file.SaveChange(document);
 }

@@ -1174,3 +1174,67 @@ TEST_F(MainWindowTest, OptionsAndReportOpenFromTheAdminRibbon)
     EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
     EXPECT_FALSE(window->Session().Locked());
 }
+
+TEST_F(MainWindowTest, EveryToolOpensFromItsRibbonButton)
+{
+    makeDataFile(defaultFile(), "pw12", {{"Site", ""}});
+    auto window = start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    unlockWith(*window, "pw12");
+    ASSERT_FALSE(window->Session().Locked());
+    // The mail command mails the selected entry's address.
+    QTableView* grid = Control<QTableView>(*window, "passgrid");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 0)).center());
+    ASSERT_NE(window->SelectedId(), 0);
+
+    const struct
+    {
+        RibbonPage page;
+        const char* button;
+        const char* dialog;
+        // Export and import ask for the master password first.
+        bool password;
+    } tools[] = {
+        {RibbonPage::Admin, "btnDBackup", "TcsToolsBackup", false},
+        {RibbonPage::Admin, "btnDRestore", "TcsToolsRestore", false},
+        {RibbonPage::Admin, "btnDExport", "TcsToolsExport", true},
+        {RibbonPage::Admin, "btnDImport", "TcsToolsImport", true},
+        {RibbonPage::Page, "btnCheckDuplicates", "TcsToolsDuplicates", false},
+        {RibbonPage::Page, "btnPing", "TcsToolsPing", false},
+        {RibbonPage::Page, "btnCheck", "TcsToolsDead", false},
+        {RibbonPage::Page, "btnMail", "TcsToolsSendMail", false},
+        {RibbonPage::Page, "btnPrivacy", "TcsPrivacy", false},
+    };
+    QTabBar* tabs = window->Ribbon()->tabBar();
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.button);
+        // The mail command mails the selected entry's address (the checks read the list anew).
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(0, 0)).center());
+        ASSERT_NE(window->SelectedId(), 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(tool.page)).center());
+        QString shown = "(no dialog)";
+        // Closes the first dialog that comes up, whenever the command lets it come.
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                watcher.stop();
+                shown = modal->metaObject()->className();
+                modal->close();
+            }
+        });
+        watcher.start(5);
+        QTest::mouseClick(window->Ribbon()->Button(tool.button), Qt::LeftButton);
+        if (tool.password) {
+            EXPECT_EQ(shown, "(no dialog)");
+            ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+            QTest::keyClicks(Control<QLineEdit>(*window, "edtPass"), "pw12");
+            QTest::keyClick(Control<QLineEdit>(*window, "edtPass"), Qt::Key_Return);
+        }
+        EXPECT_EQ(shown, tool.dialog);
+        EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
+    }
+    EXPECT_EQ(rowNames(*window), QStringList{"Site"}) << "no tool changed the entries";
+}

@@ -11,17 +11,18 @@
 
 using namespace testsupport;
 
+// Found by the test framework next to the row type, so failures show the rows.
+void PrintTo(const ImportRow& r, std::ostream* os)
+{
+    *os << "{" << r.name.toStdString() << " | " << r.status.toStdString() << " | " << r.website.toStdString()
+        << " | " << r.folder.toStdString() << "}";
+}
+
 namespace {
 
 ImportRow row(const QString& name, const QString& website, const QString& folder = {})
 {
     return {name, kImportMark, website, folder};
-}
-
-void PrintTo(const ImportRow& r, std::ostream* os)
-{
-    *os << "{" << r.name.toStdString() << " | " << r.status.toStdString() << " | " << r.website.toStdString()
-        << " | " << r.folder.toStdString() << "}";
 }
 
 TEST(BookmarkReaderTest, FirefoxFileGivesLinksWithTheirFolderDecodedInAnyLetterCase)

@@ -214,8 +214,9 @@ TEST_F(RestoreArchiveTest, TheOpenDataFileIsAlwaysAskedAboutAndItsReplacementRep
             });
         ASSERT_TRUE(result.succeeded);
         EXPECT_EQ(openFlags.size(), c.asked);
-        if (c.asked == 2)
+        if (c.asked == 2) {
             EXPECT_EQ(openFlags, (QVector<bool>{false, true}));
+        }
         EXPECT_EQ(ReadFile(open), c.data);
         EXPECT_EQ(result.openDataFileReplaced, c.replaced);
     }
