@@ -97,6 +97,32 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Acts on the first dialog that comes up, whenever the command lets it come (a command drops the
+// keys still queued before its dialog opens, which runs the event loop).
+class FirstDialog
+{
+public:
+    FirstDialog()
+    {
+        QObject::connect(&m_watcher, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                m_watcher.stop();
+                m_act(modal);
+            }
+        });
+    }
+
+    void Expect(std::function<void(QWidget*)> act)
+    {
+        m_act = std::move(act);
+        m_watcher.start(5);
+    }
+
+private:
+    QTimer m_watcher;
+    std::function<void(QWidget*)> m_act;
+};
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -1136,25 +1162,15 @@ TEST_F(MainWindowTest, OptionsAndReportOpenFromTheAdminRibbon)
 
     // Options shows the window's values; what OK gives back is the window's from then on.
     ASSERT_FALSE(window->Settings().DontTrack);
-    // Acts on the first dialog that comes up, whenever the command lets it come (the keys still
-    // queued are dropped before a dialog opens, which runs the event loop).
-    QTimer watcher;
-    std::function<void(QWidget*)> act;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            watcher.stop();
-            act(modal);
-        }
-    });
+    FirstDialog dialog;
     bool shownTracking = true;
-    act = [&shownTracking](QWidget* modal) {
+    dialog.Expect([&shownTracking](QWidget* modal) {
         auto* form = qobject_cast<TcsToolsOptions*>(modal);
         ASSERT_NE(form, nullptr);
         shownTracking = !form->cbVisit->isChecked();
         QTest::mouseClick(form->cbVisit, Qt::LeftButton);
         QTest::mouseClick(form->btnClose, Qt::LeftButton);
-    };
-    watcher.start(5);
+    });
     QTest::mouseClick(window->Ribbon()->Button("btnGeneral"), Qt::LeftButton);
     EXPECT_TRUE(shownTracking);
     EXPECT_TRUE(window->Settings().DontTrack);
@@ -1163,11 +1179,10 @@ TEST_F(MainWindowTest, OptionsAndReportOpenFromTheAdminRibbon)
     QTest::mouseClick(window->Ribbon()->Button("btnReport"), Qt::LeftButton);
     ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     QString shown = "(no dialog)";
-    act = [&shown](QWidget* modal) {
+    dialog.Expect([&shown](QWidget* modal) {
         shown = modal->metaObject()->className();
         modal->close();
-    };
-    watcher.start(5);
+    });
     QTest::keyClicks(Control<QLineEdit>(*window, "edtPass"), "pw12");
     QTest::keyClick(Control<QLineEdit>(*window, "edtPass"), Qt::Key_Return);
     EXPECT_EQ(shown, "TcsToolsReport");
@@ -1216,16 +1231,11 @@ TEST_F(MainWindowTest, EveryToolOpensFromItsRibbonButton)
         ASSERT_NE(window->SelectedId(), 0);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(tool.page)).center());
         QString shown = "(no dialog)";
-        // Closes the first dialog that comes up, whenever the command lets it come.
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                watcher.stop();
-                shown = modal->metaObject()->className();
-                modal->close();
-            }
+        FirstDialog dialog;
+        dialog.Expect([&shown](QWidget* modal) {
+            shown = modal->metaObject()->className();
+            modal->close();
         });
-        watcher.start(5);
         QTest::mouseClick(window->Ribbon()->Button(tool.button), Qt::LeftButton);
         if (tool.password) {
             EXPECT_EQ(shown, "(no dialog)");
