@@ -2,6 +2,7 @@
 // beside the bare cost of deciphering and enciphering the same file. An append or an update is
 // measured on a store that has worked on the file before, as the program's store has.
 #include "BenchCollection.h"
+#include "platform/AtomicFile.h"
 #include "store/EntryLists.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,25 @@ void BM_BareDecipherAndEncipher(benchmark::State& state)
         benchmark::DoNotOptimize(file.EncipherImage(plain));
     }
     state.counters["file_MB"] = static_cast<double>(c.image.size()) / 1e6;
+}
+
+// The same with the enciphered image written as every save writes it (to a file beside the
+// target, flushed to the disk, renamed over it): the floor of any change that must survive a crash.
+void BM_BareDecipherEncipherAndSyncedWrite(benchmark::State& state)
+{
+    const bench::Collection& c = collection(static_cast<int>(state.range(0)));
+    c.restore();
+    DataFile file;
+    for (auto _ : state) {
+        QFile f(c.path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray plain = file.DecipherImage(f.readAll());
+        f.close();
+        if (!ReplaceFileAtomically(c.path, file.EncipherImage(plain), nullptr)) {
+            state.SkipWithError("the image could not be written");
+            return;
+        }
+    }
 }
 
 void BM_ReadById(benchmark::State& state)
@@ -100,6 +120,7 @@ void BM_ReadXMLList(benchmark::State& state)
     ->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly()
 BENCHMARK(BM_BareDecipherAndEncipher) SIZES;
 BENCHMARK(BM_BareDecipherAndEncipher) LARGE;
+BENCHMARK(BM_BareDecipherEncipherAndSyncedWrite) SIZES;
 BENCHMARK(BM_ReadById) SIZES;
 BENCHMARK(BM_ReadById) LARGE;
 BENCHMARK(BM_Append) SIZES;
