@@ -8,7 +8,7 @@ packages=(
     g++ cmake ninja-build pkg-config git clang-format
     # program
     qt6-base-dev libgl-dev libqt6sql6-sqlite libpugixml-dev libzip-dev libpng-dev libjpeg-dev zlib1g-dev
-    libpsl-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev chromium fonts-liberation xdg-utils
+    libpsl-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev chromium fonts-liberation
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev xvfb xauth libxcb-xtest0-dev unzip
     # launcher files, the MIME association and the reports' PDF documents, checked with the desktop's own tools
