@@ -40,14 +40,19 @@ protected:
     void StampEntry(int index);
     void EndRun(bool stopped) override;
 
-    // Lets every check go: its work still under way reports to nobody.
+    // Lets every check go: its work still under way reports to nobody. A check is deleted once the
+    // event loop comes back (it may be the one reporting now), and at the latest with this run, so
+    // that no check's network thread outlives the run (at the program's end it would run on while
+    // the libraries are unloaded).
     template <class Check>
     void LetGo(std::vector<std::unique_ptr<Check>>& checks)
     {
         for (std::unique_ptr<Check>& check : checks) {
             if (check) {
                 check->disconnect(this);
-                check.release()->deleteLater();
+                Check* released = check.release();
+                released->setParent(this);
+                released->deleteLater();
             }
         }
     }
