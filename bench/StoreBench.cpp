@@ -73,8 +73,12 @@ void BM_Append(benchmark::State& state)
     const bench::Collection& c = collection(static_cast<int>(state.range(0)));
     EntryStore store;
     openStore(store, c);
+    int appended = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // Back to the collection's size now and then: a thousand appends would double it.
+        if (++appended % 10 == 0)
+            openStore(store, c);
         caBlock block = realisticEntry(99999);
         state.ResumeTiming();
         store.ReadWriteXMLBlock(block);

@@ -2,6 +2,8 @@
 
 #include "cipher/DECCipher.h"
 
+#include <algorithm>
+
 namespace dec {
 namespace {
 
@@ -25,6 +27,20 @@ std::unique_ptr<TCipher_Rijndael> makeDataFileCipher(const std::string& keyPhras
     return cipher;
 }
 
+// The cipher codes at most an int32's worth of bytes per call. Whole blocks per piece keep the
+// feedback running on across pieces exactly as through one call.
+constexpr std::size_t kPieceSize = std::size_t{1} << 24;
+
+template <typename Coder>
+void codeInPieces(std::uint8_t* data, std::size_t size, Coder code)
+{
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t piece = std::min(kPieceSize, size - done);
+        code(data + done, static_cast<std::int32_t>(piece));
+        done += piece;
+    }
+}
+
 } // namespace
 
 std::size_t MaxDataFileKeyPhraseLength()
@@ -45,6 +61,22 @@ void DecryptDataStream(TDECStream& source, TDECStream& dest, std::string keyPhra
     KeyPhraseGuard guard(keyPhrase);
     auto cipher = makeDataFileCipher(keyPhrase);
     cipher->DecodeStream(source, dest, source.Size() - source.Position());
+}
+
+void EncryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase)
+{
+    KeyPhraseGuard guard(keyPhrase);
+    auto cipher = makeDataFileCipher(keyPhrase);
+    codeInPieces(data, size,
+                 [&cipher](std::uint8_t* piece, std::int32_t n) { cipher->Encode(piece, piece, n); });
+}
+
+void DecryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase)
+{
+    KeyPhraseGuard guard(keyPhrase);
+    auto cipher = makeDataFileCipher(keyPhrase);
+    codeInPieces(data, size,
+                 [&cipher](std::uint8_t* piece, std::int32_t n) { cipher->Decode(piece, piece, n); });
 }
 
 } // namespace dec

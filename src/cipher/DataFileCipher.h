@@ -5,6 +5,7 @@
 #include "cipher/DECUtil.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace dec {
@@ -23,5 +24,10 @@ void EncryptDataStream(TDECStream& plain, TDECStream& dest, std::string keyPhras
 
 // Deciphers source from its current position to its end into dest.
 void DecryptDataStream(TDECStream& source, TDECStream& dest, std::string keyPhrase);
+
+// The same codings on bytes in memory, overwriting them: the data file's whole text, without
+// the copies a stream makes.
+void EncryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase);
+void DecryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase);
 
 } // namespace dec

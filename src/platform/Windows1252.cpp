@@ -47,8 +47,13 @@ QByteArray TextToWindows1252(const QString& text)
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char* out = bytes.data();
     for (const QChar c : text) {
-        uchar byte = '?';
-        UnicodeToWindows1252(c, byte);
+        // Notes are nearly all ASCII and Latin-1, which keep their codes: the table is for the rest.
+        const char16_t u = c.unicode();
+        uchar byte = static_cast<uchar>(u);
+        if (u >= 0x100 || (u >= 0x80 && u < 0xA0)) {
+            byte = '?';
+            UnicodeToWindows1252(c, byte);
+        }
         *out++ = static_cast<char>(byte);
     }
     return bytes;

@@ -4,9 +4,14 @@
 #include "store/StoreError.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -38,95 +43,71 @@ const bool wipingInstalled = [] {
 // No end-of-line or attribute white-space normalisation: the notes keep their line breaks.
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes;
 
-// Writes the document as UTF-16BE. It runs twice: once only counting the code units, so that
-// the output is allocated once at its exact size, then writing them.
+// Plain ASCII without any of the characters XML reserves, as a run of units: the bulk of every
+// document. Sixteen bytes at a time, each widened to a big-endian unit (a zero byte before it).
+// Gives how many bytes it took: up to the first byte that needs more than widening.
+std::size_t widenPlainAscii(const unsigned char* p, std::size_t n, unsigned char* o, bool escape)
+{
+    std::size_t done = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; done + 16 <= n; done += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + done));
+        __m128i special = v; // the high bit: beyond ASCII
+        if (escape) {
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        }
+        if (_mm_movemask_epi8(special) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * done), _mm_unpacklo_epi8(zero, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * done + 16), _mm_unpackhi_epi8(zero, v));
+    }
+#else
+    (void)p, (void)n, (void)o, (void)escape;
+#endif
+    return done;
+}
+
+// Writes the document as UTF-16BE at the end of a byte array. Room is made ahead of each piece
+// for that piece's largest size, so that the loops below write without checking; room for the
+// expected size is made at the start, so that a document of about that size never grows it.
 class Utf16BeWriter
 {
 public:
-    // Counting pass.
-    Utf16BeWriter() = default;
-    // Writing pass into a buffer of exactly the counted size.
-    explicit Utf16BeWriter(char* out) : m_out(out) {}
+    Utf16BeWriter(QByteArray& out, qsizetype expectedBytes) : m_out(out), m_length(out.size())
+    {
+        m_out.resize(m_length + std::max<qsizetype>(expectedBytes, 4096));
+        m_base = reinterpret_cast<unsigned char*>(m_out.data());
+    }
+    Utf16BeWriter(const Utf16BeWriter&) = delete;
+    Utf16BeWriter& operator=(const Utf16BeWriter&) = delete;
 
-    std::size_t count() const { return m_count; }
+    // Cuts the array to what was written.
+    void finish() { m_out.resize(m_length); }
 
     void unit(char16_t u)
     {
-        ++m_count;
-        if (m_out) {
-            *m_out++ = static_cast<char>(u >> 8);
-            *m_out++ = static_cast<char>(u & 0xFF);
-        }
+        put(room(1), u);
+        m_length += 2;
     }
 
     void ascii(const char* text)
     {
-        for (; *text; ++text)
-            unit(static_cast<unsigned char>(*text));
+        const std::size_t n = std::strlen(text);
+        unsigned char* o = room(n);
+        for (std::size_t i = 0; i < n; ++i)
+            put(o + 2 * i, static_cast<unsigned char>(text[i]));
+        m_length += static_cast<qsizetype>(2 * n);
     }
 
     // UTF-8 text from the tree, with the five characters that XML reserves written as entities.
     void escaped(const char* text) { utf8(text, true); }
     // An element's or attribute's name, which holds none of them.
     void name(const char* text) { utf8(text, false); }
-
-    // The tree holds valid UTF-8 only: the reader decodes documents strictly, and every value set
-    // comes from a QString.
-    void utf8(const char* text, bool escape)
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(text);
-        while (*p) {
-            const unsigned char c = *p;
-            if (c < 0x80) {
-                if (!escape) {
-                    unit(c);
-                    ++p;
-                    continue;
-                }
-                switch (c) {
-                case '&':
-                    ascii("&amp;");
-                    break;
-                case '<':
-                    ascii("&lt;");
-                    break;
-                case '>':
-                    ascii("&gt;");
-                    break;
-                case '\'':
-                    ascii("&apos;");
-                    break;
-                case '"':
-                    ascii("&quot;");
-                    break;
-                default:
-                    unit(c);
-                    break;
-                }
-                ++p;
-                continue;
-            }
-            char32_t cp;
-            int extra;
-            if ((c & 0xE0) == 0xC0) {
-                cp = c & 0x1F, extra = 1;
-            } else if ((c & 0xF0) == 0xE0) {
-                cp = c & 0x0F, extra = 2;
-            } else {
-                cp = c & 0x07, extra = 3;
-            }
-            ++p;
-            for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p)
-                cp = (cp << 6) | (*p & 0x3F);
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                unit(static_cast<char16_t>(0xD800 + (cp >> 10)));
-                unit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-            } else {
-                unit(static_cast<char16_t>(cp));
-            }
-        }
-    }
 
     void element(pugi::xml_node node)
     {
@@ -156,8 +137,102 @@ public:
     }
 
 private:
-    std::size_t m_count = 0;
-    char* m_out = nullptr;
+    static void put(unsigned char* o, char16_t u)
+    {
+        o[0] = static_cast<unsigned char>(u >> 8);
+        o[1] = static_cast<unsigned char>(u & 0xFF);
+    }
+
+    // Where the next `units` code units go, the array grown to hold them. A grown array is a new
+    // block: the old one is wiped, since it holds the document's text.
+    unsigned char* room(std::size_t units)
+    {
+        const qsizetype needed = m_length + static_cast<qsizetype>(2 * units);
+        if (needed > m_out.size()) {
+            QByteArray grown(std::max(needed, 2 * m_out.size() + 4096), Qt::Uninitialized);
+            std::memcpy(grown.data(), m_base, static_cast<std::size_t>(m_length));
+            dec::SecureFill(m_base, static_cast<std::size_t>(m_out.size()), 0);
+            m_out.swap(grown);
+            m_base = reinterpret_cast<unsigned char*>(m_out.data());
+        }
+        return m_base + m_length;
+    }
+
+    // The tree holds valid UTF-8 only: the reader decodes documents strictly, and every value set
+    // comes from a QString.
+    void utf8(const char* text, bool escape)
+    {
+        const std::size_t n = std::strlen(text);
+        // No byte becomes more than the six units of "&quot;".
+        unsigned char* const begin = room(6 * n);
+        unsigned char* o = begin;
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        const auto* const end = p + n;
+        while (p < end) {
+            const std::size_t plain = widenPlainAscii(p, static_cast<std::size_t>(end - p), o, escape);
+            p += plain;
+            o += 2 * plain;
+            if (p == end)
+                break;
+            const unsigned char c = *p;
+            if (c < 0x80) {
+                const char* entity = escape ? entityOf(c) : nullptr;
+                if (entity == nullptr) {
+                    put(o, c);
+                    o += 2;
+                } else {
+                    for (; *entity; ++entity, o += 2)
+                        put(o, static_cast<unsigned char>(*entity));
+                }
+                ++p;
+                continue;
+            }
+            char32_t cp;
+            int extra;
+            if ((c & 0xE0) == 0xC0) {
+                cp = c & 0x1F, extra = 1;
+            } else if ((c & 0xF0) == 0xE0) {
+                cp = c & 0x0F, extra = 2;
+            } else {
+                cp = c & 0x07, extra = 3;
+            }
+            ++p;
+            for (int i = 0; i < extra && p < end && (*p & 0xC0) == 0x80; ++i, ++p)
+                cp = (cp << 6) | (*p & 0x3F);
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                put(o, static_cast<char16_t>(0xD800 + (cp >> 10)));
+                put(o + 2, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+                o += 4;
+            } else {
+                put(o, static_cast<char16_t>(cp));
+                o += 2;
+            }
+        }
+        m_length += o - begin;
+    }
+
+    static const char* entityOf(unsigned char c)
+    {
+        switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '\'':
+            return "&apos;";
+        case '"':
+            return "&quot;";
+        default:
+            return nullptr;
+        }
+    }
+
+    QByteArray& m_out;
+    unsigned char* m_base = nullptr;
+    qsizetype m_length;
 };
 
 struct DocumentEncoding
@@ -166,7 +241,7 @@ struct DocumentEncoding
     qsizetype bomLength = 0;
 };
 
-bool startsWith(const QByteArray& bytes, const char* prefix, qsizetype length)
+bool startsWith(QByteArrayView bytes, const char* prefix, qsizetype length)
 {
     return bytes.size() >= length &&
            std::memcmp(bytes.constData(), prefix, static_cast<std::size_t>(length)) == 0;
@@ -174,7 +249,7 @@ bool startsWith(const QByteArray& bytes, const char* prefix, qsizetype length)
 
 // The encoding as XML tells it: a byte-order mark, else the width of the first "<", else the
 // declaration's encoding name for Latin-1 and UTF-8 for everything else.
-DocumentEncoding detectEncoding(const QByteArray& bytes)
+DocumentEncoding detectEncoding(QByteArrayView bytes)
 {
     using E = QStringConverter::Encoding;
     if (startsWith(bytes, "\x00\x00\xFE\xFF", 4))
@@ -197,7 +272,7 @@ DocumentEncoding detectEncoding(const QByteArray& bytes)
         return {E::Utf16LE, 0};
     if (bytes.startsWith("<?xml")) {
         const qsizetype end = bytes.indexOf("?>");
-        const QByteArray declaration = bytes.left(end < 0 ? 0 : end).toLower();
+        const QByteArray declaration = bytes.first(end < 0 ? 0 : end).toByteArray().toLower();
         for (const char* latin1 :
              {"'iso-8859-1'", "\"iso-8859-1\"", "'latin1'", "\"latin1\"", "'latin-1'", "\"latin-1\""}) {
             if (declaration.contains(latin1))
@@ -224,11 +299,10 @@ void wipe(QByteArray& bytes)
 // The document's text, decoded strictly: empty with the reason in *why when a byte sequence is not
 // valid in the document's encoding, a surrogate is unpaired or a NUL character appears. A lax
 // decoder would turn such bytes into other characters, and the next save would write those.
-QString decodeStrictly(const QByteArray& bytes, QString* why)
+QString decodeStrictly(QByteArrayView bytes, const DocumentEncoding& detected, QString* why)
 {
-    const DocumentEncoding detected = detectEncoding(bytes);
     QStringDecoder decoder(detected.encoding, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(bytes).sliced(detected.bomLength));
+    QString text = decoder.decode(bytes.sliced(detected.bomLength));
     const char* name = decoder.name();
     if (decoder.hasError()) {
         wipe(text);
@@ -252,6 +326,152 @@ QString decodeStrictly(const QByteArray& bytes, QString* why)
     return text;
 }
 
+// UTF-8 text in a block of pugixml's own, which its parser takes over and parses in place.
+struct Utf8Block
+{
+    char* data = nullptr;
+    std::size_t size = 0;
+};
+
+Utf8Block allocateBlock(std::size_t size)
+{
+    auto* data = static_cast<char*>(pugi::get_memory_allocation_function()(std::max<std::size_t>(size, 1)));
+    if (data == nullptr)
+        throw std::bad_alloc();
+    return {data, size};
+}
+
+QString cannotHold(QStringConverter::Encoding encoding)
+{
+    return QStringLiteral("it holds a character that %1 text cannot hold")
+        .arg(QString::fromLatin1(QStringConverter::nameForEncoding(encoding)));
+}
+
+// Plain ASCII (no NUL) as UTF-16 in the given byte order: the bulk of every document. Eight units
+// at a time; gives how many units it took, up to the first that is not such a character. With
+// out, writes them there as UTF-8 (one byte each).
+std::size_t takePlainAsciiUnits(const unsigned char* in, std::size_t units, bool bigEndian,
+                                unsigned char* out)
+{
+    std::size_t done = 0;
+#ifdef __SSE2__
+    // A unit loaded as little-endian: for big-endian text the character's low byte is the high
+    // half of the lane.
+    // The bits that must be clear: 0x80FF and 0xFF80 as signed 16-bit lanes.
+    const __m128i notAscii = _mm_set1_epi16(bigEndian ? -0x7F01 : -0x80);
+    const __m128i zero = _mm_setzero_si128();
+    for (; done + 8 <= units; done += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * done));
+        const __m128i bad =
+            _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, notAscii), zero), _mm_set1_epi16(-1)),
+                         _mm_cmpeq_epi16(v, zero));
+        if (_mm_movemask_epi8(bad) != 0)
+            break;
+        if (out != nullptr) {
+            const __m128i characters = bigEndian ? _mm_srli_epi16(v, 8) : v;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + done),
+                             _mm_packus_epi16(characters, characters));
+        }
+    }
+#else
+    (void)in, (void)units, (void)bigEndian, (void)out;
+#endif
+    return done;
+}
+
+// The data file's own encoding, turned into UTF-8 without a QString between: the same strict
+// rules as decodeStrictly (no odd byte at the end, no unpaired surrogate, no NUL), in one pass that
+// checks and measures and one that writes.
+Utf8Block utf16ToUtf8(QByteArrayView bytes, QStringConverter::Encoding encoding, QString* why)
+{
+    if (bytes.size() % 2 != 0) {
+        *why = QStringLiteral("it is not valid %1 text")
+                   .arg(QString::fromLatin1(QStringConverter::nameForEncoding(encoding)));
+        return {};
+    }
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t units = static_cast<std::size_t>(bytes.size()) / 2;
+    const int high = encoding == QStringConverter::Utf16BE ? 0 : 1;
+    const auto unitAt = [in, high](std::size_t i) -> char32_t {
+        return static_cast<char32_t>(in[2 * i + high]) << 8 | in[2 * i + 1 - high];
+    };
+    const auto isLow = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+
+    const bool bigEndian = high == 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::size_t plain = takePlainAsciiUnits(in + 2 * i, units - i, bigEndian, nullptr);
+        length += plain;
+        i += plain;
+        if (i == units)
+            break;
+        const char32_t u = unitAt(i);
+        if (u < 0x80) {
+            if (u == 0) {
+                *why = cannotHold(encoding);
+                return {};
+            }
+            length += 1;
+        } else if (u < 0x800) {
+            length += 2;
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 >= units || !isLow(unitAt(i + 1))) {
+                *why = cannotHold(encoding);
+                return {};
+            }
+            ++i;
+            length += 4;
+        } else if (isLow(u)) {
+            *why = cannotHold(encoding);
+            return {};
+        } else {
+            length += 3;
+        }
+    }
+
+    const Utf8Block block = allocateBlock(length);
+    auto* o = reinterpret_cast<unsigned char*>(block.data);
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::size_t plain = takePlainAsciiUnits(in + 2 * i, units - i, bigEndian, o);
+        o += plain;
+        i += plain;
+        if (i == units)
+            break;
+        char32_t u = unitAt(i);
+        if (u < 0x80) {
+            *o++ = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | u >> 6);
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (unitAt(++i) - 0xDC00);
+            *o++ = static_cast<unsigned char>(0xF0 | u >> 18);
+            *o++ = static_cast<unsigned char>(0x80 | (u >> 12 & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else {
+            *o++ = static_cast<unsigned char>(0xE0 | u >> 12);
+            *o++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        }
+    }
+    return block;
+}
+
+// Any other encoding, decoded strictly through a QString.
+Utf8Block otherToUtf8(QByteArrayView bytes, const DocumentEncoding& detected, QString* why)
+{
+    QString text = decodeStrictly(bytes, detected, why);
+    if (!why->isEmpty())
+        return {};
+    QByteArray utf8 = text.toUtf8();
+    wipe(text);
+    const Utf8Block block = allocateBlock(static_cast<std::size_t>(utf8.size()));
+    std::memcpy(block.data, utf8.constData(), block.size);
+    wipe(utf8);
+    return block;
+}
+
 } // namespace
 
 namespace {
@@ -272,7 +492,7 @@ DataDocument::DataDocument()
     m_xml.append_child("root");
 }
 
-void DataDocument::Load(const QByteArray& bytes)
+void DataDocument::Load(QByteArrayView bytes)
 {
     m_xml.reset();
     const auto refuse = [this](const QString& message) {
@@ -282,14 +502,16 @@ void DataDocument::Load(const QByteArray& bytes)
     };
     // pugixml is handed text that is known to be valid, as UTF-8, whatever the document declares.
     QString why;
-    QString text = decodeStrictly(bytes, &why);
+    const DocumentEncoding detected = detectEncoding(bytes);
+    const bool utf16 =
+        detected.encoding == QStringConverter::Utf16BE || detected.encoding == QStringConverter::Utf16LE;
+    const Utf8Block block = utf16 ? utf16ToUtf8(bytes.sliced(detected.bomLength), detected.encoding, &why)
+                                  : otherToUtf8(bytes, detected, &why);
     if (!why.isEmpty())
         refuse(QStringLiteral("The data file is not a valid XML document: %1.").arg(why));
-    QByteArray utf8 = text.toUtf8();
-    wipe(text);
-    const pugi::xml_parse_result result = m_xml.load_buffer(
-        utf8.constData(), static_cast<std::size_t>(utf8.size()), kParseOptions, pugi::encoding_utf8);
-    wipe(utf8);
+    // The document owns the block from here, and frees (so wipes) it with the tree.
+    const pugi::xml_parse_result result =
+        m_xml.load_buffer_inplace_own(block.data, block.size, kParseOptions, pugi::encoding_utf8);
     if (!result || !m_xml.document_element())
         refuse(QStringLiteral("The data file is not a valid XML document: %1 (at byte %2).")
                    .arg(QString::fromUtf8(result.description()))
@@ -298,18 +520,19 @@ void DataDocument::Load(const QByteArray& bytes)
 
 QByteArray DataDocument::Save() const
 {
-    const auto write = [this](Utf16BeWriter& writer) {
-        writer.unit(0xFEFF);
-        writer.ascii("<?xml version='1.0' encoding='UTF-16'?>\n");
-        writer.element(Root());
-        writer.unit('\n');
-    };
-    Utf16BeWriter counter;
-    write(counter);
-    QByteArray bytes(static_cast<qsizetype>(2 * counter.count()), Qt::Uninitialized);
-    Utf16BeWriter writer(bytes.data());
-    write(writer);
+    QByteArray bytes;
+    AppendTo(bytes);
     return bytes;
+}
+
+void DataDocument::AppendTo(QByteArray& bytes, qsizetype expectedBytes) const
+{
+    Utf16BeWriter writer(bytes, expectedBytes);
+    writer.unit(0xFEFF);
+    writer.ascii("<?xml version='1.0' encoding='UTF-16'?>\n");
+    writer.element(Root());
+    writer.unit('\n');
+    writer.finish();
 }
 
 pugi::xml_node DataDocument::FindChild(pugi::xml_node parent, const char* name)

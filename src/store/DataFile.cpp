@@ -3,6 +3,7 @@
 #include "cipher/DECUtil.h"
 #include "cipher/DataFileCipher.h"
 #include "platform/AtomicFile.h"
+#include "platform/LargePages.h"
 #include "store/StoreError.h"
 
 #include <QFile>
@@ -18,34 +19,6 @@ namespace {
 
 const QByteArray kPlainMagic("\xFE\xFF\x00\x3C", 4);
 const QByteArray kCipherMagic("QV10", 4);
-
-// A stream over a QByteArray, for the cipher library's stream coding.
-class ByteArrayStream : public dec::TDECStream
-{
-public:
-    explicit ByteArrayStream(QByteArray& bytes) : m_bytes(bytes) {}
-    std::int64_t Position() const override { return m_position; }
-    void Seek(std::int64_t position) override { m_position = position; }
-    std::int64_t Size() const override { return m_bytes.size(); }
-    std::int64_t Read(void* buffer, std::int64_t count) override
-    {
-        const std::int64_t n = std::max<std::int64_t>(0, std::min(count, Size() - m_position));
-        std::memcpy(buffer, m_bytes.constData() + m_position, static_cast<std::size_t>(n));
-        m_position += n;
-        return n;
-    }
-    void Write(const void* buffer, std::int64_t count) override
-    {
-        if (m_position + count > Size())
-            m_bytes.resize(static_cast<qsizetype>(m_position + count));
-        std::memcpy(m_bytes.data() + m_position, buffer, static_cast<std::size_t>(count));
-        m_position += count;
-    }
-
-private:
-    QByteArray& m_bytes;
-    std::int64_t m_position = 0;
-};
 
 void wipe(QByteArray& bytes)
 {
@@ -154,39 +127,57 @@ QByteArray DataFile::EncipherImage(const QByteArray& plainDocument) const
 
 QByteArray DataFile::EncipherWith(const QByteArray& plainDocument, const QString& phrase)
 {
-    // Both buffers have their final size up front: the stream only ever writes inside them.
-    QByteArray plain = plainDocument;
-    QByteArray image(kHeaderLength + plain.size(), Qt::Uninitialized);
-    std::memcpy(image.data(), Header().constData(), kHeaderLength);
-    ByteArrayStream plainStream(plain);
-    ByteArrayStream imageStream(image);
-    imageStream.Seek(kHeaderLength);
-    dec::EncryptDataStream(plainStream, imageStream, phrase.toLatin1().toStdString());
+    QByteArray image = Header() + plainDocument;
+    EncipherBody(image, phrase);
     return image;
+}
+
+void DataFile::EncipherBody(QByteArray& image, const QString& phrase)
+{
+    auto* body = reinterpret_cast<std::uint8_t*>(image.data()) + kHeaderLength;
+    dec::EncryptDataInPlace(body, static_cast<std::size_t>(image.size() - kHeaderLength),
+                            phrase.toLatin1().toStdString());
 }
 
 QByteArray DataFile::DecipherImage(const QByteArray& fileImage) const
 {
     CheckKeyPhrase();
-    QByteArray image = fileImage;
-    QByteArray plain(std::max<qsizetype>(0, image.size() - kHeaderLength), Qt::Uninitialized);
-    ByteArrayStream imageStream(image);
-    ByteArrayStream plainStream(plain);
-    imageStream.Seek(kHeaderLength);
-    dec::DecryptDataStream(imageStream, plainStream, m_keyPhrase.toLatin1().toStdString());
+    QByteArray plain = fileImage.mid(kHeaderLength);
+    dec::DecryptDataInPlace(reinterpret_cast<std::uint8_t*>(plain.data()),
+                            static_cast<std::size_t>(plain.size()), m_keyPhrase.toLatin1().toStdString());
     return plain;
+}
+
+QByteArray DataFile::ReadWhole(QFile& file)
+{
+    // One array of the file's size, read into at once: readAll grows its array as it reads.
+    const qint64 size = file.size();
+    QByteArray image = LargeByteArray(size);
+    if (!file.seek(0))
+        return file.readAll();
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(image.data() + done, size - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    image.truncate(done);
+    // A file that grew meanwhile is read to its end.
+    return done == size ? image + file.readAll() : image;
 }
 
 void DataFile::LoadImage(QByteArray& image, DataDocument& document)
 {
     if (image.isEmpty())
         return;
+    // The image is deciphered where it lies, and wiped whatever happens.
+    struct Wiper
+    {
+        QByteArray& bytes;
+        ~Wiper() { wipe(bytes); }
+    } wiper{image};
     if (image.startsWith(kPlainMagic)) {
-        struct Wiper
-        {
-            QByteArray& bytes;
-            ~Wiper() { wipe(bytes); }
-        } wiper{image};
         m_damaged = true; // until the document has loaded
         document.Load(image);
         m_damaged = false;
@@ -194,17 +185,17 @@ void DataFile::LoadImage(QByteArray& image, DataDocument& document)
     }
     if (!image.startsWith(kCipherMagic) || image.size() < kHeaderLength) {
         m_damaged = true;
-        wipe(image);
         return;
     }
-    QByteArray plain = DecipherImage(image);
-    wipe(image);
+    CheckKeyPhrase();
+    auto* body = reinterpret_cast<std::uint8_t*>(image.data()) + kHeaderLength;
+    dec::DecryptDataInPlace(body, static_cast<std::size_t>(image.size() - kHeaderLength),
+                            m_keyPhrase.toLatin1().toStdString());
     try {
-        document.Load(plain);
+        document.Load(QByteArrayView(image).sliced(kHeaderLength));
     } catch (const StoreError&) {
         m_damaged = true;
     }
-    wipe(plain);
 }
 
 void DataFile::Read(DataDocument& document)
@@ -221,7 +212,7 @@ void DataFile::Read(DataDocument& document)
         m_damaged = true;
         return;
     }
-    QByteArray image = file.readAll();
+    QByteArray image = ReadWhole(file);
     file.close();
     LoadImage(image, document);
 }
@@ -293,14 +284,14 @@ std::shared_ptr<DataDocument> DataFile::KeptOrRead()
     const qint64 modifiedNs = nanoseconds(status.st_mtim);
     const qint64 changedNs = nanoseconds(status.st_ctim);
     const quint64 hash = sampledHash(file, size);
+    m_lastImageSize = size;
     if (m_snapshot.document && m_snapshot.path == m_path && m_snapshot.size == size &&
         m_snapshot.modifiedNs == modifiedNs && m_snapshot.changedNs == changedNs &&
         m_snapshot.inode == status.st_ino && m_snapshot.hash == hash) {
         m_damaged = m_snapshot.damaged;
         return m_snapshot.document;
     }
-    file.seek(0);
-    QByteArray image = file.readAll();
+    QByteArray image = ReadWhole(file);
     file.close();
     auto document = std::make_shared<DataDocument>();
     LoadImage(image, *document);
@@ -343,11 +334,10 @@ bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document)
     // A save that runs while the event loop goes on yields the processor to what the user waits
     // for meanwhile (the browser sending a log-on form); a save the caller blocks on does not.
     const bool yielding = static_cast<bool>(waiter);
-    m_saving = std::async(std::launch::async, [&document = *document, path = m_path, phrase = m_keyPhrase,
-                                               temporary = TemporaryPath(), yielding] {
+    m_saving = std::async(std::launch::async, [&document = *document, target = Target(), yielding] {
         if (yielding)
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-        return WriteDocument(document, path, phrase, temporary);
+        return WriteDocument(document, target);
     });
     if (waiter)
         waiter([this] {
@@ -378,6 +368,7 @@ DataFile::SaveOutcome DataFile::CompleteSave()
     };
     if (!outcome.written || ::stat(QFile::encodeName(m_path).constData(), &status) != 0)
         return outcome;
+    m_lastImageSize = static_cast<qint64>(status.st_size);
     m_snapshot = {m_path,
                   static_cast<qint64>(status.st_size),
                   nanoseconds(status.st_mtim),
@@ -390,23 +381,32 @@ DataFile::SaveOutcome DataFile::CompleteSave()
     return outcome;
 }
 
-DataFile::SaveOutcome DataFile::WriteDocument(const DataDocument& document, const QString& path,
-                                              const QString& phrase, const QString& temporaryPath)
+DataFile::SaveOutcome DataFile::WriteDocument(const DataDocument& document, const SaveTarget& target)
 {
     SaveOutcome outcome;
+    // The document's text is written after the header and enciphered where it lies, so that it
+    // is never copied; until then the array holds it in the clear, and is wiped on every road.
+    // Room for a document grown a little since: growing the array would copy all of it.
+    const qsizetype room = target.expectedBytes + target.expectedBytes / 8 + 64 * 1024;
+    QByteArray image = LargeByteArray(kHeaderLength + room);
+    std::memcpy(image.data(), Header().constData(), kHeaderLength);
+    image.resize(kHeaderLength);
+    struct Wiper
+    {
+        QByteArray& bytes;
+        ~Wiper() { wipe(bytes); }
+    } wiper{image};
     try {
-        QByteArray plain = document.Save();
-        QByteArray image = EncipherWith(plain, phrase);
-        wipe(plain);
+        document.AppendTo(image, room);
+        EncipherBody(image, target.phrase);
         // A collection of passwords is for its owner's eyes only; an existing file keeps its mode.
         AtomicWrite how;
-        how.temporaryPath = temporaryPath;
+        how.temporaryPath = target.temporaryPath;
         how.newFileMode = S_IRUSR | S_IWUSR;
-        outcome.written = ReplaceFileAtomically(path, image, &outcome.error, how);
+        outcome.written = ReplaceFileAtomically(target.path, image, &outcome.error, how);
         if (outcome.written)
             outcome.hash = sampledHash(
                 image.size(), [&image](qint64 offset, qint64 length) { return image.mid(offset, length); });
-        wipe(image);
     } catch (const StoreError& error) {
         outcome.written = false;
         outcome.error = error.message();
@@ -415,6 +415,11 @@ DataFile::SaveOutcome DataFile::WriteDocument(const DataDocument& document, cons
         outcome.error = QString::fromLocal8Bit(error.what());
     }
     return outcome;
+}
+
+DataFile::SaveTarget DataFile::Target() const
+{
+    return {m_path, m_keyPhrase, TemporaryPath(), m_lastImageSize};
 }
 
 bool DataFile::PrepareWrite()
@@ -448,7 +453,7 @@ bool DataFile::Write(const DataDocument& document)
     ForgetKept();
     if (!ReadyToSave())
         return false;
-    const SaveOutcome outcome = WriteDocument(document, m_path, m_keyPhrase, TemporaryPath());
+    const SaveOutcome outcome = WriteDocument(document, Target());
     if (!outcome.written)
         throw StoreError(outcome.error);
     return true;

@@ -7,6 +7,7 @@
 #include "store/DataDocument.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <functional>
 #include <future>
@@ -122,6 +123,7 @@ private:
     // Fills the document from the bytes of the file; marks the file damaged where they cannot
     // be read.
     void LoadImage(QByteArray& image, DataDocument& document);
+    static QByteArray ReadWhole(QFile& file);
     // The kept document when the file on disk is still the one it was read from, else the file
     // read anew and kept.
     std::shared_ptr<DataDocument> KeptOrRead();
@@ -131,9 +133,17 @@ private:
         QString error;
         quint64 hash = 0; // of the written image's samples
     };
+    // What a save needs to know, taken on the file's thread for a save that runs on its own.
+    struct SaveTarget
+    {
+        QString path;
+        QString phrase;
+        QString temporaryPath;
+        qint64 expectedBytes = 0; // the size read or written last: about the size to write
+    };
+    SaveTarget Target() const;
     // Serialises, enciphers and writes the document, on the calling thread.
-    static SaveOutcome WriteDocument(const DataDocument& document, const QString& path, const QString& phrase,
-                                     const QString& temporaryPath);
+    static SaveOutcome WriteDocument(const DataDocument& document, const SaveTarget& target);
     // False when nothing may be saved (read-only, no path); raises StoreError as PrepareWrite
     // does and when the key phrase cannot be used.
     bool ReadyToSave();
@@ -142,6 +152,8 @@ private:
     void JoinSave();
     SaveOutcome CompleteSave();
     static QByteArray EncipherWith(const QByteArray& plainDocument, const QString& phrase);
+    // Enciphers what follows the header of a file image, in place.
+    static void EncipherBody(QByteArray& image, const QString& phrase);
 
     Snapshot m_snapshot;
     quint64 m_version = 0;
@@ -155,4 +167,5 @@ private:
     QString m_path;
     QString m_keyPhrase;
     bool m_damaged = false;
+    qint64 m_lastImageSize = 0;
 };

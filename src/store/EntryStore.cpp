@@ -5,6 +5,9 @@
 #include "store/ValueConversions.h"
 
 #include <QHash>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace {
 
@@ -63,17 +66,100 @@ bool hasId(pugi::xml_node link)
     return *DataDocument::FindAttribute(link, "id").value() != 0;
 }
 
-QByteArray noteBytes(pugi::xml_node link, const char* name)
+// The attributes an entry is read from, each found once in a single walk over the link's
+// attributes: looked up one by one, every field walked them all again (names ignoring ASCII case,
+// the first of a name counting, as a look-up finds it).
+class LinkFields
 {
-    return TextToWindows1252(text(link, name));
-}
+public:
+    enum Field
+    {
+        Name,
+        Website,
+        WebsiteF,
+        Pass,
+        Keywords,
+        Folder,
+        Args,
+        Browser,
+        Window,
+        Comment,
+        Author,
+        Summary1,
+        Summary2,
+        Id,
+        IRating,
+        IImportant,
+        Page,
+        BPing,
+        BBad,
+        BTrack,
+        BHot,
+        BVHot,
+        BPrivate,
+        BHide,
+        Specific,
+        Deleted,
+        DtCreated,
+        DtModif,
+        DtUpdat,
+        DtHttp,
+        DtLastV,
+        DtPing,
+        Count,
+        FieldCount
+    };
 
-// 0 when missing or empty; otherwise strict, clamped to 0..10.
-int ratingValue(pugi::xml_node link, const char* name)
-{
-    const QString value = text(link, name);
-    return value.isEmpty() ? 0 : std::clamp(StrictToInt(value), 0, 10);
-}
+    explicit LinkFields(pugi::xml_node link)
+    {
+        for (pugi::xml_attribute a = link.first_attribute(); a; a = a.next_attribute()) {
+            const int field = fieldNamed(a.name());
+            if (field >= 0 && m_values[static_cast<std::size_t>(field)] == nullptr)
+                m_values[static_cast<std::size_t>(field)] = a.value();
+        }
+    }
+
+    QString Text(Field field) const { return QString::fromUtf8(Raw(field)); }
+    const char* Raw(Field field) const
+    {
+        const char* value = m_values[static_cast<std::size_t>(field)];
+        return value ? value : "";
+    }
+    QByteArray Note(Field field) const { return TextToWindows1252(Text(field)); }
+    // 0 when missing or empty; otherwise strict, clamped to 0..10.
+    int Rating(Field field) const
+    {
+        const QString value = Text(field);
+        return value.isEmpty() ? 0 : std::clamp(StrictToInt(value), 0, 10);
+    }
+
+private:
+    static int fieldNamed(const char* name)
+    {
+        static constexpr std::array<std::string_view, FieldCount> kNames = {
+            "name",    "website",    "websitef", "pass",     "keywords", "folder",    "args",
+            "browser", "window",     "comment",  "author",   "summary1", "summary2",  "id",
+            "irating", "iimportant", "page",     "bping",    "bbad",     "btrack",    "bhot",
+            "bvhot",   "bprivate",   "bhide",    "specific", "deleted",  "dtcreated", "dtmodif",
+            "dtupdat", "dthttp",     "dtlastv",  "dtping",   "count"};
+        char lower[16];
+        std::size_t n = 0;
+        for (; name[n] != 0; ++n) {
+            if (n == sizeof lower)
+                return -1;
+            const char c = name[n];
+            lower[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        const std::string_view key(lower, n);
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (kNames[i] == key)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::array<const char*, FieldCount> m_values{};
+};
 
 // Writes the attributes of one link: an existing link's attributes keep their places, a new
 // link's are appended without looking for them first (a new link has none, and the look-up of
@@ -230,46 +316,47 @@ void EntryStore::WriteAdmin(pugi::xml_node root) const
     DataDocument::SetChildText(admin, "m4", AdminM4);
 }
 
-void EntryStore::FillBlock(pugi::xml_node link, caBlock& block, const QDate& today,
-                           const QTimeZone& zone) const
+void EntryStore::FillBlock(pugi::xml_node link, caBlock& block, DateTextReader& dates) const
 {
     // Convert everything first, so that a value that does not convert leaves the record alone.
+    using F = LinkFields;
+    const LinkFields fields(link);
     caBlock filled = block;
-    filled.name = text(link, "name");
-    filled.website = text(link, "website");
-    filled.websiteF = text(link, "websitef");
-    filled.pass = text(link, "pass");
-    filled.keywords = text(link, "keywords");
-    filled.folder = text(link, "folder");
-    filled.args = text(link, "args");
-    filled.Browser = text(link, "Browser");
-    filled.Window = text(link, "Window");
-    filled.comment = noteBytes(link, "comment");
-    filled.Author = noteBytes(link, "Author");
-    filled.summary1 = noteBytes(link, "summary1");
-    filled.summary2 = noteBytes(link, "summary2");
-    filled.id = StrictToInt(text(link, "id"));
-    filled.iRating = ratingValue(link, "iRating");
-    filled.iImportant = ratingValue(link, "iImportant");
-    filled.page = ratingValue(link, "page");
-    filled.bPing = TextToFlag(text(link, "bPing"));
-    filled.bBad = TextToFlag(text(link, "bBad"));
-    filled.bTrack = TextToFlag(text(link, "bTrack"));
-    filled.bHot = TextToFlag(text(link, "bHot"));
-    filled.bVHot = TextToFlag(text(link, "bVHot"));
-    filled.bPrivate = TextToFlag(text(link, "bPrivate"));
-    filled.bHide = TextToFlag(text(link, "bHide"));
-    filled.Specific = TextToFlag(text(link, "Specific"));
-    filled.Deleted = TextToFlag(text(link, "Deleted"));
-    filled.dtCreated = TextToDate(text(link, "dtCreated"), today, zone);
-    filled.dtModif = TextToDate(text(link, "dtModif"), today, zone);
-    filled.dtUpdat = TextToDate(text(link, "dtUpdat"), today, zone);
-    filled.dtHttp = TextToDate(text(link, "dtHttp"), today, zone);
-    filled.dtLastV = TextToDate(text(link, "dtLastV"), today, zone);
-    filled.dtPing = TextToDate(text(link, "dtPing"), today, zone);
+    filled.name = fields.Text(F::Name);
+    filled.website = fields.Text(F::Website);
+    filled.websiteF = fields.Text(F::WebsiteF);
+    filled.pass = fields.Text(F::Pass);
+    filled.keywords = fields.Text(F::Keywords);
+    filled.folder = fields.Text(F::Folder);
+    filled.args = fields.Text(F::Args);
+    filled.Browser = fields.Text(F::Browser);
+    filled.Window = fields.Text(F::Window);
+    filled.comment = fields.Note(F::Comment);
+    filled.Author = fields.Note(F::Author);
+    filled.summary1 = fields.Note(F::Summary1);
+    filled.summary2 = fields.Note(F::Summary2);
+    filled.id = StrictToInt(fields.Text(F::Id));
+    filled.iRating = fields.Rating(F::IRating);
+    filled.iImportant = fields.Rating(F::IImportant);
+    filled.page = fields.Rating(F::Page);
+    filled.bPing = TextToFlag(fields.Text(F::BPing));
+    filled.bBad = TextToFlag(fields.Text(F::BBad));
+    filled.bTrack = TextToFlag(fields.Text(F::BTrack));
+    filled.bHot = TextToFlag(fields.Text(F::BHot));
+    filled.bVHot = TextToFlag(fields.Text(F::BVHot));
+    filled.bPrivate = TextToFlag(fields.Text(F::BPrivate));
+    filled.bHide = TextToFlag(fields.Text(F::BHide));
+    filled.Specific = TextToFlag(fields.Text(F::Specific));
+    filled.Deleted = TextToFlag(fields.Text(F::Deleted));
+    filled.dtCreated = dates.Read(fields.Text(F::DtCreated));
+    filled.dtModif = dates.Read(fields.Text(F::DtModif));
+    filled.dtUpdat = dates.Read(fields.Text(F::DtUpdat));
+    filled.dtHttp = dates.Read(fields.Text(F::DtHttp));
+    filled.dtLastV = dates.Read(fields.Text(F::DtLastV));
+    filled.dtPing = dates.Read(fields.Text(F::DtPing));
     // A missing count is 0 on both roads: a record read from the kept document must not carry
     // the count of the entry read before it.
-    const QString count = text(link, "Count");
+    const QString count = fields.Text(F::Count);
     filled.Count = count.isEmpty() ? 0 : StrictToInt(count);
     block = std::move(filled);
 }
@@ -285,7 +372,8 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
              link = DataDocument::NextLink(link), ++position) {
             if (!hasId(link) || idOf(link) != block.NodeIndex)
                 continue;
-            FillBlock(link, block, Today(), QTimeZone());
+            DateTextReader dates(Today(), QTimeZone());
+            FillBlock(link, block, dates);
             block.NodeIndex = position;
             return true;
         }
@@ -413,8 +501,7 @@ void EntryStore::OpenXMLData()
     m_kept = m_file.ReadShared();
     m_keptIndex = -1;
     m_keptLink = {};
-    m_keptToday = Today();
-    m_keptZone = QTimeZone::systemTimeZone();
+    m_keptDates.emplace(Today(), QTimeZone::systemTimeZone());
 }
 
 bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
@@ -436,7 +523,7 @@ bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
         throw StoreError(QStringLiteral("There is no entry at position %1 of the data file.").arg(index));
     m_keptIndex = index;
     m_keptLink = link;
-    FillBlock(link, block, m_keptToday, m_keptZone);
+    FillBlock(link, block, *m_keptDates);
     block.NodeIndex = index;
     return true;
 }
@@ -444,6 +531,7 @@ bool EntryStore::ReadXMLData(int index, caBlock& block, bool useKept)
 void EntryStore::CloseXMLData()
 {
     m_kept.reset();
+    m_keptDates.reset();
     m_keptIndex = -1;
     m_keptLink = {};
 }

@@ -5,6 +5,7 @@
 
 #include "store/DataDocument.h"
 #include "store/DataFile.h"
+#include "store/ValueConversions.h"
 #include "store/caBlock.h"
 
 #include <QDate>
@@ -14,6 +15,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A date for the entry with this id.
 struct EntryDate
@@ -92,8 +94,8 @@ public:
     ::DataFile& File() { return m_file; }
 
 private:
-    // Dates without a readable value become today; with a valid zone, dates are in that zone.
-    void FillBlock(pugi::xml_node link, caBlock& block, const QDate& today, const QTimeZone& zone) const;
+    // Dates without a readable value become the reader's today, in its zone when that is valid.
+    void FillBlock(pugi::xml_node link, caBlock& block, DateTextReader& dates) const;
 
     DataFileStatus* m_status;
     ::DataFile m_file;
@@ -102,10 +104,9 @@ private:
     // one step away.
     int m_keptIndex = -1;
     pugi::xml_node m_keptLink;
-    // The day and the system's time zone when the document was kept: a run of reads converts its
-    // dates without asking the system per date, and the next run asks again.
-    QDate m_keptToday;
-    QTimeZone m_keptZone;
+    // Under the day and the system's time zone when the document was kept: a run of reads
+    // converts its dates without asking the system per date, and the next run asks again.
+    std::optional<DateTextReader> m_keptDates;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
 

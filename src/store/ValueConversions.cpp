@@ -12,6 +12,74 @@ QString invalidInteger(const QString& text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
+// What a date text says, before it is checked.
+struct DateParts
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool hasTime = false;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    QChar meridiem; // upper case; null when none
+};
+
+// The forms the program writes itself ("MM/DD/YYYY", then " HH:MM:SS" or " HH:MM"), read
+// without the regular expression: an entry has six dates, and a list of thousands reads them
+// all. Anything else (blanks around, AM or PM, other digits) is for the expression.
+bool readPlainDate(const QString& text, DateParts& parts)
+{
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    const auto number = [&p, end](int least, int most, int& value) {
+        int digits = 0;
+        value = 0;
+        for (; p < end && digits < most && p->unicode() >= '0' && p->unicode() <= '9'; ++p, ++digits)
+            value = value * 10 + (p->unicode() - '0');
+        return digits >= least && (p == end || p->unicode() < '0' || p->unicode() > '9');
+    };
+    const auto take = [&p, end](char c) {
+        if (p == end || p->unicode() != static_cast<char16_t>(c))
+            return false;
+        ++p;
+        return true;
+    };
+    if (!number(1, 2, parts.month) || !take('/') || !number(1, 2, parts.day) || !take('/') ||
+        !number(4, 4, parts.year))
+        return false;
+    if (p == end)
+        return true;
+    parts.hasTime = true;
+    if (!take(' ') || !number(1, 2, parts.hour) || !take(':') || !number(2, 2, parts.minute))
+        return false;
+    if (p != end && (!take(':') || !number(2, 2, parts.second)))
+        return false;
+    return p == end;
+}
+
+bool readDate(const QString& text, DateParts& parts)
+{
+    if (readPlainDate(text, parts))
+        return true;
+    parts = DateParts();
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*([AaPp])\.?[Mm]\.?)?)?\s*$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return false;
+    parts.year = m.captured(3).toInt();
+    parts.month = m.captured(1).toInt();
+    parts.day = m.captured(2).toInt();
+    parts.hasTime = !m.captured(4).isEmpty();
+    parts.hour = m.captured(4).toInt();
+    parts.minute = m.captured(5).toInt();
+    parts.second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    const QString meridiem = m.captured(7).toUpper();
+    parts.meridiem = meridiem.isEmpty() ? QChar() : meridiem.at(0);
+    return true;
+}
+
 } // namespace
 
 bool TryStrictToInt(const QString& text, int& value)
@@ -77,25 +145,35 @@ QDateTime TextToDate(const QString& text, const QDate& today, const QTimeZone& z
     const auto startOf = [&zone](const QDate& day) {
         return zone.isValid() ? day.startOfDay(zone) : day.startOfDay();
     };
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?(?:\s*([AaPp])\.?[Mm]\.?)?)?\s*$)"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    DateParts parts;
+    if (!readDate(text, parts))
         return startOf(today);
-    const QDate date(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    const QDate date(parts.year, parts.month, parts.day);
     if (!date.isValid())
         return startOf(today);
-    if (m.captured(4).isEmpty())
+    if (!parts.hasTime)
         return startOf(date);
-    int hour = m.captured(4).toInt();
-    const QString meridiem = m.captured(7).toUpper();
-    if (!meridiem.isEmpty()) {
+    int hour = parts.hour;
+    if (!parts.meridiem.isNull()) {
         if (hour < 1 || hour > 12)
             return startOf(today);
-        hour = hour % 12 + (meridiem == QLatin1String("P") ? 12 : 0);
+        hour = hour % 12 + (parts.meridiem == QLatin1Char('P') ? 12 : 0);
     }
-    const QTime time(hour, m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+    const QTime time(hour, parts.minute, parts.second);
     if (!time.isValid())
         return startOf(today);
     return zone.isValid() ? QDateTime(date, time, zone) : QDateTime(date, time);
+}
+
+QDateTime DateTextReader::Read(const QString& text)
+{
+    const auto known = m_known.constFind(text);
+    if (known != m_known.constEnd())
+        return *known;
+    // A bound on what is kept: texts all different would otherwise be kept all.
+    if (m_known.size() >= 4096)
+        m_known.clear();
+    const QDateTime value = TextToDate(text, m_today, m_zone);
+    m_known.insert(text, value);
+    return value;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QTimeZone>
 
@@ -29,3 +30,18 @@ QDateTime TextToDate(const QString& text, const QDate& today);
 // of many dates takes the system's zone once for its run instead of having the C library look at
 // the zone file again for every date. An invalid zone gives local time, as above.
 QDateTime TextToDate(const QString& text, const QDate& today, const QTimeZone& zone);
+
+// TextToDate for the dates of many entries under one day and zone, each distinct text converted
+// once: the entries of a collection share most of their dates, and every conversion asks the
+// zone about that day.
+class DateTextReader
+{
+public:
+    DateTextReader(const QDate& today, const QTimeZone& zone) : m_today(today), m_zone(zone) {}
+    QDateTime Read(const QString& text);
+
+private:
+    QDate m_today;
+    QTimeZone m_zone;
+    QHash<QString, QDateTime> m_known;
+};

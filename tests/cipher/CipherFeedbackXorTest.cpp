@@ -102,3 +102,19 @@ TEST(FeedbackXorMode, DataStreamRoutinesWriteAfterTheHeaderAndReadBack)
     dec::DecryptDataStream(file, decoded, dec::kDefaultDataFileKeyPhrase);
     EXPECT_EQ(decoded.Bytes(), plain);
 }
+
+TEST(FeedbackXorMode, InPlaceRoutinesCodeAsTheIndependentComputationAcrossTheirPieces)
+{
+    // The routines code large texts in pieces of 16 MiB: lengths on both sides of a piece's end
+    // show that the feedback carries over from one piece to the next.
+    constexpr std::size_t kPiece = std::size_t{1} << 24;
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{17}, kPiece - 1, kPiece + 19}) {
+        SCOPED_TRACE(length);
+        const Bytes plain = Pattern(length, 5);
+        Bytes data = plain;
+        dec::EncryptDataInPlace(data.data(), data.size(), dec::kDefaultDataFileKeyPhrase);
+        EXPECT_TRUE(data == referenceFeedbackXor(plain));
+        dec::DecryptDataInPlace(data.data(), data.size(), dec::kDefaultDataFileKeyPhrase);
+        EXPECT_TRUE(data == plain);
+    }
+}

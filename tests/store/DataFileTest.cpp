@@ -58,6 +58,20 @@ protected:
     }
     QString path() const { return store.DataFile(); }
 
+    // Makes the data file an enciphered copy of the plain document, saves an entry into it, and
+    // gives the name of the entry with id 1 read back; the document as saved is DocumentText(path()).
+    QString FirstNameAfterASave(const QByteArray& plainDocument)
+    {
+        WriteFile(path(), DataFile::Header() + ReferenceEncipher(plainDocument));
+        caBlock block = sampleEntry();
+        EXPECT_TRUE(store.ReadWriteXMLBlock(block));
+        caBlock kept;
+        kept.Read = 1;
+        kept.NodeIndex = 1;
+        EXPECT_TRUE(store.ReadWriteXMLBlock(kept));
+        return kept.name;
+    }
+
     TempHome home;
     FakeFileStatus window;
     EntryStore store;
@@ -403,9 +417,16 @@ TEST_F(DataFileTest, ADocumentNotValidInItsEncodingIsDamagedAndNeverWrittenOver)
         // An encoded surrogate and an overlong form.
         "<root><linkslist><link id='1' name='\xED\xA0\x80'/></linkslist></root>",
         "<root><linkslist><link id='1' name='\xC0\xBC'/></linkslist></root>",
-        // UTF-16 with a lone surrogate.
+        // UTF-16 with a lone surrogate, high or low, one at the very end, a NUL character, and
+        // an odd byte at the end.
         Utf16BeWithBom(QStringLiteral("<root><linkslist><link id='1' name='") + QChar(0xD800) +
                        QStringLiteral("'/></linkslist></root>")),
+        Utf16BeWithBom(QStringLiteral("<root><linkslist><link id='1' name='") + QChar(0xDC00) +
+                       QStringLiteral("'/></linkslist></root>")),
+        Utf16BeWithBom(QStringLiteral("<root><linkslist/></root>") + QChar(0xD800)),
+        Utf16BeWithBom(QStringLiteral("<root><linkslist><link id='1' name='") + QChar(0) +
+                       QStringLiteral("'/></linkslist></root>")),
+        Utf16BeWithBom(QStringLiteral("<root><linkslist/></root>")) + QByteArray(1, 0x00),
     };
     for (const QByteArray& document : invalid) {
         SCOPED_TRACE(document.toHex().toStdString());
@@ -436,18 +457,30 @@ TEST_F(DataFileTest, ValidDocumentsInOtherEncodingsKeepTheirTextAndNamesThroughA
     };
     for (const QByteArray& document : documents) {
         SCOPED_TRACE(document.toHex().toStdString());
-        WriteFile(path(), enciphered(document));
-        caBlock block = sampleEntry();
-        ASSERT_TRUE(store.ReadWriteXMLBlock(block));
-
-        caBlock kept;
-        kept.Read = 1;
-        kept.NodeIndex = 1;
-        ASSERT_TRUE(store.ReadWriteXMLBlock(kept));
-        EXPECT_EQ(kept.name, name);
+        EXPECT_EQ(FirstNameAfterASave(document), name);
         const QString text = DocumentText(path());
         EXPECT_TRUE(text.contains(QStringLiteral(" région='Zürich'"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("<données>1</données>"))) << text.toStdString();
+    }
+}
+
+TEST_F(DataFileTest, CharactersBeyondTheBasicPlaneSurviveAReadAndASaveInEitherByteOrder)
+{
+    // A treble clef and an emoji: each two UTF-16 units, four bytes of UTF-8.
+    const QString name = QStringLiteral("clef \U0001D11E & smile \U0001F600");
+    const QString document = QStringLiteral("<root><linkslist><link id='1' name='clef \U0001D11E &amp; smile "
+                                            "\U0001F600'/></linkslist></root>");
+    QByteArray littleEndian("\xFF\xFE", 2);
+    for (const QChar c : document)
+        littleEndian.append(static_cast<char>(c.unicode() & 0xFF))
+            .append(static_cast<char>(c.unicode() >> 8));
+    for (const QByteArray& plain : {Utf16BeWithBom(document), littleEndian}) {
+        SCOPED_TRACE(plain.left(8).toHex().toStdString());
+        EXPECT_EQ(FirstNameAfterASave(plain), name);
+        // Written back as big-endian UTF-16 with its surrogate pairs.
+        const QString text = DocumentText(path());
+        EXPECT_TRUE(text.contains(QStringLiteral(" name='clef \U0001D11E &amp; smile \U0001F600'")))
+            << text.toStdString();
     }
 }
 

@@ -74,6 +74,16 @@ TEST(ValueConversions, DatesAreReadInEveryFormWindowsWrote)
         {"2009-03-07", kToday.startOfDay()},
         {"03/07/2009 25:00:00", kToday.startOfDay()},
         {"03/07/2009 13:00:00 PM", kToday.startOfDay()},
+        // Blanks around and between, minutes without seconds, and digits too many or too few.
+        {" 03/07/2009 ", QDateTime(QDate(2009, 3, 7), QTime(0, 0))},
+        {"03/07/2009  14:05:09 ", QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9))},
+        {"03/07/2009 14:05", QDateTime(QDate(2009, 3, 7), QTime(14, 5, 0))},
+        {"003/07/2009", kToday.startOfDay()},
+        {"03/07/20091", kToday.startOfDay()},
+        {"03/07/2009 14:5:09", kToday.startOfDay()},
+        {"03/07/2009 14:05:9", kToday.startOfDay()},
+        {"03/07/2009 14:05:", kToday.startOfDay()},
+        {"03/07/2009 x", kToday.startOfDay()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextToDate(QString::fromLatin1(c.text), kToday), c.expected) << c.text;

@@ -25,7 +25,20 @@ QString flag(bool value)
 
 QString date(const QDateTime& value)
 {
-    return value.date().toString(QStringLiteral("MM/dd/yyyy"));
+    const QDate day = value.date();
+    // Digit by digit: QDate::toString goes through the locale's formatter, for each of the tens
+    // of thousands of dates of an export.
+    if (!day.isValid() || day.year() < 1 || day.year() > 9999)
+        return day.toString(QStringLiteral("MM/dd/yyyy"));
+    char text[] = "MM/dd/yyyy";
+    const auto digits = [&text](int at, int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    digits(0, day.month(), 2);
+    digits(3, day.day(), 2);
+    digits(6, day.year(), 4);
+    return QString::fromLatin1(text, 10);
 }
 
 // The characters of text from the front whose UTF-8 form fits into maxBytes, never splitting
