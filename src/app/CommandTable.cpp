@@ -246,4 +246,11 @@ QStringList ShortcutCommands(RibbonPage activePage, Qt::KeyboardModifiers modifi
     return commands;
 }
 
+IndicatorText LockIndicator(bool locked)
+{
+    const QString caption = locked ? QStringLiteral("Locked") : QStringLiteral("Unlocked");
+    return {caption,
+            caption + QStringLiteral("\r\n\r\nShortcut: ") + Find(QStringLiteral("btnPLock"))->KeyText()};
+}
+
 } // namespace CommandTable

@@ -93,6 +93,15 @@ const QStringList& LockedCommandButtons();
 // The commands that the lock disables and an accepted password enables.
 const QStringList& UnlockedCommandButtons();
 
+// What the lock command shows for the list's state ("Locked" or "Unlocked"), on the ribbon and in
+// the tray alike: its caption, and its hint with the command's key.
+struct IndicatorText
+{
+    QString caption;
+    QString hint;
+};
+IndicatorText LockIndicator(bool locked);
+
 // The commands a key press runs, in the order they run (global rows first, then the active page's
 // rows); empty when the key runs nothing. `handled` tells whether the key is consumed (also true
 // for a key that is only swallowed). Letters only (Qt::Key_A..Z), Shift ignored; Alt rows and Ctrl

@@ -181,8 +181,6 @@ RibbonPage MainRibbon::ActivePage() const
 
 void MainRibbon::SetLockIndicator(bool locked)
 {
-    const QString caption = locked ? QStringLiteral("Locked") : QStringLiteral("Unlocked");
-    const QString key = CommandTable::Find(QStringLiteral("btnPLock"))->KeyText();
-    m_commands.SetCaption(QStringLiteral("btnPLock"), caption,
-                          caption + QStringLiteral("\r\n\r\nShortcut: ") + key);
+    const CommandTable::IndicatorText text = CommandTable::LockIndicator(locked);
+    m_commands.SetCaption(QStringLiteral("btnPLock"), text.caption, text.hint);
 }

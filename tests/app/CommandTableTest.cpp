@@ -256,3 +256,13 @@ TEST(CommandTableShortcuts, AKeyShownOnATwinRunsOnlyTheTwin)
                   QStringList{"btnFOpen"});
     }
 }
+
+TEST(CommandTable, TheLockIndicatorNamesTheStateAndTheLockCommandsKey)
+{
+    const CommandTable::IndicatorText locked = CommandTable::LockIndicator(true);
+    const CommandTable::IndicatorText unlocked = CommandTable::LockIndicator(false);
+    EXPECT_EQ(locked.caption, "Locked");
+    EXPECT_EQ(locked.hint, "Locked\r\n\r\nShortcut: Ctrl+U");
+    EXPECT_EQ(unlocked.caption, "Unlocked");
+    EXPECT_EQ(unlocked.hint, "Unlocked\r\n\r\nShortcut: " + CommandTable::Find("btnPLock")->KeyText());
+}

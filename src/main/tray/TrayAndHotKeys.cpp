@@ -1,5 +1,6 @@
 #include "main/tray/TrayAndHotKeys.h"
 
+#include "app/CommandTable.h"
 #include "app/Session.h"
 #include "main/EntryListView.h"
 #include "main/tray/TrayMenu.h"
@@ -82,9 +83,9 @@ void TrayAndHotKeys::ShowFromTray()
 
 void TrayAndHotKeys::SetLockIndicator(bool locked)
 {
-    const QString caption = locked ? QStringLiteral("Locked") : QStringLiteral("Unlocked");
-    m_lockItem->setText(caption);
-    m_lockItem->setToolTip(caption + QStringLiteral("\r\n\r\nShortcut: Ctrl+U"));
+    const CommandTable::IndicatorText text = CommandTable::LockIndicator(locked);
+    m_lockItem->setText(text.caption);
+    m_lockItem->setToolTip(text.hint);
 }
 
 void TrayAndHotKeys::ShowOpenAndLock()
