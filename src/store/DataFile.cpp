@@ -164,7 +164,12 @@ QByteArray DataFile::ReadWhole(QFile& file)
     }
     image.truncate(done);
     // A file that grew meanwhile is read to its end.
-    return done == size ? image + file.readAll() : image;
+    if (done == size) {
+        const QByteArray more = file.readAll();
+        if (!more.isEmpty())
+            image += more;
+    }
+    return image;
 }
 
 void DataFile::LoadImage(QByteArray& image, DataDocument& document)
