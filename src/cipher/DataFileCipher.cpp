@@ -48,21 +48,6 @@ std::size_t MaxDataFileKeyPhraseLength()
     return static_cast<std::size_t>(TCipher_Rijndael::Sizes().KeySize);
 }
 
-void EncryptDataStream(TDECStream& plain, TDECStream& dest, std::string keyPhrase)
-{
-    KeyPhraseGuard guard(keyPhrase);
-    auto cipher = makeDataFileCipher(keyPhrase);
-    plain.Seek(0);
-    cipher->EncodeStream(plain, dest, plain.Size());
-}
-
-void DecryptDataStream(TDECStream& source, TDECStream& dest, std::string keyPhrase)
-{
-    KeyPhraseGuard guard(keyPhrase);
-    auto cipher = makeDataFileCipher(keyPhrase);
-    cipher->DecodeStream(source, dest, source.Size() - source.Position());
-}
-
 void EncryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase)
 {
     KeyPhraseGuard guard(keyPhrase);

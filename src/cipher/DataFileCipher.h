@@ -2,8 +2,6 @@
 // filler 0xFF. The cipher text is exactly as long as the plain text.
 #pragma once
 
-#include "cipher/DECUtil.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,15 +16,8 @@ inline constexpr char kDefaultDataFileKeyPhrase[] = "WalkUponTheGreenHillsAtDawn
 // as the cipher's key has. A longer one makes both calls below throw EDECException.
 std::size_t MaxDataFileKeyPhraseLength();
 
-// Enciphers the whole plain stream (from position 0) into dest at its current position.
+// Enciphers or deciphers the data file's whole text (what follows its header), overwriting it.
 // keyPhrase is taken one byte per character and wiped before returning.
-void EncryptDataStream(TDECStream& plain, TDECStream& dest, std::string keyPhrase);
-
-// Deciphers source from its current position to its end into dest.
-void DecryptDataStream(TDECStream& source, TDECStream& dest, std::string keyPhrase);
-
-// The same codings on bytes in memory, overwriting them: the data file's whole text, without
-// the copies a stream makes.
 void EncryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase);
 void DecryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase);
 

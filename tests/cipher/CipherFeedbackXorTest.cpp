@@ -84,25 +84,6 @@ TEST(FeedbackXorMode, DecodingInPlaceAndSharedPrefixes)
     EXPECT_EQ(data, seventeen);
 }
 
-TEST(FeedbackXorMode, DataStreamRoutinesWriteAfterTheHeaderAndReadBack)
-{
-    const Bytes plain = Pattern(20000, 77);
-    dec::TMemoryStream plainStream(plain);
-    dec::TMemoryStream file;
-    const std::string header = "HEADER\r\n";
-    file.Write(header.data(), static_cast<std::int64_t>(header.size()));
-    dec::EncryptDataStream(plainStream, file, dec::kDefaultDataFileKeyPhrase);
-
-    ASSERT_EQ(file.Size(), static_cast<std::int64_t>(header.size() + plain.size()));
-    const Bytes body(file.Bytes().begin() + static_cast<std::ptrdiff_t>(header.size()), file.Bytes().end());
-    EXPECT_EQ(ToHex(body), ToHex(referenceFeedbackXor(plain)));
-
-    file.Seek(static_cast<std::int64_t>(header.size()));
-    dec::TMemoryStream decoded;
-    dec::DecryptDataStream(file, decoded, dec::kDefaultDataFileKeyPhrase);
-    EXPECT_EQ(decoded.Bytes(), plain);
-}
-
 TEST(FeedbackXorMode, InPlaceRoutinesCodeAsTheIndependentComputationAcrossTheirPieces)
 {
     // The routines code large texts in pieces of 16 MiB: lengths on both sides of a piece's end
