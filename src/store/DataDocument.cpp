@@ -518,13 +518,6 @@ void DataDocument::Load(QByteArrayView bytes)
                    .arg(result.offset));
 }
 
-QByteArray DataDocument::Save() const
-{
-    QByteArray bytes;
-    AppendTo(bytes);
-    return bytes;
-}
-
 void DataDocument::AppendTo(QByteArray& bytes, qsizetype expectedBytes) const
 {
     Utf16BeWriter writer(bytes, expectedBytes);

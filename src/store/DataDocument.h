@@ -19,9 +19,9 @@ public:
     // Parses a whole document (UTF-16 or UTF-8, detected from its byte-order mark). Line breaks
     // inside attribute values are kept as they are. Raises StoreError when the text is not XML.
     void Load(QByteArrayView bytes);
-    QByteArray Save() const;
-    // Appends the bytes Save gives to bytes. Told about how many to expect (the size saved last),
-    // it makes room for them once instead of growing the array as it goes.
+    // Appends the document's bytes (UTF-16BE with its byte-order mark and declaration) to bytes.
+    // Told about how many to expect (the size saved last), it makes room for them once instead of
+    // growing the array as it goes.
     void AppendTo(QByteArray& bytes, qsizetype expectedBytes = 0) const;
     // Makes this document a copy of the other.
     void CopyFrom(const DataDocument& other) { m_xml.reset(other.m_xml); }

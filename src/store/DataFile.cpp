@@ -122,30 +122,23 @@ void DataFile::CheckKeyPhrase() const
 QByteArray DataFile::EncipherImage(const QByteArray& plainDocument) const
 {
     CheckKeyPhrase();
-    return EncipherWith(plainDocument, m_keyPhrase);
-}
-
-QByteArray DataFile::EncipherWith(const QByteArray& plainDocument, const QString& phrase)
-{
     QByteArray image = Header() + plainDocument;
-    EncipherBody(image, phrase);
+    CodeInPlace(image, kHeaderLength, m_keyPhrase, dec::EncryptDataInPlace);
     return image;
-}
-
-void DataFile::EncipherBody(QByteArray& image, const QString& phrase)
-{
-    auto* body = reinterpret_cast<std::uint8_t*>(image.data()) + kHeaderLength;
-    dec::EncryptDataInPlace(body, static_cast<std::size_t>(image.size() - kHeaderLength),
-                            phrase.toLatin1().toStdString());
 }
 
 QByteArray DataFile::DecipherImage(const QByteArray& fileImage) const
 {
     CheckKeyPhrase();
     QByteArray plain = fileImage.mid(kHeaderLength);
-    dec::DecryptDataInPlace(reinterpret_cast<std::uint8_t*>(plain.data()),
-                            static_cast<std::size_t>(plain.size()), m_keyPhrase.toLatin1().toStdString());
+    CodeInPlace(plain, 0, m_keyPhrase, dec::DecryptDataInPlace);
     return plain;
+}
+
+void DataFile::CodeInPlace(QByteArray& bytes, qsizetype from, const QString& phrase, InPlaceCoder coder)
+{
+    coder(reinterpret_cast<std::uint8_t*>(bytes.data()) + from, static_cast<std::size_t>(bytes.size() - from),
+          phrase.toLatin1().toStdString());
 }
 
 QByteArray DataFile::ReadWhole(QFile& file)
@@ -193,9 +186,7 @@ void DataFile::LoadImage(QByteArray& image, DataDocument& document)
         return;
     }
     CheckKeyPhrase();
-    auto* body = reinterpret_cast<std::uint8_t*>(image.data()) + kHeaderLength;
-    dec::DecryptDataInPlace(body, static_cast<std::size_t>(image.size() - kHeaderLength),
-                            m_keyPhrase.toLatin1().toStdString());
+    CodeInPlace(image, kHeaderLength, m_keyPhrase, dec::DecryptDataInPlace);
     try {
         document.Load(QByteArrayView(image).sliced(kHeaderLength));
     } catch (const StoreError&) {
@@ -403,7 +394,7 @@ DataFile::SaveOutcome DataFile::WriteDocument(const DataDocument& document, cons
     } wiper{image};
     try {
         document.AppendTo(image, room);
-        EncipherBody(image, target.phrase);
+        CodeInPlace(image, kHeaderLength, target.phrase, dec::EncryptDataInPlace);
         // A collection of passwords is for its owner's eyes only; an existing file keeps its mode.
         AtomicWrite how;
         how.temporaryPath = target.temporaryPath;

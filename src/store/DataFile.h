@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
 
 // What the file routines tell the window: the text of the status bar's read-only panel.
 class DataFileStatus
@@ -151,9 +153,9 @@ private:
     // outcome is kept for the SaveChange that started it.
     void JoinSave();
     SaveOutcome CompleteSave();
-    static QByteArray EncipherWith(const QByteArray& plainDocument, const QString& phrase);
-    // Enciphers what follows the header of a file image, in place.
-    static void EncipherBody(QByteArray& image, const QString& phrase);
+    // Enciphers or deciphers the bytes from `from` to the end, where they lie.
+    using InPlaceCoder = void (*)(std::uint8_t* data, std::size_t size, std::string keyPhrase);
+    static void CodeInPlace(QByteArray& bytes, qsizetype from, const QString& phrase, InPlaceCoder coder);
 
     Snapshot m_snapshot;
     quint64 m_version = 0;
