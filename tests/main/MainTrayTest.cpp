@@ -120,12 +120,6 @@ protected:
         return window;
     }
 
-    void unlockWith(TQuillabyMain& window, const QString& password)
-    {
-        Control<QLineEdit>(window, "edtPass")->setText(password);
-        window.btnOkAClick();
-    }
-
     static QString defaultFile() { return GetProductDocumentsDir() + "qvk-data.qvkx"; }
 
     // The entries under each keyword item of the tray menu, as the menu shows them.
@@ -172,7 +166,7 @@ TEST_F(MainTrayTest, TrayMenuListsTheEntriesUnderTheirKeywordsOnlyWhileUnlocked)
     ASSERT_EQ(Control<QMenu>(*window, "pmTools")->actions().size(), 3)
         << "a locked list shows only the fixed items";
 
-    unlockWith(*window, "pw12");
+    TypePasswordAndPressReturn(*window, "pw12");
     EXPECT_EQ(Control<QAction>(*window, "mnuTrayLock")->text(), "Unlocked");
     window->Tray().pmToolsPopup();
     QStringList keywordOrder;
@@ -296,7 +290,7 @@ TEST_F(MainTrayTest, TheAddKeyBringsTheWindowBackAndStartsAnEntryOnlyWhenUnlocke
     EXPECT_EQ(edits, 0) << "locked: no editor";
     EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
 
-    unlockWith(*window, "pw12");
+    TypePasswordAndPressReturn(*window, "pw12");
     window->hide();
     emit keys->activated(window->Tray().HotKeyAtom());
     EXPECT_TRUE(window->isVisible());
@@ -344,7 +338,7 @@ TEST_F(MainTrayTest, CloseBoxLocksAndHidesAndTheTrayBringsThePasswordPageBack)
 {
     NoticeAnswerer notices;
     auto window = start("pw12", {{"Entry", ""}});
-    unlockWith(*window, "pw12");
+    TypePasswordAndPressReturn(*window, "pw12");
     window->show();
     ASSERT_EQ(window->CloseMode(), 999);
 
@@ -424,7 +418,7 @@ TEST_F(MainTrayTest, StayOnTopLeavesAnUnlockedListOpen)
     auto window = start("pw12", {{"Entry", ""}});
     window->show();
     pump();
-    unlockWith(*window, "pw12");
+    TypePasswordAndPressReturn(*window, "pw12");
     ASSERT_FALSE(window->Session().Locked());
     ASSERT_TRUE(window->Session().FirstShow()) << "the start-up step ended at the password";
 

@@ -3,8 +3,8 @@
 
 #include "main/AddWizardPage.h"
 #include "main/EntryCommands.h"
-#include "main/FileCommands.h"
 #include "main/EntryTableModel.h"
+#include "main/FileCommands.h"
 #include "main/MainRibbon.h"
 #include "main/TQuillabyMain.h"
 #include "main/tray/TrayAndHotKeys.h"
@@ -20,6 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,17 @@ T* Control(const QObject& window, const char* name)
 inline QLabel* StatusPanel(const QObject& window, int index)
 {
     return Control<QLabel>(window, QStringLiteral("stsbrPanel%1").arg(index).toLatin1().constData());
+}
+
+// Types the password into the unlock page's field, over whatever it held, and presses Return
+// there, as the user does: a field that refuses keys fails the unlock.
+inline void TypePasswordAndPressReturn(const QObject& window, const QString& password)
+{
+    auto* field = Control<QLineEdit>(window, "edtPass");
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, password);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 } // namespace testsupport

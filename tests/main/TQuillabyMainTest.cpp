@@ -144,12 +144,6 @@ protected:
         return window;
     }
 
-    void unlockWith(TQuillabyMain& window, const QString& password)
-    {
-        Control<QLineEdit>(window, "edtPass")->setText(password);
-        window.btnOkAClick();
-    }
-
     QString defaultFile() const { return GetProductDocumentsDir() + "qvk-data.qvkx"; }
 
     TempHome home;
@@ -188,7 +182,7 @@ TEST_F(MainWindowTest, FirstStartCopiesTheTemplateAndAsksForTheFirstPassword)
     EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1)
         << "the new password is asked once more";
     EXPECT_TRUE(window->Session().Locked());
-    unlockWith(*window, "Pass1234");
+    TypePasswordAndPressReturn(*window, "Pass1234");
     EXPECT_FALSE(window->Session().Locked());
     EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
     EXPECT_EQ(rowNames(*window), (QStringList{"Bank", "Shop", "Web Mail"}));
@@ -208,7 +202,7 @@ TEST_F(MainWindowTest, LastFileAndDefaultFileRoadsLockBehindTheirPasswords)
         EXPECT_EQ(window->Store().DataFile(), home.file("last.qvkx"));
         EXPECT_TRUE(window->Session().Locked());
         EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
-        unlockWith(*window, "lastpw");
+        TypePasswordAndPressReturn(*window, "lastpw");
         EXPECT_EQ(rowNames(*window), QStringList{"From Last"});
         window->SetCloseMode(0);
         window->close();
@@ -248,7 +242,7 @@ TEST_F(MainWindowTest, LockedListRefusesEveryCommandThatReachesEntriesOrFiles)
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_FALSE(opened);
 
-    unlockWith(*window, "pw12");
+    TypePasswordAndPressReturn(*window, "pw12");
     EXPECT_TRUE(window->RunCommand("btnFOpen"));
     EXPECT_TRUE(opened);
     EXPECT_TRUE(window->RunCommand("btnPLock")) << "the lock itself always works";
@@ -318,7 +312,7 @@ TEST_F(MainWindowTest, NewCreatesAFileWithEmptyAdminValuesAndNeverReKeysAnExisti
     });
     // As with its button, New comes back after the next lock and unlock.
     window->btnPLockClick();
-    unlockWith(*window, "newpass");
+    TypePasswordAndPressReturn(*window, "newpass");
     ASSERT_TRUE(window->RunCommand("btnFNew"));
     EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     EXPECT_EQ(window->Store().MasterPassword, "otherpw");
@@ -343,8 +337,7 @@ TEST_F(MainWindowTest, DemoDatabaseIsOpenedWithItsOwnPasswordAndReplacedOnlyWhen
         << "its own password is asked, not a new one";
     EXPECT_EQ(window->Store().MasterPassword, "demopw");
 
-    Control<QLineEdit>(*window, "edtPass")->setText("wrong");
-    window->btnOkAClick();
+    TypePasswordAndPressReturn(*window, "wrong");
     EXPECT_EQ(window->Store().DataFile(), home.file("current.qvkx"));
     EXPECT_EQ(window->Store().MasterPassword, "") << "the previous file's admin values come back";
 
@@ -354,9 +347,9 @@ TEST_F(MainWindowTest, DemoDatabaseIsOpenedWithItsOwnPasswordAndReplacedOnlyWhen
         return true;
     });
     dialogs.answers = {2};
-    unlockWith(*window, "");
+    TypePasswordAndPressReturn(*window, "");
     window->btnPLockClick();
-    unlockWith(*window, "");
+    TypePasswordAndPressReturn(*window, "");
     ASSERT_TRUE(window->RunCommand("btnFNew"));
     ASSERT_FALSE(dialogs.messages.isEmpty());
     EXPECT_TRUE(dialogs.messages.last().question);
@@ -397,7 +390,7 @@ TEST_F(MainWindowTest, CloseBoxKeepsTheProgramRunningAndLocksTheList)
 {
     makeDataFile(defaultFile(), "pw99", {{"Entry", ""}});
     auto window = start();
-    unlockWith(*window, "pw99");
+    TypePasswordAndPressReturn(*window, "pw99");
     // Going to the tray would show the minimise notice, which has tests of its own.
     UserRegistry().WriteString(TtcsMinimize::RegistryKey(), "Hide", "False");
     window->show();
@@ -413,7 +406,7 @@ TEST_F(MainWindowTest, OpenAsksTheFilesOwnPasswordAndARefusalRestoresThePrevious
     makeDataFile(defaultFile(), "first1", {{"First", ""}});
     makeDataFile(home.file("second.qvkx"), "second2", {{"Second", ""}});
     auto window = start();
-    unlockWith(*window, "first1");
+    TypePasswordAndPressReturn(*window, "first1");
     window->Store().AdminM2 = "first's m2";
     window->Files().SetChooseFileToOpen([&] { return home.file("second.qvkx"); });
 
@@ -421,7 +414,7 @@ TEST_F(MainWindowTest, OpenAsksTheFilesOwnPasswordAndARefusalRestoresThePrevious
     EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     EXPECT_TRUE(Control<EntryTableModel>(*window, "passgridModel")->Rows().isEmpty())
         << "the entries stay hidden until the password";
-    unlockWith(*window, "first1");
+    TypePasswordAndPressReturn(*window, "first1");
     EXPECT_EQ(window->Store().DataFile(), defaultFile());
     EXPECT_EQ(window->Store().MasterPassword, "first1");
     EXPECT_EQ(window->Store().AdminM2, "first's m2");
@@ -437,10 +430,10 @@ TEST_F(MainWindowTest, OpenAsksTheFilesOwnPasswordAndARefusalRestoresThePrevious
     EXPECT_EQ(check.AdminM2, "first's m2");
 
     auto again = start();
-    unlockWith(*again, "first1");
+    TypePasswordAndPressReturn(*again, "first1");
     again->Files().SetChooseFileToOpen([&] { return home.file("second.qvkx"); });
     ASSERT_TRUE(again->RunCommand("btnFOpen"));
-    unlockWith(*again, "second2");
+    TypePasswordAndPressReturn(*again, "second2");
     EXPECT_EQ(again->Store().DataFile(), home.file("second.qvkx"));
     EXPECT_EQ(rowNames(*again), QStringList{"Second"});
 }
@@ -1038,7 +1031,7 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedAtExitAreToldAndTheOldFileStaysW
         dialogs.messages.clear();
         makeDataFile(defaultFile(), "pw1", {{"Entry", ""}});
         auto window = start();
-        unlockWith(*window, "pw1");
+        TypePasswordAndPressReturn(*window, "pw1");
         showActive(*window);
         const QByteArray before = fileBytes(GetOptionsIniPath());
         {
@@ -1066,7 +1059,7 @@ TEST_F(MainWindowTest, WebCaptureOpensWithTheSelectedEntrysAddress)
 {
     makeDataFile(defaultFile(), "pw12", {{"Site", ""}});
     auto window = start();
-    unlockWith(*window, "pw12");
+    TypePasswordAndPressReturn(*window, "pw12");
     caBlock entry;
     entry.Read = 1;
     entry.NodeIndex = 1;
@@ -1155,7 +1148,7 @@ TEST_F(MainWindowTest, OptionsAndReportOpenFromTheAdminRibbon)
     auto window = start();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    unlockWith(*window, "pw12");
+    TypePasswordAndPressReturn(*window, "pw12");
     ASSERT_FALSE(window->Session().Locked());
     QTabBar* tabs = window->Ribbon()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(RibbonPage::Admin)).center());
@@ -1196,7 +1189,7 @@ TEST_F(MainWindowTest, EveryToolOpensFromItsRibbonButton)
     auto window = start();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    unlockWith(*window, "pw12");
+    TypePasswordAndPressReturn(*window, "pw12");
     ASSERT_FALSE(window->Session().Locked());
     // The mail command mails the selected entry's address.
     QTableView* grid = Control<QTableView>(*window, "passgrid");
