@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -76,61 +78,94 @@ Fixture& fixture(int entries)
     return *f;
 }
 
-void BM_PageLoadAlone(benchmark::State& state)
+// The page loaded alone in a fresh window, in milliseconds.
+double loadPageAlone(Fixture& f)
 {
-    Fixture& f = fixture(1);
-    for (auto _ : state) {
-        BrowserPage* page = BrowserAccess::Instance().OpenIEBrowser();
-        page->Navigate(f.server.url("/login").toString(), 10000);
-        state.PauseTiming();
-        page->Close();
-        state.ResumeTiming();
-    }
+    QElapsedTimer clock;
+    clock.start();
+    BrowserPage* page = BrowserAccess::Instance().OpenIEBrowser();
+    page->Navigate(f.server.url("/login").toString(), 10000);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    page->Close();
+    return ms;
 }
 
-// The time is from the command to the moment the window's event loop sees the sent form arrive,
-// whether that is while the command still runs (recording the visit) or after it has returned.
-void BM_LogonToSubmittedRequest(benchmark::State& state)
+struct LogonTimes
+{
+    double sentMs = -1;     // the sent form has arrived
+    double returnedMs = -1; // the command gave control back to the window
+};
+
+// From the command to the moment the window's event loop sees the sent form arrive, whether that
+// is while the command still runs (recording the visit) or after it has returned.
+LogonTimes logOn(Fixture& f, LogonRoad& road)
+{
+    LogonTimes times;
+    const int before = f.posts();
+    QElapsedTimer clock;
+    qint64 sentNs = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sentNs < 0 && f.posts() != before)
+            sentNs = clock.nsecsElapsed();
+    });
+    watch.start(1);
+    clock.start();
+    road.Logon(f.id, true);
+    times.returnedMs = clock.nsecsElapsed() / 1e6;
+    while (sentNs < 0 && f.posts() == before && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (sentNs < 0 && f.posts() != before)
+        sentNs = clock.nsecsElapsed();
+    watch.stop();
+    road.LastPage()->Close();
+    if (sentNs >= 0)
+        times.sentMs = sentNs / 1e6;
+    return times;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each iteration loads the page alone and then logs on to it, so that the difference is taken
+// between neighbours: this machine's speed drifts more over a run than the difference is large.
+// The iteration time is the log-on's; page_ms and added_ms are medians.
+void BM_LogonBesidePageLoad(benchmark::State& state)
 {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
     LogonRoad road(f.store, f.settings);
-    double returnedMs = 0;
+    std::vector<double> pages;
+    std::vector<double> added;
+    std::vector<double> returned;
     for (auto _ : state) {
-        const int before = f.posts();
-        QElapsedTimer clock;
-        qint64 sentNs = -1;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (sentNs < 0 && f.posts() != before)
-                sentNs = clock.nsecsElapsed();
-        });
-        watch.start(1);
-        clock.start();
-        road.Logon(f.id, true);
-        returnedMs += clock.nsecsElapsed() / 1e6;
-        while (sentNs < 0 && f.posts() == before && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (sentNs < 0)
-            sentNs = clock.nsecsElapsed();
-        watch.stop();
-        if (f.posts() == before)
+        const double pageMs = loadPageAlone(f);
+        const LogonTimes logon = logOn(f, road);
+        if (logon.sentMs < 0) {
             state.SkipWithError("the form was not sent");
-        state.SetIterationTime(sentNs / 1e9);
-        road.LastPage()->Close();
+            break;
+        }
+        state.SetIterationTime(logon.sentMs / 1e3);
+        pages.push_back(pageMs);
+        added.push_back(logon.sentMs - pageMs);
+        returned.push_back(logon.returnedMs);
     }
-    // When the command gave control back to the window, on average.
-    state.counters["returned_ms"] = returnedMs / static_cast<double>(state.iterations());
+    state.counters["page_ms"] = median(pages);
+    state.counters["added_ms"] = median(added);
+    state.counters["returned_ms"] = median(returned);
 }
 
 } // namespace
 
-BENCHMARK(BM_PageLoadAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_LogonToSubmittedRequest)
+BENCHMARK(BM_LogonBesidePageLoad)
     ->Arg(1)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(40);
 
 int main(int argc, char** argv)
 {

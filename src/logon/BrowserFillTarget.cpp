@@ -67,6 +67,28 @@ void BrowserFillTarget::Refresh()
         m_forms << formless;
 }
 
+void BrowserFillTarget::Forget()
+{
+    m_read = false;
+    m_fields = {};
+    m_elements.clear();
+    m_forms.clear();
+    m_allInputs.clear();
+}
+
+bool BrowserFillTarget::WaitForFields(const QStringList& names, int timeoutMs)
+{
+    if (names.isEmpty())
+        return true;
+    Refresh();
+    if (BrowserPage::ShowsNamedField(m_fields, names))
+        return true;
+    const bool appeared = m_page.WaitForFields(names, timeoutMs);
+    // The page has changed since the fields were read.
+    Forget();
+    return appeared;
+}
+
 QList<PageForm> BrowserFillTarget::Forms()
 {
     Refresh();

@@ -21,8 +21,13 @@ public:
     bool SubmitForm(int formIndex, const PageElement* submitter) override;
     void WaitForPage(int timeoutMs) override;
 
+    // Waits, as BrowserPage::WaitForFields does, for a control that carries one of the names. The
+    // fields it reads first serve the fill when they show one already, as they do on most pages.
+    bool WaitForFields(const QStringList& names, int timeoutMs);
+
 private:
     void Refresh();
+    void Forget();
     PageElement Add(const BrowserElement& element);
     const BrowserElement* Element(const PageElement& element) const;
 

@@ -93,7 +93,8 @@ void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringL
     QStringList remaining = fieldNames(entry.pass);
     for (const QString& name : shown)
         remaining.removeAll(name);
-    if (remaining.isEmpty() || !page.WaitForFields(remaining, waitMs))
+    BrowserFillTarget target(page);
+    if (remaining.isEmpty() || !target.WaitForFields(remaining, waitMs))
         return;
     if (!IsSameSite(QUrl(page.Location()), entry.website, entry.websiteF))
         return;
@@ -104,7 +105,6 @@ void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringL
             field.name == LogonFieldList::ImageTabIndexName)
             next.Append(field.name, field.value);
     }
-    BrowserFillTarget target(page);
     tellWhenNotSent(FillnCommit(target, next.ToText(), true), notices);
 }
 
@@ -132,6 +132,9 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
             result.outcome = LogonOutcome::NoBrowser;
             return result;
         }
+        // The fields are looked for as soon as the page has loaded; the world to look in is made
+        // while it loads.
+        page->SetWorldMadeAhead(true);
         if (entry.Specific)
             page->Navigate(QUrl::fromUserInput(entry.websiteF).toString(), waits.mainPageMs);
         const QString address = QUrl::fromUserInput(entry.website).toString();
@@ -139,15 +142,14 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
             result.notices << Notice{QString(), HtmlText(NavigationErrorText(page->ErrorString())),
                                      HtmlText(entry.website)};
             result.outcome = LogonOutcome::NavigationFailed;
+            page->SetWorldMadeAhead(false);
             return result;
         }
-        const QStringList names = fieldNames(entry.pass);
-        if (!names.isEmpty())
-            page->WaitForFields(names, kFieldWaitMs);
+        BrowserFillTarget target(*page);
+        target.WaitForFields(fieldNames(entry.pass), kFieldWaitMs);
         // Stored values go only into a page of the entry's own site.
         const QUrl location(page->Location());
         if (IsSameSite(location, entry.website, entry.websiteF)) {
-            BrowserFillTarget target(*page);
             const FillResult first = FillnCommit(target, entry.pass, submit);
             tellWhenNotSent(first, result.notices);
             if (first.submitted && !first.passwordFilled)
@@ -157,6 +159,8 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
             result.notices << Notice{QString(), HtmlText(OtherSiteRefusal(location)), QString()};
             result.outcome = LogonOutcome::OtherSite;
         }
+        // The window is the user's now: its next documents need no world of ours.
+        page->SetWorldMadeAhead(false);
         const SaveWithEvents saving(m_store.File());
         RecordVisit(m_store, id, m_settings.DontTrack, Now());
     } else {

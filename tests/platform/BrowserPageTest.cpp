@@ -590,6 +590,54 @@ TEST_F(BrowserPageTest, WaitForFieldsFindsAFormThatIsBuiltAfterLoading)
     EXPECT_FALSE(m_page->WaitForFields({"never"}, 300));
 }
 
+TEST_F(BrowserPageTest, FieldsReadShowANameExactlyWhenTheWaitInThePageFindsIt)
+{
+    serve("/named", page("Named", R"HTML(<form name="f">
+  <input name="user" id="uid"><input id="onlyid"><select name="pick"></select>
+  <textarea name="notes"></textarea><button name="go">Go</button>
+  <fieldset name="group"></fieldset><output name="result"></output>
+  <div role="button" name="divbutton">x</div>
+</form>
+<input name="outside"><input name="" id="blankname"><div id="plain"></div><div id="host"></div>
+<script>document.getElementById('host').attachShadow({mode: 'open'}).innerHTML = '<input name="shadowed">';</script>
+)HTML"));
+    open("/named");
+    const PageFields read = fields();
+    const struct
+    {
+        QString name;
+        bool shown;
+    } cases[] = {{"user", true},     {"uid", true},    {"onlyid", true},  {"pick", true},
+                 {"notes", true},    {"go", true},     {"outside", true}, {"blankname", true},
+                 {"shadowed", true}, {"group", false}, {"result", false}, {"divbutton", false},
+                 {"plain", false},   {"f", false},     {"missing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(m_page->WaitForFields({c.name}, 0), c.shown);
+        EXPECT_EQ(BrowserPage::ShowsNamedField(read, {c.name}), c.shown);
+    }
+}
+
+TEST_F(BrowserPageTest, AWorldMadeAheadServesEachNewDocumentAndOnlyIt)
+{
+    serve("/one", page("One", "<input name=\"one\">"));
+    serve("/two", page("Two", "<input name=\"two\">"));
+    // Moves on while it loads: the world asked for at its commit belongs to a document that goes.
+    serve("/hop", page("Hop", "<input name=\"hop\"><script>location.replace('/three');</script>"));
+    serve("/three", page("Three", "<input name=\"three\">"));
+    open("/one");
+    // Turned on with a document shown: that one's world is made when it is first needed.
+    m_page->SetWorldMadeAhead(true);
+    for (const auto& [path, name] :
+         {std::pair<QString, QString>{"", "one"}, {"/two", "two"}, {"/hop", "three"}, {"/one", "one"}}) {
+        SCOPED_TRACE(name.toStdString());
+        if (!path.isEmpty())
+            open(path);
+        EXPECT_EQ(names(fields().outsideForms), QStringList{name});
+        EXPECT_EQ(m_page->Title(), name.at(0).toUpper() + name.mid(1));
+    }
+}
+
 TEST_F(BrowserPageTest, AWindowThatAPageOpensIsReportedAndCanBeDriven)
 {
     serve("/opener",

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QJsonDocument>
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QTimer>
@@ -161,6 +162,12 @@ bool BrowserPage::succeeded(const CdpReply& reply)
 // The isolated world lives as long as the document; a new document needs a new one.
 int BrowserPage::worldContext()
 {
+    if (m_worldContext == 0 && m_worldAskedFor != 0 && m_worldAskedFor == m_document && m_connection) {
+        const int document = m_document;
+        m_connection->WaitUntil(
+            [&] { return m_closed || m_worldAskedFor != document || m_document != document; },
+            CommandTimeoutMs);
+    }
     if (m_worldContext == 0) {
         const CdpReply world = command(QStringLiteral("Page.createIsolatedWorld"),
                                        {{QStringLiteral("frameId"), m_mainFrameId},
@@ -169,6 +176,26 @@ int BrowserPage::worldContext()
             m_worldContext = world.result.value(QStringLiteral("executionContextId")).toInt();
     }
     return m_worldContext;
+}
+
+void BrowserPage::makeWorldAhead()
+{
+    if (!m_connection)
+        return;
+    const int document = m_document;
+    const QPointer<BrowserPage> self(this);
+    const int sent = m_connection->Send(
+        QStringLiteral("Page.createIsolatedWorld"),
+        {{QStringLiteral("frameId"), m_mainFrameId}, {QStringLiteral("worldName"), QLatin1String(WorldName)}},
+        m_sessionId, [self, document](const CdpReply& world) {
+            if (!self || self->m_document != document)
+                return;
+            self->m_worldAskedFor = 0;
+            // A failure here is met again, and reported, by the first call that needs the world.
+            if (world.ok)
+                self->m_worldContext = world.result.value(QStringLiteral("executionContextId")).toInt();
+        });
+    m_worldAskedFor = sent < 0 ? 0 : document;
 }
 
 CdpReply BrowserPage::callInDocument(const char* function, const QJsonArray& arguments, bool byValue)
@@ -358,6 +385,21 @@ bool BrowserPage::WaitForFields(const QStringList& names, int timeoutMs)
     }
 }
 
+bool BrowserPage::ShowsNamedField(const PageFields& fields, const QStringList& names)
+{
+    static const QStringList controls{QStringLiteral("INPUT"), QStringLiteral("SELECT"),
+                                      QStringLiteral("TEXTAREA"), QStringLiteral("BUTTON")};
+    const auto named = [&](const BrowserElement& element) {
+        return controls.contains(element.tag) && ((!element.name.isEmpty() && names.contains(element.name)) ||
+                                                  (!element.id.isEmpty() && names.contains(element.id)));
+    };
+    for (const BrowserForm& form : fields.forms) {
+        if (std::any_of(form.elements.cbegin(), form.elements.cend(), named))
+            return true;
+    }
+    return std::any_of(fields.outsideForms.cbegin(), fields.outsideForms.cend(), named);
+}
+
 std::optional<PageFields> BrowserPage::ReadFields(FieldReferences references)
 {
     const CdpReply listed = callInDocument(PageScripts::ListFields, {}, false);
@@ -365,32 +407,37 @@ std::optional<PageFields> BrowserPage::ReadFields(FieldReferences references)
         return std::nullopt;
     const QString nodes =
         listed.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("objectId")).toString();
-    const CdpReply described = callOn(nodes, PageScripts::TakeDescription);
-    // Every element reference made here lives in the page until its document goes.
-    const CdpReply properties =
+    // Every element reference made here lives in the page until its document goes; without
+    // references only the description is taken.
+    const CdpReply read =
         references == FieldReferences::Wanted
             ? command(QStringLiteral("Runtime.getProperties"),
                       {{QStringLiteral("objectId"), nodes}, {QStringLiteral("ownProperties"), true}})
-            : CdpReply{true, {}, {}};
-    if (!succeeded(described) || !succeeded(properties))
-        return std::nullopt;
-
-    QHash<int, QString> handles;
-    for (const QJsonValue& property : properties.result.value(QStringLiteral("result")).toArray()) {
-        bool isIndex = false;
-        const int index = property.toObject().value(QStringLiteral("name")).toString().toInt(&isIndex);
-        if (isIndex)
-            handles.insert(index, property.toObject()
-                                      .value(QStringLiteral("value"))
-                                      .toObject()
-                                      .value(QStringLiteral("objectId"))
-                                      .toString());
-    }
+            : callOn(nodes, PageScripts::TakeDescription);
     if (m_connection)
         m_connection->Send(QStringLiteral("Runtime.releaseObject"), {{QStringLiteral("objectId"), nodes}},
                            m_sessionId);
+    if (!succeeded(read))
+        return std::nullopt;
 
-    const QJsonObject description = returnedValue(described).toObject();
+    QString descriptionText;
+    QHash<int, QString> handles;
+    if (references == FieldReferences::Wanted) {
+        for (const QJsonValue& value : read.result.value(QStringLiteral("result")).toArray()) {
+            const QJsonObject property = value.toObject();
+            const QString name = property.value(QStringLiteral("name")).toString();
+            const QJsonObject held = property.value(QStringLiteral("value")).toObject();
+            bool isIndex = false;
+            const int index = name.toInt(&isIndex);
+            if (isIndex)
+                handles.insert(index, held.value(QStringLiteral("objectId")).toString());
+            else if (name == QLatin1String("description"))
+                descriptionText = held.value(QStringLiteral("value")).toString();
+        }
+    } else {
+        descriptionText = returnedValue(read).toString();
+    }
+    const QJsonObject description = QJsonDocument::fromJson(descriptionText.toUtf8()).object();
     PageFields fields;
     for (const QJsonValue& value : description.value(QStringLiteral("forms")).toArray()) {
         const QJsonObject form = value.toObject();
@@ -619,6 +666,10 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
         m_url = frame.value(QStringLiteral("url")).toString() +
                 frame.value(QStringLiteral("urlFragment")).toString();
         m_worldContext = 0;
+        m_worldAskedFor = 0;
+        ++m_document;
+        if (m_worldAhead)
+            makeWorldAhead();
         m_startedSinceCommit = false;
         const QString loaderId = frame.value(QStringLiteral("loaderId")).toString();
         m_committedLoaders.removeAll(loaderId);

@@ -62,6 +62,10 @@ public:
     // as soon as the document has been parsed, before its images and frames have loaded.
     NavigationOutcome Navigate(const QString& url, int timeoutMs,
                                BrowserReadyState until = BrowserReadyState::Complete);
+    // While on, the world our functions run in is made as each new document commits, while the
+    // document still loads, so that the first read after the load need not wait for it. Off by
+    // default: a window that is only shown need not pay for a world.
+    void SetWorldMadeAhead(bool on) { m_worldAhead = on; }
     // The address of the document shown (it changes when a navigation commits).
     QString Location() const { return m_url; }
     QString Title();
@@ -72,6 +76,9 @@ public:
     // Polls until a form control carries any of the names (pages that build their forms by
     // script after loading); false when none appeared within the time.
     bool WaitForFields(const QStringList& names, int timeoutMs);
+    // The test WaitForFields makes in the page, on fields read already: a control (input, select,
+    // text area, button) whose name, or else whose id, is one of the names.
+    static bool ShowsNamedField(const PageFields& fields, const QStringList& names);
     // The document's forms and controls; nothing when the document cannot be read. Without
     // references the elements carry no handle, and the page keeps nothing for the read: for
     // watchers that only look at the values, again and again.
@@ -129,6 +136,7 @@ private:
     CdpReply callOn(const QString& handle, const char* function, const QJsonArray& arguments = {});
     bool succeeded(const CdpReply& reply);
     int worldContext();
+    void makeWorldAhead();
     bool reachedSince(const QString& loaderId, const QSet<QString>& reached) const;
     void pause(int ms);
     void handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
@@ -144,6 +152,9 @@ private:
     QString m_url;
     QString m_error;
     int m_worldContext = 0;
+    int m_document = 0;      // counts the main documents shown
+    int m_worldAskedFor = 0; // the document whose world was asked for ahead and is not made yet
+    bool m_worldAhead = false;
     int m_movesWithinDocument = 0;
     bool m_loading = false;
     bool m_startedSinceCommit = false;

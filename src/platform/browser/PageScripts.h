@@ -13,7 +13,9 @@ struct PageScripts
     // controls outside any form. Pages built from web components keep their fields in shadow
     // roots and some in frames of their own origin, which document.forms does not see: every
     // open shadow root and same-origin frame is walked, in the order a reader meets them.
-    // Returns an array of the nodes whose property "description" tells which node is what.
+    // Returns an array of the nodes whose property "description" tells, as JSON text, which node
+    // is what: a text is a plain value, so one look at the array's own properties gives both the
+    // references and the description.
     static constexpr const char* ListFields = R"JS(function () {
   const formElements = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'elements').get;
   const formAction = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'action').get;
@@ -88,7 +90,7 @@ struct PageScripts
     };
   });
   const outside = all.filter((el) => isControl(el) && !el.form).map(describe);
-  nodes.description = { forms: forms, outside: outside };
+  nodes.description = JSON.stringify({ forms: forms, outside: outside });
   return nodes;
 })JS";
 
