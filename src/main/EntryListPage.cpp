@@ -49,10 +49,7 @@ QWidget* EntryListPage::BuildSearchPanel()
 {
     auto* pnlSearch = new QWidget(this);
     pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
-    pnlSearch->setAutoFillBackground(true);
-    QPalette searchPalette = pnlSearch->palette();
-    searchPalette.setColor(QPalette::Window, GetFormColor());
-    pnlSearch->setPalette(searchPalette);
+    PaintWithFormColor(pnlSearch);
     auto* lblSearch = new QLabel(QStringLiteral("Search:"), pnlSearch);
     lblSearch->setObjectName(QStringLiteral("lblSearch"));
     lblSearch->setStyleSheet(QStringLiteral("color: %1;")

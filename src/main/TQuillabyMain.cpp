@@ -36,21 +36,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-namespace {
-
-// Every dialog still open over the window ends as cancelled.
-void RejectModalDialogs()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        auto* dialog = qobject_cast<QDialog*>(window);
-        if (dialog != nullptr && dialog->isVisible() && dialog->isModal())
-            dialog->reject();
-    }
-}
-
-} // namespace
-
 TQuillabyMain::TQuillabyMain(QWidget* parent) : QMainWindow(parent)
 {
     FormCreate();
@@ -86,13 +71,8 @@ void TQuillabyMain::FormCreate()
     BuildControllers();
     BindCommands();
 
-    const QColor formColor = GetFormColor();
-    for (QWidget* widget : {static_cast<QWidget*>(this), pgMain}) {
-        widget->setAutoFillBackground(true);
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, formColor);
-        widget->setPalette(palette);
-    }
+    PaintWithFormColor(this);
+    PaintWithFormColor(pgMain);
     qApp->installEventFilter(this);
 
     ListenToSession();

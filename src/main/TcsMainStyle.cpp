@@ -1,5 +1,8 @@
 #include "main/TcsMainStyle.h"
 
+#include <QPalette>
+#include <QWidget>
+
 namespace {
 TcsMainStyle* instance = nullptr;
 }
@@ -24,4 +27,12 @@ TcsMainStyle* TcsMainStyle::Instance()
 QColor GetFormColor()
 {
     return instance ? instance->GetFormColor() : QColor(83, 83, 83);
+}
+
+void PaintWithFormColor(QWidget* widget)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, GetFormColor());
+    widget->setPalette(palette);
 }

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QObject>
 
+class QWidget;
+
 struct GradientColors
 {
     QColor from;
@@ -52,3 +54,5 @@ private:
 
 // The dark form colour, also when no style module exists (as in a dialog's own tests).
 QColor GetFormColor();
+// The widget's background is filled with the form colour.
+void PaintWithFormColor(QWidget* widget);

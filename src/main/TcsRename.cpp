@@ -96,10 +96,7 @@ TcsRename::TcsRename(QWidget* parent) : TForm(parent)
 
 void TcsRename::FormCreate()
 {
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, GetFormColor());
-    setPalette(dark);
-    setAutoFillBackground(true);
+    PaintWithFormColor(this);
     // The labels sit on the dark form; the boxes and buttons keep their own colours.
     for (QLabel* label : {lblName, lblCategory}) {
         QPalette light = label->palette();

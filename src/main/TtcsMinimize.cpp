@@ -57,10 +57,7 @@ TtcsMinimize::TtcsMinimize(UserRegistry& registry, QWidget* parent) : TForm(pare
 
 void TtcsMinimize::InitNotice()
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, GetFormColor());
-    setPalette(palette);
+    PaintWithFormColor(this);
     m_result = false;
 }
 

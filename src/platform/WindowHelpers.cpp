@@ -1,6 +1,7 @@
 #include "platform/WindowHelpers.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QThread>
@@ -78,4 +79,14 @@ bool SetWindowTopmost(QWidget* window, bool onTop)
     if (visible)
         window->show();
     return true;
+}
+
+void RejectModalDialogs()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
 }

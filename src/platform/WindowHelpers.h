@@ -1,5 +1,6 @@
 // Small window services the rest of the program shares: bringing a window to the front, dropping
-// queued keystrokes before a dialog opens, and the folder picker.
+// queued keystrokes before a dialog opens, ending the modal dialogs still open, and the folder
+// picker.
 #pragma once
 
 #include <QString>
@@ -17,6 +18,9 @@ bool SetWindowTopmost(QWidget* window, bool onTop);
 // Drops every keystroke still waiting in the queue, so that the key that started a command does
 // not reach the dialog the command opens.
 void FlushKeyMessages();
+
+// Every modal dialog still shown ends as cancelled.
+void RejectModalDialogs();
 
 // The folder picker over the active window; path is empty when the user cancels.
 void BrowseForFolder(const QString& title, int flags, QString& path);
