@@ -3,6 +3,7 @@
 #include "cipher/DECCipher.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dec {
 namespace {
@@ -48,12 +49,23 @@ std::size_t MaxDataFileKeyPhraseLength()
     return static_cast<std::size_t>(TCipher_Rijndael::Sizes().KeySize);
 }
 
-void EncryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase)
+DataFileEncipherer::DataFileEncipherer(std::string keyPhrase)
 {
     KeyPhraseGuard guard(keyPhrase);
-    auto cipher = makeDataFileCipher(keyPhrase);
+    m_cipher = makeDataFileCipher(keyPhrase);
+}
+
+DataFileEncipherer::~DataFileEncipherer() = default;
+
+void DataFileEncipherer::EncipherInPlace(std::uint8_t* data, std::size_t size)
+{
     codeInPieces(data, size,
-                 [&cipher](std::uint8_t* piece, std::int32_t n) { cipher->Encode(piece, piece, n); });
+                 [this](std::uint8_t* piece, std::int32_t n) { m_cipher->Encode(piece, piece, n); });
+}
+
+void EncryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase)
+{
+    DataFileEncipherer(std::move(keyPhrase)).EncipherInPlace(data, size);
 }
 
 void DecryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase)

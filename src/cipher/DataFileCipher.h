@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace dec {
@@ -20,5 +21,24 @@ std::size_t MaxDataFileKeyPhraseLength();
 // keyPhrase is taken one byte per character and wiped before returning.
 void EncryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase);
 void DecryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase);
+
+class TCipher_Rijndael;
+
+// Enciphers the data file's text in pieces of any length, one after the other, as it is being
+// made: together they come out exactly as the whole text through EncryptDataInPlace.
+class DataFileEncipherer
+{
+public:
+    // keyPhrase as for EncryptDataInPlace; wiped before returning.
+    explicit DataFileEncipherer(std::string keyPhrase);
+    ~DataFileEncipherer();
+    DataFileEncipherer(const DataFileEncipherer&) = delete;
+    DataFileEncipherer& operator=(const DataFileEncipherer&) = delete;
+
+    void EncipherInPlace(std::uint8_t* data, std::size_t size);
+
+private:
+    std::unique_ptr<TCipher_Rijndael> m_cipher;
+};
 
 } // namespace dec

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,7 +45,8 @@ bool readLink(const QByteArray& path, QByteArray* target)
 // A file of its own beside target, created here so that nobody else can have made it.
 int createTemporary(const QString& target, const AtomicWrite& how, QString* path, int* error)
 {
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    // Readable too, for a caller that looks at what was written before it replaces the file.
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     if (!how.temporaryPath.isEmpty()) {
         *path = how.temporaryPath;
         const QByteArray native = QFile::encodeName(*path);
@@ -65,13 +67,13 @@ int createTemporary(const QString& target, const AtomicWrite& how, QString* path
     return -1;
 }
 
-bool writeAll(int fd, const QByteArray& bytes, const AtomicWrite& how)
+bool writeAll(int fd, const char* bytes, std::size_t size, const AtomicWrite& how)
 {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const void* data = bytes.constData() + written;
-        const auto size = static_cast<size_t>(bytes.size() - written);
-        const ssize_t n = how.write ? how.write(fd, data, size) : ::write(fd, data, size);
+    std::size_t written = 0;
+    while (written < size) {
+        const void* data = bytes + written;
+        const std::size_t left = size - written;
+        const ssize_t n = how.write ? how.write(fd, data, left) : ::write(fd, data, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -79,7 +81,7 @@ bool writeAll(int fd, const QByteArray& bytes, const AtomicWrite& how)
                 errno = EIO;
             return false;
         }
-        written += n;
+        written += static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -112,8 +114,8 @@ QString ResolveSaveTarget(const QString& path)
     return {};
 }
 
-bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                           const AtomicWrite& how)
+bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool(const PieceSink&)>& fill,
+                                   QString* error, const AtomicWrite& how)
 {
     const QString target = ResolveSaveTarget(path);
     if (target.isEmpty()) {
@@ -145,26 +147,80 @@ bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes, QString
     };
     const bool exists = ::stat(nativeTarget.constData(), &existing) == 0;
     const mode_t mode = exists && how.keepExistingMode ? (existing.st_mode & 07777) : how.newFileMode;
-    if (!writeAll(fd, bytes, how))
-        return fail(QStringLiteral("Cannot write the temporary file"), temporary);
+    // Each piece's way to the disk starts as soon as it is written, so that the flush at the end
+    // waits only for the last of them.
+    off_t offset = 0;
+    int writeError = 0;
+    const PieceSink sink = [&](const char* data, std::size_t size) {
+        if (writeError != 0)
+            return false;
+        if (!writeAll(fd, data, size, how)) {
+            writeError = errno;
+            return false;
+        }
+        ::sync_file_range(fd, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+        offset += static_cast<off_t>(size);
+        return true;
+    };
+    bool filled = false;
+    try {
+        filled = fill(sink);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(nativeTemporary.constData());
+        throw;
+    }
+    if (!filled || writeError != 0) {
+        if (writeError != 0) {
+            errno = writeError;
+            return fail(QStringLiteral("Cannot write the temporary file"), temporary);
+        }
+        ::close(fd);
+        ::unlink(nativeTemporary.constData());
+        setError(error, QStringLiteral("The new content of \"%1\" could not be made").arg(target));
+        return false;
+    }
     if ((exists || !how.keepExistingMode) && ::fchmod(fd, mode) != 0)
         return fail(QStringLiteral("Cannot set the permissions of the temporary file"), temporary);
     if (::fsync(fd) != 0)
         return fail(QStringLiteral("Cannot flush the temporary file"), temporary);
+    if (how.written)
+        how.written(fd, offset);
     if (::close(fd) != 0) {
         const int reason = errno;
         ::unlink(nativeTemporary.constData());
         setError(error, systemError(QStringLiteral("Cannot close the temporary file"), temporary, reason));
         return false;
     }
+    // Held open, the replaced file is not given up by the rename, and the work of that is not
+    // waited for here.
+    const int replaced =
+        how.releaseReplacedAside ? ::open(nativeTarget.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    const auto release = [replaced] {
+        if (replaced >= 0)
+            QThreadPool::globalInstance()->start([replaced] { ::close(replaced); });
+    };
     if (::rename(nativeTemporary.constData(), nativeTarget.constData()) != 0) {
         const int reason = errno;
         ::unlink(nativeTemporary.constData());
+        release();
         setError(error, systemError(QStringLiteral("Cannot replace"), target, reason));
         return false;
     }
     syncFolder(target);
+    release();
     return true;
+}
+
+bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                           const AtomicWrite& how)
+{
+    return ReplaceFileAtomicallyInPieces(
+        path,
+        [&bytes](const PieceSink& write) {
+            return write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        },
+        error, how);
 }
 
 bool CopyFileAtomically(const QString& source, const QString& target, QString* error, const AtomicWrite& how)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <sys/types.h>
 
@@ -23,6 +24,12 @@ struct AtomicWrite
     bool keepExistingMode = true;
     // Writes to the temporary file: ::write, unless a test puts a failing one in its place.
     std::function<ssize_t(int fd, const void* data, size_t size)> write;
+    // Shown the temporary file (open for reading, its `size` bytes written and flushed) just
+    // before it replaces the file: what was written can be looked at there without keeping it.
+    std::function<void(int fd, off_t size)> written;
+    // The replaced file's space is given back to the file system on a thread of the pool, after
+    // the replacement has returned: freeing the blocks of a large file takes milliseconds.
+    bool releaseReplacedAside = false;
 };
 
 // The file a save to path replaces: a symbolic link is followed, link by link, to the file it
@@ -35,6 +42,18 @@ QString ResolveSaveTarget(const QString& path);
 // (when given) tells what went wrong.
 bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                            const AtomicWrite& how = {});
+
+// Takes the next piece of a file's new content; false once a write has failed.
+using PieceSink = std::function<bool(const char* data, std::size_t size)>;
+// The same with the content handed over piece by piece while it is being made, so that making it
+// and writing it overlap: fill passes every piece, in order, to the sink it is given (from one
+// thread at a time, and only until it returns). It returns false when it could not make the
+// content, or when the sink refused a piece; the file is then left as it was. *error tells of a
+// failed write, and only in general words of a content that fill could not make: the caller knows
+// why.
+bool ReplaceFileAtomicallyInPieces(const QString& path,
+                                   const std::function<bool(const PieceSink& write)>& fill, QString* error,
+                                   const AtomicWrite& how = {});
 
 // What became of a file written only where none is, unless replacing was allowed.
 enum class FileWriteOutcome

@@ -72,22 +72,39 @@ std::size_t widenPlainAscii(const unsigned char* p, std::size_t n, unsigned char
     return done;
 }
 
-// Writes the document as UTF-16BE at the end of a byte array. Room is made ahead of each piece
-// for that piece's largest size, so that the loops below write without checking; room for the
-// expected size is made at the start, so that a document of about that size never grows it.
+// Writes the document as UTF-16BE in pieces. Room is made ahead of each run of text for its
+// largest size, so that the loops below write without checking; a run that does not fit ends the
+// piece.
 class Utf16BeWriter
 {
 public:
-    Utf16BeWriter(QByteArray& out, qsizetype expectedBytes) : m_out(out), m_length(out.size())
+    // The text goes over in pieces of about pieceBytes; `out` holds the piece being written.
+    Utf16BeWriter(QByteArray& out, qsizetype pieceBytes, const DataDocument::PieceTaker& take)
+        : m_out(out), m_take(take)
     {
-        m_out.resize(m_length + std::max<qsizetype>(expectedBytes, 4096));
+        m_out = QByteArray(std::max<qsizetype>(pieceBytes, 4096), Qt::Uninitialized);
         m_base = reinterpret_cast<unsigned char*>(m_out.data());
     }
     Utf16BeWriter(const Utf16BeWriter&) = delete;
     Utf16BeWriter& operator=(const Utf16BeWriter&) = delete;
 
-    // Cuts the array to what was written.
-    void finish() { m_out.resize(m_length); }
+    // Hands the last piece over.
+    void finish()
+    {
+        m_out.resize(m_length);
+        if (m_length > 0)
+            m_out = m_take(std::move(m_out));
+    }
+
+    // The whole document: byte-order mark, declaration, the root element and a line break.
+    void document(pugi::xml_node root)
+    {
+        unit(0xFEFF);
+        ascii("<?xml version='1.0' encoding='UTF-16'?>\n");
+        element(root);
+        unit('\n');
+        finish();
+    }
 
     void unit(char16_t u)
     {
@@ -148,14 +165,23 @@ private:
     unsigned char* room(std::size_t units)
     {
         const qsizetype needed = m_length + static_cast<qsizetype>(2 * units);
-        if (needed > m_out.size()) {
-            QByteArray grown(std::max(needed, 2 * m_out.size() + 4096), Qt::Uninitialized);
-            std::memcpy(grown.data(), m_base, static_cast<std::size_t>(m_length));
-            dec::SecureFill(m_base, static_cast<std::size_t>(m_out.size()), 0);
-            m_out.swap(grown);
-            m_base = reinterpret_cast<unsigned char*>(m_out.data());
-        }
+        if (needed > m_out.size())
+            handOver(needed - m_length);
         return m_base + m_length;
+    }
+
+    // Hands what was written over, and goes on in the array given back, with room for `wanted`
+    // bytes.
+    void handOver(qsizetype wanted)
+    {
+        const qsizetype pieceBytes = m_out.size();
+        dec::SecureFill(m_base + m_length, static_cast<std::size_t>(pieceBytes - m_length), 0);
+        m_out.resize(m_length);
+        QByteArray next = m_length > 0 ? m_take(std::move(m_out)) : std::move(m_out);
+        next.resize(std::max(pieceBytes, wanted));
+        m_out = std::move(next);
+        m_base = reinterpret_cast<unsigned char*>(m_out.data());
+        m_length = 0;
     }
 
     // The tree holds valid UTF-8 only: the reader decodes documents strictly, and every value set
@@ -232,7 +258,8 @@ private:
 
     QByteArray& m_out;
     unsigned char* m_base = nullptr;
-    qsizetype m_length;
+    qsizetype m_length = 0;
+    const DataDocument::PieceTaker& m_take;
 };
 
 struct DocumentEncoding
@@ -518,14 +545,21 @@ void DataDocument::Load(QByteArrayView bytes)
                    .arg(result.offset));
 }
 
-void DataDocument::AppendTo(QByteArray& bytes, qsizetype expectedBytes) const
+void DataDocument::WriteInPieces(qsizetype pieceBytes, const PieceTaker& take) const
 {
-    Utf16BeWriter writer(bytes, expectedBytes);
-    writer.unit(0xFEFF);
-    writer.ascii("<?xml version='1.0' encoding='UTF-16'?>\n");
-    writer.element(Root());
-    writer.unit('\n');
-    writer.finish();
+    QByteArray piece;
+    // The piece being written holds text in the clear until it is handed over.
+    struct Wiper
+    {
+        QByteArray& bytes;
+        ~Wiper()
+        {
+            if (!bytes.isEmpty())
+                dec::SecureFill(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+        }
+    } wiper{piece};
+    Utf16BeWriter writer(piece, pieceBytes, take);
+    writer.document(Root());
 }
 
 pugi::xml_node DataDocument::FindChild(pugi::xml_node parent, const char* name)

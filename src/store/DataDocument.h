@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <pugixml.hpp>
 
 class DataDocument
@@ -19,10 +20,13 @@ public:
     // Parses a whole document (UTF-16 or UTF-8, detected from its byte-order mark). Line breaks
     // inside attribute values are kept as they are. Raises StoreError when the text is not XML.
     void Load(QByteArrayView bytes);
-    // Appends the document's bytes (UTF-16BE with its byte-order mark and declaration) to bytes.
-    // Told about how many to expect (the size saved last), it makes room for them once instead of
-    // growing the array as it goes.
-    void AppendTo(QByteArray& bytes, qsizetype expectedBytes = 0) const;
+    // The document's bytes (UTF-16BE with its byte-order mark and declaration), handed over in
+    // pieces of about pieceBytes as they are written, so that they can be worked on while the
+    // rest is being written. A piece is the taker's to wipe. The taker gives back an array to
+    // write the next piece into: one it is done with, so that the same few serve the whole
+    // document, or an empty one.
+    using PieceTaker = std::function<QByteArray(QByteArray&& piece)>;
+    void WriteInPieces(qsizetype pieceBytes, const PieceTaker& take) const;
     // Makes this document a copy of the other.
     void CopyFrom(const DataDocument& other) { m_xml.reset(other.m_xml); }
 

@@ -8,12 +8,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -280,7 +287,6 @@ std::shared_ptr<DataDocument> DataFile::KeptOrRead()
     const qint64 modifiedNs = nanoseconds(status.st_mtim);
     const qint64 changedNs = nanoseconds(status.st_ctim);
     const quint64 hash = sampledHash(file, size);
-    m_lastImageSize = size;
     if (m_snapshot.document && m_snapshot.path == m_path && m_snapshot.size == size &&
         m_snapshot.modifiedNs == modifiedNs && m_snapshot.changedNs == changedNs &&
         m_snapshot.inode == status.st_ino && m_snapshot.hash == hash) {
@@ -364,7 +370,6 @@ DataFile::SaveOutcome DataFile::CompleteSave()
     };
     if (!outcome.written || ::stat(QFile::encodeName(m_path).constData(), &status) != 0)
         return outcome;
-    m_lastImageSize = static_cast<qint64>(status.st_size);
     m_snapshot = {m_path,
                   static_cast<qint64>(status.st_size),
                   nanoseconds(status.st_mtim),
@@ -377,32 +382,142 @@ DataFile::SaveOutcome DataFile::CompleteSave()
     return outcome;
 }
 
+namespace {
+
+// Pieces of the document's text of about this size go to the cipher and the file while the next
+// is being written: small enough that the work overlaps over most of a small file, large enough
+// that handing them over costs nothing worth counting.
+constexpr qsizetype kTextPieceBytes = 512 * 1024;
+
+// The pieces of the text on their way from the writer to the cipher's thread. Pieces still
+// queued when it goes hold text in the clear, and are wiped.
+class PieceQueue
+{
+public:
+    PieceQueue() = default;
+    PieceQueue(const PieceQueue&) = delete;
+    PieceQueue& operator=(const PieceQueue&) = delete;
+    ~PieceQueue()
+    {
+        for (QByteArray& piece : m_pieces)
+            wipe(piece);
+    }
+
+    void Push(QByteArray&& piece)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_pieces.push_back(std::move(piece));
+        }
+        m_changed.notify_one();
+    }
+    // A piece the cipher's thread is done with, for the writer to write the next one into.
+    void GiveBack(QByteArray&& piece)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_spares.push_back(std::move(piece));
+    }
+    // An array given back, or an empty one.
+    QByteArray TakeSpare()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spares.empty())
+            return {};
+        QByteArray spare = std::move(m_spares.back());
+        m_spares.pop_back();
+        return spare;
+    }
+    // No more pieces come.
+    void Close()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+        }
+        m_changed.notify_one();
+    }
+    // The next piece; nothing once the queue is closed and empty.
+    std::optional<QByteArray> Pop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_pieces.empty() || m_closed; });
+        if (m_pieces.empty())
+            return std::nullopt;
+        QByteArray piece = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        return piece;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_pieces;
+    std::vector<QByteArray> m_spares;
+    bool m_closed = false;
+};
+
+bool encipherAndWrite(const DataDocument& document, dec::DataFileEncipherer& encipherer,
+                      const PieceSink& write)
+{
+    // The cipher and the file take each piece of the text while the next is being written.
+    PieceQueue queue;
+    std::future<bool> written = std::async(std::launch::async, [&] {
+        bool ok = true;
+        while (std::optional<QByteArray> piece = queue.Pop()) {
+            if (!ok) {
+                wipe(*piece);
+                continue;
+            }
+            encipherer.EncipherInPlace(reinterpret_cast<std::uint8_t*>(piece->data()),
+                                       static_cast<std::size_t>(piece->size()));
+            ok = write(piece->constData(), static_cast<std::size_t>(piece->size()));
+            queue.GiveBack(std::move(*piece));
+        }
+        return ok;
+    });
+    {
+        // However the writing ends, the cipher's thread is told that no more pieces come.
+        struct Closer
+        {
+            PieceQueue& queue;
+            ~Closer() { queue.Close(); }
+        } closer{queue};
+        document.WriteInPieces(kTextPieceBytes, [&queue](QByteArray&& piece) {
+            queue.Push(std::move(piece));
+            return queue.TakeSpare();
+        });
+    }
+    return written.get();
+}
+
+} // namespace
+
 DataFile::SaveOutcome DataFile::WriteDocument(const DataDocument& document, const SaveTarget& target)
 {
     SaveOutcome outcome;
-    // The document's text is written after the header and enciphered where it lies, so that it
-    // is never copied; until then the array holds it in the clear, and is wiped on every road.
-    // Room for a document grown a little since: growing the array would copy all of it.
-    const qsizetype room = target.expectedBytes + target.expectedBytes / 8 + 64 * 1024;
-    QByteArray image = LargeByteArray(kHeaderLength + room);
-    std::memcpy(image.data(), Header().constData(), kHeaderLength);
-    image.resize(kHeaderLength);
-    struct Wiper
-    {
-        QByteArray& bytes;
-        ~Wiper() { wipe(bytes); }
-    } wiper{image};
     try {
-        document.AppendTo(image, room);
-        CodeInPlace(image, kHeaderLength, target.phrase, dec::EncryptDataInPlace);
+        dec::DataFileEncipherer encipherer(target.phrase.toLatin1().toStdString());
         // A collection of passwords is for its owner's eyes only; an existing file keeps its mode.
         AtomicWrite how;
         how.temporaryPath = target.temporaryPath;
         how.newFileMode = S_IRUSR | S_IWUSR;
-        outcome.written = ReplaceFileAtomically(target.path, image, &outcome.error, how);
-        if (outcome.written)
-            outcome.hash = sampledHash(
-                image.size(), [&image](qint64 offset, qint64 length) { return image.mid(offset, length); });
+        how.releaseReplacedAside = true;
+        // The hash of the samples is taken from the file as written, before it replaces the old.
+        how.written = [&outcome](int fd, off_t size) {
+            outcome.hash = sampledHash(size, [fd](qint64 offset, qint64 length) {
+                QByteArray bytes(length, Qt::Uninitialized);
+                const ssize_t n = ::pread(fd, bytes.data(), static_cast<std::size_t>(length), offset);
+                bytes.truncate(n < 0 ? 0 : n);
+                return bytes;
+            });
+        };
+        outcome.written = ReplaceFileAtomicallyInPieces(
+            target.path,
+            [&](const PieceSink& write) {
+                return write(Header().constData(), kHeaderLength) &&
+                       encipherAndWrite(document, encipherer, write);
+            },
+            &outcome.error, how);
     } catch (const StoreError& error) {
         outcome.written = false;
         outcome.error = error.message();
@@ -415,7 +530,7 @@ DataFile::SaveOutcome DataFile::WriteDocument(const DataDocument& document, cons
 
 DataFile::SaveTarget DataFile::Target() const
 {
-    return {m_path, m_keyPhrase, TemporaryPath(), m_lastImageSize};
+    return {m_path, m_keyPhrase, TemporaryPath()};
 }
 
 bool DataFile::PrepareWrite()

@@ -141,10 +141,10 @@ private:
         QString path;
         QString phrase;
         QString temporaryPath;
-        qint64 expectedBytes = 0; // the size read or written last: about the size to write
     };
     SaveTarget Target() const;
-    // Serialises, enciphers and writes the document, on the calling thread.
+    // Serialises, enciphers and writes the document from the calling thread; the cipher and the
+    // file take each piece of the text on a thread of their own while the next is serialised.
     static SaveOutcome WriteDocument(const DataDocument& document, const SaveTarget& target);
     // False when nothing may be saved (read-only, no path); raises StoreError as PrepareWrite
     // does and when the key phrase cannot be used.
@@ -169,5 +169,4 @@ private:
     QString m_path;
     QString m_keyPhrase;
     bool m_damaged = false;
-    qint64 m_lastImageSize = 0;
 };

@@ -99,3 +99,24 @@ TEST(FeedbackXorMode, InPlaceRoutinesCodeAsTheIndependentComputationAcrossTheirP
         EXPECT_TRUE(data == plain);
     }
 }
+
+TEST(FeedbackXorMode, AnEnciphererFedPieceByPieceCodesAsTheWholeTextInOneCall)
+{
+    // The save enciphers the text piece by piece as it is written: one stream runs on across them.
+    const Bytes plain = Pattern(5000, 11);
+    const Bytes expected = referenceFeedbackXor(plain);
+    const std::vector<std::vector<std::size_t>> splits = {
+        {5000}, {16, 4984}, {4095, 897, 8}, {33, 47, 4000, 913, 7}, {0, 4999, 0, 1}};
+    for (const std::vector<std::size_t>& pieces : splits) {
+        SCOPED_TRACE(::testing::PrintToString(pieces));
+        Bytes data = plain;
+        dec::DataFileEncipherer encipherer(dec::kDefaultDataFileKeyPhrase);
+        std::size_t done = 0;
+        for (std::size_t piece : pieces) {
+            encipherer.EncipherInPlace(data.data() + done, piece);
+            done += piece;
+        }
+        ASSERT_EQ(done, plain.size());
+        EXPECT_TRUE(data == expected);
+    }
+}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,4 +196,83 @@ TEST(AtomicFile, AFullFileSystemLeavesTheOldFileWhole)
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
     EXPECT_EQ(readFile(path), "old content\n");
     EXPECT_EQ(entries(home.file("disk")), (QStringList{"filler", "options.ini"}));
+}
+
+TEST(AtomicFile, ContentMadeInPiecesReplacesTheFileOnlyWhenAllOfItWasMade)
+{
+    TempHome home;
+    const QString path = home.file("data.qvkx");
+    writeFile(path, "old content\n");
+
+    // The content cannot be made, or a write fails half-way: nothing of the new content stays.
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const PieceSink&)> fill;
+        QString expectedReason;
+    };
+    const Case cases[] = {
+        {"the maker gives up after a piece", [](const PieceSink& write) { return write("new ", 4) && false; },
+         QStringLiteral("could not be made")},
+        {"the maker throws after a piece",
+         [](const PieceSink& write) -> bool {
+             write("new ", 4);
+             throw std::runtime_error("no more");
+         },
+         QString()},
+        {"the disk fills up after a piece",
+         [](const PieceSink& write) {
+             const bool first = write("new ", 4);
+             const bool second = write("content", 7);
+             // A failed write refuses every piece after it.
+             return first && !second && !write("!", 1);
+         },
+         QString::fromLocal8Bit(std::strerror(ENOSPC))},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        AtomicWrite how;
+        how.write = [&calls](int fd, const void* data, size_t size) -> ssize_t {
+            if (++calls % 2 == 1)
+                return ::write(fd, data, size);
+            errno = ENOSPC;
+            return -1;
+        };
+        QString error;
+        try {
+            EXPECT_FALSE(ReplaceFileAtomicallyInPieces(path, c.fill, &error, how)) << c.what;
+            EXPECT_TRUE(error.contains(c.expectedReason)) << c.what << ": " << error.toStdString();
+        } catch (const std::runtime_error&) {
+            EXPECT_STREQ(c.what, "the maker throws after a piece");
+        }
+        calls = 0;
+        EXPECT_EQ(readFile(path), "old content\n") << c.what;
+        EXPECT_EQ(entries(home.path()), QStringList{"data.qvkx"}) << c.what;
+    }
+
+    // Made in full: the pieces in order, shown as written before they replace the file, whose
+    // space is given back aside.
+    AtomicWrite how;
+    how.releaseReplacedAside = true;
+    QByteArray seen;
+    how.written = [&seen, &path](int fd, off_t size) {
+        seen = QByteArray(static_cast<qsizetype>(size), '\0');
+        ASSERT_EQ(::pread(fd, seen.data(), static_cast<size_t>(size), 0), size);
+        EXPECT_EQ(readFile(path), "old content\n");
+    };
+    const QByteArray content = QByteArray("new content, ").repeated(50000);
+    ASSERT_TRUE(ReplaceFileAtomicallyInPieces(
+        path,
+        [&content](const PieceSink& write) {
+            for (qsizetype at = 0; at < content.size(); at += 4099) {
+                if (!write(content.constData() + at,
+                           static_cast<std::size_t>(std::min<qsizetype>(4099, content.size() - at))))
+                    return false;
+            }
+            return true;
+        },
+        nullptr, how));
+    EXPECT_EQ(seen, content);
+    EXPECT_EQ(readFile(path), content);
+    EXPECT_EQ(entries(home.path()), QStringList{"data.qvkx"});
 }

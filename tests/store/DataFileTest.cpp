@@ -504,3 +504,64 @@ TEST_F(DataFileTest, AKeyPhraseTheCipherCannotTakeIsAStoreErrorNotACrash)
         EXPECT_TRUE(store.File().IsDamaged());
     }
 }
+
+TEST_F(DataFileTest, ACollectionLargerThanAPieceOfTheSaveIsWrittenWholeAndReadBack)
+{
+    // Saved in pieces of half a megabyte, enciphered while the next is written: values that
+    // cross the pieces' ends and one longer than a piece must come back as they went in.
+    QStringList keywords;
+    for (int i = 0; i < 40; ++i)
+        keywords << QStringLiteral("%1: <&'\"> caf\u00E9 \u20AC \U0001F600 ").arg(i).repeated(400 + 37 * i);
+    keywords << QStringLiteral("long & ").repeated(120000);
+    QList<int> ids;
+    for (const QString& words : keywords) {
+        caBlock block = sampleEntry();
+        block.keywords = words;
+        ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+        ids << block.id;
+    }
+    ASSERT_GT(ReadFile(path()).size(), 3 * 1024 * 1024);
+
+    EntryStore fresh(&window);
+    fresh.SetDataFile(path());
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        caBlock read;
+        read.Read = 1;
+        read.NodeIndex = ids[i];
+        ASSERT_TRUE(fresh.ReadWriteXMLBlock(read)) << i;
+        ASSERT_TRUE(read.keywords == keywords[i]) << i;
+    }
+    EXPECT_EQ(filesIn(home.path()), QStringList{"data.qvkx"});
+}
+
+TEST(DataDocumentPieces, ThePiecesTogetherAreTheDocumentWhateverTheirSize)
+{
+    QString text = QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\n<root><linkslist>");
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("<link id='%1' name='%2' hint='%3'/>")
+                    .arg(i)
+                    .arg(QStringLiteral("n\u00E9 &amp; \U0001F600").repeated(i % 7))
+                    .arg(QStringLiteral("x").repeated(i * 97));
+    text += QStringLiteral("<admin><m1>%1</m1></admin></linkslist></root>\n")
+                .arg(QStringLiteral("y").repeated(9000));
+    DataDocument document;
+    document.Load(Utf16BeWithBom(text));
+
+    const auto writtenIn = [&document](qsizetype pieceBytes) {
+        QList<QByteArray> pieces;
+        document.WriteInPieces(pieceBytes, [&pieces](QByteArray&& piece) {
+            pieces << piece;
+            // The array given back may still hold the last piece's bytes: they must not leak in.
+            piece.fill('#');
+            return std::move(piece);
+        });
+        return pieces;
+    };
+    const QList<QByteArray> whole = writtenIn(64 * 1024 * 1024);
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(whole.first(), Utf16BeWithBom(text));
+    // Pieces smaller than some values: those go over in a piece of their own size.
+    const QList<QByteArray> pieces = writtenIn(4096);
+    ASSERT_GT(pieces.size(), 10);
+    EXPECT_EQ(pieces.join(), whole.first());
+}
