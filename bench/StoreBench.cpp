@@ -45,27 +45,26 @@ void BM_BareDecipherEncipherAndSyncedWrite(benchmark::State& state)
     }
 }
 
-void BM_ReadById(benchmark::State& state)
-{
-    const int entries = static_cast<int>(state.range(0));
-    const bench::Collection& c = collection(entries);
-    c.restore();
-    EntryStore store;
-    store.SetDataFile(c.path);
-    for (auto _ : state) {
-        caBlock block;
-        block.Read = 1;
-        block.NodeIndex = IdInTheMiddle(entries);
-        benchmark::DoNotOptimize(store.ReadWriteXMLBlock(block));
-    }
-}
-
 // A store that has read the file before, as the program's store has when the list is shown.
 void openStore(EntryStore& store, const bench::Collection& c)
 {
     c.restore();
     store.SetDataFile(c.path);
     benchmark::DoNotOptimize(store.ReadXMLCount());
+}
+
+void BM_ReadById(benchmark::State& state)
+{
+    const int entries = static_cast<int>(state.range(0));
+    const bench::Collection& c = collection(entries);
+    EntryStore store;
+    openStore(store, c);
+    for (auto _ : state) {
+        caBlock block;
+        block.Read = 1;
+        block.NodeIndex = IdInTheMiddle(entries);
+        benchmark::DoNotOptimize(store.ReadWriteXMLBlock(block));
+    }
 }
 
 void BM_Append(benchmark::State& state)
@@ -106,10 +105,11 @@ void BM_Update(benchmark::State& state)
 void BM_ReadXMLList(benchmark::State& state)
 {
     const bench::Collection& c = collection(static_cast<int>(state.range(0)));
-    c.restore();
     EntryStore store;
-    store.SetDataFile(c.path);
+    openStore(store, c);
     EntryLists lists(store);
+    // The list as shown once: each key of the search box fills it again.
+    lists.ReadXMLList(true);
     for (auto _ : state) {
         lists.ReadXMLList(true);
         benchmark::DoNotOptimize(lists.Rows().size());
