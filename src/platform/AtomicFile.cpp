@@ -193,9 +193,10 @@ bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool
         return false;
     }
     // Held open, the replaced file is not given up by the rename, and the work of that is not
-    // waited for here.
-    const int replaced =
-        how.releaseReplacedAside ? ::open(nativeTarget.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    // waited for here. The open never waits either, should a pipe stand at the path.
+    const int replaced = how.releaseReplacedAside ? ::open(nativeTarget.constData(),
+                                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                                  : -1;
     const auto release = [replaced] {
         if (replaced >= 0)
             QThreadPool::globalInstance()->start([replaced] { ::close(replaced); });
