@@ -26,8 +26,9 @@ void BM_BareDecipherAndEncipher(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(c.image.size()) / 1e6;
 }
 
-// The same with the enciphered image written as every save writes it (to a file beside the
-// target, flushed to the disk, renamed over it): the floor of any change that must survive a crash.
+// The same with the enciphered image written whole, as safely as every save writes it (to a file
+// beside the target, flushed to the disk, renamed over it): the floor of any change that must
+// survive a crash, were nothing of the work overlapped.
 void BM_BareDecipherEncipherAndSyncedWrite(benchmark::State& state)
 {
     const bench::Collection& c = collection(static_cast<int>(state.range(0)));

@@ -133,11 +133,14 @@ bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool
         return false;
     }
     const QByteArray nativeTemporary = QFile::encodeName(temporary);
+    // Nothing of a replacement that did not come about stays behind.
+    const auto discard = [&] {
+        ::close(fd);
+        ::unlink(nativeTemporary.constData());
+    };
     const auto fail = [&](const QString& what, const QString& name) {
         const int reason = errno;
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(nativeTemporary.constData());
+        discard();
         setError(error, systemError(what, name, reason));
         return false;
     };
@@ -166,17 +169,15 @@ bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool
     try {
         filled = fill(sink);
     } catch (...) {
-        ::close(fd);
-        ::unlink(nativeTemporary.constData());
+        discard();
         throw;
     }
-    if (!filled || writeError != 0) {
-        if (writeError != 0) {
-            errno = writeError;
-            return fail(QStringLiteral("Cannot write the temporary file"), temporary);
-        }
-        ::close(fd);
-        ::unlink(nativeTemporary.constData());
+    if (writeError != 0) {
+        errno = writeError;
+        return fail(QStringLiteral("Cannot write the temporary file"), temporary);
+    }
+    if (!filled) {
+        discard();
         setError(error, QStringLiteral("The new content of \"%1\" could not be made").arg(target));
         return false;
     }

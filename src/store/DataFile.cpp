@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -224,32 +223,32 @@ namespace {
 
 // A hash of samples of the file: its first and last 64 KiB and sixteen 4 KiB blocks between.
 // Together with the size and the change times it tells an unchanged file from a changed one
-// without reading all of a large file on every key of the search box. `take` gives the bytes at
-// an offset, from the file or from the image just written.
-quint64 sampledHash(qint64 size, const std::function<QByteArray(qint64, qint64)>& take)
+// without reading all of a large file on every key of the search box. The file is the data file
+// as read, or the temporary file just written before it replaces the data file; it is read where
+// the samples lie, so that its offset stays where it was.
+quint64 sampledHash(int fd, qint64 size)
 {
     constexpr qint64 kEdge = 64 * 1024;
     constexpr qint64 kBlock = 4 * 1024;
     constexpr int kBlocks = 16;
     QByteArray samples;
+    const auto take = [fd, &samples](qint64 offset, qint64 length) {
+        const qsizetype at = samples.size();
+        samples.resize(at + length);
+        const ssize_t n = ::pread(fd, samples.data() + at, static_cast<std::size_t>(length), offset);
+        samples.resize(at + (n < 0 ? 0 : n));
+    };
     if (size <= 2 * kEdge + kBlocks * kBlock) {
-        samples += take(0, size);
+        take(0, size);
     } else {
-        samples += take(0, kEdge);
+        take(0, kEdge);
         for (int i = 1; i <= kBlocks; ++i)
-            samples += take(size * i / (kBlocks + 1), kBlock);
-        samples += take(size - kEdge, kEdge);
+            take(size * i / (kBlocks + 1), kBlock);
+        take(size - kEdge, kEdge);
     }
     const quint64 hash = std::hash<std::string_view>()(std::string_view(samples.constData(), samples.size()));
     wipe(samples);
     return hash;
-}
-
-quint64 sampledHash(QFile& file, qint64 size)
-{
-    return sampledHash(size, [&file](qint64 offset, qint64 length) {
-        return length > 0 && file.seek(offset) ? file.read(length) : QByteArray();
-    });
 }
 
 qint64 nanoseconds(const struct timespec& time)
@@ -286,7 +285,7 @@ std::shared_ptr<DataDocument> DataFile::KeptOrRead()
     const qint64 size = file.size();
     const qint64 modifiedNs = nanoseconds(status.st_mtim);
     const qint64 changedNs = nanoseconds(status.st_ctim);
-    const quint64 hash = sampledHash(file, size);
+    const quint64 hash = sampledHash(file.handle(), size);
     if (m_snapshot.document && m_snapshot.path == m_path && m_snapshot.size == size &&
         m_snapshot.modifiedNs == modifiedNs && m_snapshot.changedNs == changedNs &&
         m_snapshot.inode == status.st_ino && m_snapshot.hash == hash) {
@@ -503,14 +502,7 @@ DataFile::SaveOutcome DataFile::WriteDocument(const DataDocument& document, cons
         how.newFileMode = S_IRUSR | S_IWUSR;
         how.releaseReplacedAside = true;
         // The hash of the samples is taken from the file as written, before it replaces the old.
-        how.written = [&outcome](int fd, off_t size) {
-            outcome.hash = sampledHash(size, [fd](qint64 offset, qint64 length) {
-                QByteArray bytes(length, Qt::Uninitialized);
-                const ssize_t n = ::pread(fd, bytes.data(), static_cast<std::size_t>(length), offset);
-                bytes.truncate(n < 0 ? 0 : n);
-                return bytes;
-            });
-        };
+        how.written = [&outcome](int fd, off_t size) { outcome.hash = sampledHash(fd, size); };
         outcome.written = ReplaceFileAtomicallyInPieces(
             target.path,
             [&](const PieceSink& write) {
