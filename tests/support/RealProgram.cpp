@@ -95,6 +95,13 @@ bool windowManagerRuns(const QString& display)
     return runs;
 }
 
+// What a process wrote to its file of output, every attempt of it.
+QString saidBy(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
 } // namespace
 
 OwnDesktop::OwnDesktop() : m_server(QStringLiteral("1280x900x24"))
@@ -103,10 +110,22 @@ OwnDesktop::OwnDesktop() : m_server(QStringLiteral("1280x900x24"))
         m_problem = QStringLiteral("the X server did not start");
         return;
     }
+    if (!m_windowManagerHome.isValid()) {
+        m_problem = QStringLiteral("no folder for the window manager");
+        return;
+    }
+    const QString home = m_windowManagerHome.path();
+    const QString said = m_windowManagerHome.filePath(QStringLiteral("openbox.out"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_server.Display());
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     m_windowManager.setProcessEnvironment(environment);
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    // A file, not a pipe: nobody reads while the test runs, and a full pipe would stop it.
+    m_windowManager.setStandardOutputFile(said, QIODevice::Append);
+    m_windowManager.setStandardErrorFile(said, QIODevice::Append);
     // A window manager that gives up at its start is started again; what it said is kept for the
     // test's message.
     for (int attempt = 0; attempt < 3 && !m_ready; ++attempt) {
@@ -128,7 +147,7 @@ OwnDesktop::OwnDesktop() : m_server(QStringLiteral("1280x900x24"))
         m_problem = m_windowManager.state() == QProcess::NotRunning
                         ? QStringLiteral("openbox ended with code %1: %2")
                               .arg(m_windowManager.exitCode())
-                              .arg(QString::fromLocal8Bit(m_windowManager.readAllStandardError()))
+                              .arg(saidBy(said))
                         : QStringLiteral("openbox did not take the screen in time");
         if (m_windowManager.state() != QProcess::NotRunning)
             return;

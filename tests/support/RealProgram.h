@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace testsupport {
@@ -31,6 +32,9 @@ public:
 
 private:
     OwnXServer m_server;
+    // The window manager's own home: desktops started side by side share none of its files, and
+    // what it says goes to a file there, for the test's message.
+    QTemporaryDir m_windowManagerHome;
     QProcess m_windowManager;
     bool m_ready = false;
     QString m_problem;
