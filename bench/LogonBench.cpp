@@ -165,7 +165,7 @@ BENCHMARK(BM_LogonBesidePageLoad)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(40);
+    ->Iterations(120);
 
 int main(int argc, char** argv)
 {

@@ -41,10 +41,8 @@ void BrowserFillTarget::Refresh()
             const PageElement added = Add(element);
             if (!IsImageInput(element))
                 pageForm.elements << added;
-            if (element.tag == QLatin1String("INPUT")) {
+            if (element.tag == QLatin1String("INPUT"))
                 pageForm.inputs << added;
-                m_allInputs << added;
-            }
         }
         m_forms << pageForm;
     }
@@ -58,10 +56,8 @@ void BrowserFillTarget::Refresh()
         added.formIndex = formless.index;
         if (!IsImageInput(element))
             formless.elements << added;
-        if (element.tag == QLatin1String("INPUT")) {
+        if (element.tag == QLatin1String("INPUT"))
             formless.inputs << added;
-            m_allInputs << added;
-        }
     }
     if (!formless.elements.isEmpty() || !formless.inputs.isEmpty())
         m_forms << formless;
@@ -73,7 +69,6 @@ void BrowserFillTarget::Forget()
     m_fields = {};
     m_elements.clear();
     m_forms.clear();
-    m_allInputs.clear();
 }
 
 bool BrowserFillTarget::WaitForFields(const QStringList& names, int timeoutMs)
@@ -95,32 +90,37 @@ QList<PageForm> BrowserFillTarget::Forms()
     return m_forms;
 }
 
-QList<PageElement> BrowserFillTarget::AllInputs()
-{
-    Refresh();
-    return m_allInputs;
-}
-
 const BrowserElement* BrowserFillTarget::Element(const PageElement& element) const
 {
     return element.handle >= 0 && element.handle < m_elements.size() ? &m_elements[element.handle] : nullptr;
 }
 
-bool BrowserFillTarget::SetValue(const PageElement& element, const QString& value)
+FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSubmission* submission)
 {
-    const BrowserElement* e = Element(element);
-    if (!e)
-        return false;
-    // Before the value is in the page, whose scripts may send it at once.
-    if (e->type == QLatin1String("password"))
-        m_page.RefuseAddressesCarrying(value);
-    return m_page.SetValue(*e, value);
-}
-
-bool BrowserFillTarget::SetChecked(const PageElement& element, bool checked)
-{
-    const BrowserElement* e = Element(element);
-    return e && m_page.SetChecked(*e, checked);
+    QList<BrowserFieldFill> browserSteps;
+    for (const FieldFill& step : steps) {
+        BrowserFieldFill browserStep;
+        if (const BrowserElement* e = Element(step.element)) {
+            browserStep.element = *e;
+            // Before the value is in the page, whose scripts may send it at once.
+            if (step.kind != FieldFill::Kind::Untick && e->type == QLatin1String("password"))
+                m_page.RefuseAddressesCarrying(step.value);
+        }
+        browserStep.kind = step.kind;
+        browserStep.value = step.value;
+        browserSteps << browserStep;
+    }
+    const BrowserForm* form = nullptr;
+    const BrowserElement* submitter = nullptr;
+    if (submission) {
+        for (const BrowserForm& candidate : m_fields.forms) {
+            if (candidate.index == submission->formIndex)
+                form = &candidate;
+        }
+        if (submission->submitter)
+            submitter = Element(*submission->submitter);
+    }
+    return m_page.FillFields(browserSteps, form, submitter);
 }
 
 bool BrowserFillTarget::Click(const PageElement& element)

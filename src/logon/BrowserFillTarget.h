@@ -14,9 +14,7 @@ public:
     explicit BrowserFillTarget(BrowserPage& page) : m_page(page) {}
 
     QList<PageForm> Forms() override;
-    QList<PageElement> AllInputs() override;
-    bool SetValue(const PageElement& element, const QString& value) override;
-    bool SetChecked(const PageElement& element, bool checked) override;
+    FillOutcome Fill(const QList<FieldFill>& steps, const FormSubmission* submission) override;
     bool Click(const PageElement& element) override;
     bool SubmitForm(int formIndex, const PageElement* submitter) override;
     void WaitForPage(int timeoutMs) override;
@@ -36,5 +34,4 @@ private:
     PageFields m_fields;
     QVector<BrowserElement> m_elements;
     QList<PageForm> m_forms;
-    QList<PageElement> m_allInputs;
 };

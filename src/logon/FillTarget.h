@@ -1,10 +1,13 @@
 // What filling and sending a log-on form needs of a loaded page: its forms with their elements
-// in document order, and a few acts on single elements. The browser layer implements it for a
-// real page; tests implement it with a page of their own.
+// in document order, a fill of several fields in one go, and a few acts on single elements. The
+// browser layer implements it for a real page; tests implement it with a page of their own.
 #pragma once
+
+#include "platform/browser/BrowserTypes.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 struct PageElement
 {
@@ -36,16 +39,35 @@ struct PageForm
     bool formless = false;
 };
 
+// One step of filling: a value put into a field as typing would (a check box is ticked after it),
+// or a check box cleared.
+struct FieldFill
+{
+    using Kind = BrowserFieldFill::Kind;
+    PageElement element;
+    Kind kind = Kind::Value;
+    QString value;
+};
+
+// A form sent as a submission would send it; the submitter, when given, adds its name and value.
+struct FormSubmission
+{
+    int formIndex = -1;
+    std::optional<PageElement> submitter;
+};
+
+// For each step whether it took, and whether the form went.
+using FillOutcome = BrowserFillOutcome;
+
 class FillTarget
 {
 public:
     virtual ~FillTarget() = default;
     virtual QList<PageForm> Forms() = 0;
-    // Every input element of the document, in document order.
-    virtual QList<PageElement> AllInputs() = 0;
-    // The acts report whether they worked; a failing element is skipped, never fatal.
-    virtual bool SetValue(const PageElement& element, const QString& value) = 0;
-    virtual bool SetChecked(const PageElement& element, bool checked) = 0;
+    // The steps in order, in one go; a step that fails is skipped, never fatal. When a submission
+    // is given it follows at once, as SubmitForm would make it, but only when every value took
+    // (a cleared check box does not count).
+    virtual FillOutcome Fill(const QList<FieldFill>& steps, const FormSubmission* submission) = 0;
     virtual bool Click(const PageElement& element) = 0;
     // Sends the form as a submission would: its submit handlers run; the submitter, when given,
     // adds its name and value.

@@ -4,7 +4,6 @@
 #include "logon/LogonFieldList.h"
 #include "store/Helpers.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <optional>
 
@@ -97,18 +96,84 @@ bool sendsInAddress(const PageForm& form)
     return form.formless || (!form.method.isEmpty() && AsciiUpperCase(form.method) != QLatin1String("POST"));
 }
 
-} // namespace
-
-FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
+// What a fill of the page does: the steps, and how the form is then sent.
+struct FillPlan
 {
-    // Read once: every control of the page looks its name up in it.
-    const LogonFieldList list = LogonFieldList::Parse(fieldList);
     FillResult result;
+    QList<FieldFill> steps;
+    // Sent by the form's own submission, after a wait for the page when asked for.
+    std::optional<FormSubmission> submission;
+    bool waitBeforeSubmission = false;
+    // Pressed when there is no submission or it did not go; the page is waited for first.
+    std::optional<PageElement> press;
+};
+
+// How the filled form goes: by the chosen control, by the form's own submission, or by a press
+// of its button; or not at all.
+void planSending(FillPlan& plan, const QList<PageForm>& forms, const LogonFieldList& list,
+                 const std::optional<PageElement>& chosen, const QList<int>& formsWithPassword)
+{
+    FillResult& result = plan.result;
+    // Nothing of the entry is on the page: the site gets no attempt at all.
+    const auto sent = std::find_if(forms.begin(), forms.end(), [&](const PageForm& form) {
+        return form.index == result.firstFilledForm;
+    });
+    if (!result.filled || sent == forms.end()) {
+        result.unsent = FillResult::Unsent::NothingFilled;
+        return;
+    }
+    const bool passwordInAddress = formsWithPassword.contains(sent->index) && sendsInAddress(*sent);
+
+    // Sent once, the way a user would send it: by the chosen control, or as the filled form's own
+    // submission, so that the page's submit handlers run.
+    if (chosen) {
+        // A click runs the page's own handlers; a submission we make could fall back to a plain one.
+        if (!passwordInAddress)
+            plan.submission = FormSubmission{chosen->formIndex, chosen};
+        plan.waitBeforeSubmission = true;
+        plan.press = chosen;
+        return;
+    }
+    const bool hasSubmitControl =
+        std::any_of(sent->elements.begin(), sent->elements.end(), isSubmitControl) ||
+        std::any_of(sent->inputs.begin(), sent->inputs.end(), isImageInput);
+    if (!hasSubmitControl && sendsInAddress(*sent)) {
+        // A form of a page that sends by script: its own button does what the page expects.
+        if (const std::optional<PageElement> button = logonButton(*sent, list)) {
+            plan.press = button;
+            return;
+        }
+    }
+    if (passwordInAddress) {
+        // The user's own press of its first control; the page's handlers decide how it goes.
+        for (const PageElement& element : sent->elements + sent->inputs) {
+            if ((isSubmitControl(element) || isImageInput(element)) && !element.disabled) {
+                plan.press = element;
+                return;
+            }
+        }
+        result.unsent = FillResult::Unsent::NoLogonButton;
+        return;
+    }
+    plan.submission = FormSubmission{sent->index, std::nullopt};
+    // The form would not go: its first submit input, once.
+    for (const PageElement& input : sent->inputs) {
+        if (AsciiUpperCase(input.type) == QLatin1String("SUBMIT")) {
+            plan.press = input;
+            break;
+        }
+    }
+}
+
+// Decided on the forms as read, taking the values that did not go in (by step) as not filled.
+FillPlan planFill(const QList<PageForm>& forms, const LogonFieldList& list, bool submit,
+                  const QList<bool>& taken)
+{
+    FillPlan plan;
+    FillResult& result = plan.result;
     std::optional<PageElement> chosen;
     QList<int> formsWithPassword;
-    const QList<PageForm> forms = page.Forms();
     for (const PageForm& form : forms) {
-        QCoreApplication::processEvents();
         bool formHasMatch = false;
         for (const PageElement& element : form.elements) {
             if (takesPart(element)) {
@@ -116,18 +181,22 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
                 const bool checkBox = element.type == QLatin1String("checkbox");
                 if (stored && stored->value.isEmpty() && checkBox) {
                     // The user left it unticked when the log-on was captured.
-                    page.SetChecked(element, false);
-                } else if (stored && !stored->value.isEmpty() && page.SetValue(element, stored->value)) {
-                    if (checkBox)
-                        page.SetChecked(element, true);
-                    result.filledNames << stored->name;
-                    if (AsciiUpperCase(element.type) == QLatin1String("PASSWORD")) {
-                        result.passwordFilled = true;
-                        formsWithPassword << form.index;
-                    }
-                    if (!result.filled) {
-                        result.filled = true;
-                        result.firstFilledForm = form.index;
+                    plan.steps << FieldFill{element, FieldFill::Kind::Untick, QString()};
+                } else if (stored && !stored->value.isEmpty()) {
+                    const qsizetype step = plan.steps.size();
+                    plan.steps << FieldFill{element,
+                                            checkBox ? FieldFill::Kind::ValueAndTick : FieldFill::Kind::Value,
+                                            stored->value};
+                    if (step >= taken.size() || taken[step]) {
+                        result.filledNames << stored->name;
+                        if (AsciiUpperCase(element.type) == QLatin1String("PASSWORD")) {
+                            result.passwordFilled = true;
+                            formsWithPassword << form.index;
+                        }
+                        if (!result.filled) {
+                            result.filled = true;
+                            result.firstFilledForm = form.index;
+                        }
                     }
                 }
             }
@@ -157,62 +226,50 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
                 chosen = input;
         }
     }
-    if (!submit)
-        return result;
+    if (submit)
+        planSending(plan, forms, list, chosen, formsWithPassword);
+    return plan;
+}
 
-    // Nothing of the entry is on the page: the site gets no attempt at all.
-    const auto sent = std::find_if(forms.begin(), forms.end(), [&](const PageForm& form) {
-        return form.index == result.firstFilledForm;
-    });
-    if (!result.filled || sent == forms.end()) {
-        result.unsent = FillResult::Unsent::NothingFilled;
-        return result;
+bool everyValueTook(const QList<FieldFill>& steps, const QList<bool>& taken)
+{
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (steps[i].kind != FieldFill::Kind::Untick && (i >= taken.size() || !taken[i]))
+            return false;
     }
-    const bool passwordInAddress = formsWithPassword.contains(sent->index) && sendsInAddress(*sent);
+    return true;
+}
 
-    // Sent once, the way a user would send it: by the chosen control, or as the filled form's own
-    // submission, so that the page's submit handlers run.
-    if (chosen) {
+} // namespace
+
+FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
+{
+    // Read once: every control of the page looks its name up in it.
+    const LogonFieldList list = LogonFieldList::Parse(fieldList);
+    const QList<PageForm> forms = page.Forms();
+    // Planned as if every value goes in, as it does unless the page changes under us: the fill
+    // and the submission then go to the page in one go.
+    FillPlan plan = planFill(forms, list, submit, {});
+    if (plan.submission && plan.waitBeforeSubmission)
         page.WaitForPage(kPageWaitMs);
-        // A click runs the page's own handlers; a submission we make could fall back to a plain one.
-        result.submitted = passwordInAddress ? false : page.SubmitForm(chosen->formIndex, &*chosen);
-        if (!result.submitted)
-            result.submitted = page.Click(*chosen);
-        return result;
-    }
-    const bool hasSubmitControl =
-        std::any_of(sent->elements.begin(), sent->elements.end(), isSubmitControl) ||
-        std::any_of(sent->inputs.begin(), sent->inputs.end(), isImageInput);
-    if (!hasSubmitControl && sendsInAddress(*sent)) {
-        // A form of a page that sends by script: its own button does what the page expects.
-        if (const std::optional<PageElement> button = logonButton(*sent, list)) {
-            page.WaitForPage(kPageWaitMs);
-            result.submitted = page.Click(*button);
-            return result;
-        }
-    }
-    if (passwordInAddress) {
-        // The user's own press of its first control; the page's handlers decide how it goes.
-        for (const PageElement& element : sent->elements + sent->inputs) {
-            if ((isSubmitControl(element) || isImageInput(element)) && !element.disabled) {
+    const FillOutcome outcome = page.Fill(plan.steps, plan.submission ? &*plan.submission : nullptr);
+    bool submitted = outcome.submitted;
+    if (!everyValueTook(plan.steps, outcome.taken)) {
+        // The page sent nothing: what is sent, and how, follows from the values that went in.
+        plan = planFill(forms, list, submit, outcome.taken);
+        submitted = false;
+        if (plan.submission) {
+            if (plan.waitBeforeSubmission)
                 page.WaitForPage(kPageWaitMs);
-                result.submitted = page.Click(element);
-                return result;
-            }
+            submitted = page.SubmitForm(plan.submission->formIndex,
+                                        plan.submission->submitter ? &*plan.submission->submitter : nullptr);
         }
-        result.unsent = FillResult::Unsent::NoLogonButton;
-        return result;
     }
-    result.submitted = page.SubmitForm(sent->index, nullptr);
-    if (result.submitted)
-        return result;
-    // The form would not go: its first submit input, once.
-    for (const PageElement& input : sent->inputs) {
-        if (AsciiUpperCase(input.type) != QLatin1String("SUBMIT"))
-            continue;
+    if (!submitted && plan.press) {
         page.WaitForPage(kPageWaitMs);
-        result.submitted = page.Click(input);
-        break;
+        submitted = page.Click(*plan.press);
     }
+    FillResult result = plan.result;
+    result.submitted = submitted;
     return result;
 }

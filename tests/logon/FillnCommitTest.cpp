@@ -50,23 +50,28 @@ public:
         }
         return forms;
     }
-    QList<PageElement> AllInputs() override
+    FillOutcome Fill(const QList<FieldFill>& steps, const FormSubmission* submission) override
     {
-        QList<PageElement> inputs;
-        for (const PageElement& e : elements)
-            if (e.tagName == "INPUT")
-                inputs << e;
-        return inputs;
-    }
-    bool SetValue(const PageElement& e, const QString& value) override
-    {
-        acts << QString("set %1=%2").arg(e.name, value);
-        return true;
-    }
-    bool SetChecked(const PageElement& e, bool checked) override
-    {
-        acts << QString(checked ? "check %1" : "uncheck %1").arg(e.name);
-        return true;
+        FillOutcome outcome;
+        bool everyValueTook = true;
+        for (const FieldFill& step : steps) {
+            const QString& name = step.element.name;
+            const bool takes = !gone.contains(name);
+            if (step.kind == FieldFill::Kind::Untick) {
+                acts << QString("uncheck %1").arg(name);
+            } else if (takes) {
+                acts << QString("set %1=%2").arg(name, step.value);
+                if (step.kind == FieldFill::Kind::ValueAndTick)
+                    acts << QString("check %1").arg(name);
+            } else {
+                everyValueTook = false;
+            }
+            outcome.taken << takes;
+        }
+        if (submission && everyValueTook)
+            outcome.submitted =
+                SubmitForm(submission->formIndex, submission->submitter ? &*submission->submitter : nullptr);
+        return outcome;
     }
     bool Click(const PageElement& e) override
     {
@@ -82,7 +87,8 @@ public:
 
     int formCount = 1;
     bool submitWorks = true;
-    QString method; // of every form; empty: not known
+    QStringList gone; // fields that have left the page: no value goes into them
+    QString method;   // of every form; empty: not known
     QList<PageElement> roleButtons;
     QList<PageElement> elements;
     QStringList acts;
@@ -307,4 +313,45 @@ TEST(FillnCommit, ACheckBoxLeftUntickedIsUnticked)
     const FillResult result = FillnCommit(page, "user=ann|remember=|keep=on|", false);
     EXPECT_EQ(page.acts, (QStringList{"set user=ann", "uncheck remember", "set keep=on", "check keep"}));
     EXPECT_EQ(result.filledNames, (QStringList{"user", "keep"}));
+}
+
+TEST(FillnCommit, AValueThatDoesNotGoInCountsForNothing)
+{
+    // A field can leave the page between the read and the fill (a page that renders its form
+    // again): what is sent, and whether anything is, follows from the values that went in.
+    struct Case
+    {
+        const char* what;
+        QStringList gone;
+        QStringList acts;
+        int firstFilledForm;
+        FillResult::Unsent unsent;
+    };
+    const QList<Case> cases{
+        {"all went in: the first filled form goes with the fill",
+         {},
+         {"set user=ann", "set mail=a@x", "submit 0 by -"},
+         0,
+         FillResult::Unsent::No},
+        {"the first form's field went: the second form is the one sent",
+         {"user"},
+         {"set mail=a@x", "submit 1 by -"},
+         1,
+         FillResult::Unsent::No},
+        {"every field went: nothing is sent", {"user", "mail"}, {}, -1, FillResult::Unsent::NothingFilled},
+    };
+    for (const Case& c : cases) {
+        FakePage page;
+        page.formCount = 2;
+        page.gone = c.gone;
+        page.add(0, "INPUT", "text", "user");
+        page.add(0, "INPUT", "submit", "first", "First");
+        page.add(1, "INPUT", "text", "mail");
+        const FillResult result =
+            FillnCommit(page, "user=ann|mail=a@x|SUBMIT_FOR_NEXT_LOGON_FROM_QUILLABY=Nothing|", true);
+        EXPECT_EQ(page.acts, c.acts) << c.what << ": " << page.acts.join(", ").toStdString();
+        EXPECT_EQ(result.firstFilledForm, c.firstFilledForm) << c.what;
+        EXPECT_EQ(result.unsent, c.unsent) << c.what;
+        EXPECT_EQ(result.submitted, c.unsent == FillResult::Unsent::No) << c.what;
+    }
 }

@@ -445,6 +445,101 @@ TEST_F(BrowserPageTest, ASubmitHandlerThatBuildsItsOwnRequestRuns)
     EXPECT_FALSE(waitForRequest("POST", "/never", 300));
 }
 
+TEST_F(BrowserPageTest, AFillInOneCallLetsThePageKeepUpBeforeTheFormGoes)
+{
+    // Like a framework that keeps the typed values in its own state, takes them over in a task of
+    // its own after each input event, and sends that state from its submit handler.
+    serve("/state", page("State", R"HTML(
+<form id="f" action="/never" method="post">
+  <input name="user"><input type="password" name="pw"><input type="checkbox" name="keep">
+  <input type="checkbox" name="ads" checked><button name="go">Go</button>
+</form>
+<script>
+  const state = {};
+  const typed = {};
+  for (const el of document.querySelectorAll('input')) {
+    el.addEventListener('input', () => {
+      typed[el.name] = el.type === 'checkbox' ? el.checked : el.value;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => Object.assign(state, typed);
+      channel.port2.postMessage(null);
+    });
+  }
+  document.getElementById('f').addEventListener('submit', (event) => {
+    event.preventDefault();
+    fetch('/api', { method: 'POST', body: JSON.stringify({ state: state, by: event.submitter.name }) });
+  });
+</script>)HTML"));
+    s_server->setResponse("/api", 200, "{}");
+    open("/state");
+    const PageFields read = fields();
+    ASSERT_EQ(read.forms.size(), 1);
+    const QList<BrowserElement>& elements = read.forms[0].elements;
+    const QList<BrowserFieldFill> steps{
+        {*named(elements, "user"), BrowserFieldFill::Kind::Value, "ann"},
+        {*named(elements, "pw"), BrowserFieldFill::Kind::Value, "s3cret"},
+        {*named(elements, "keep"), BrowserFieldFill::Kind::ValueAndTick, "on"},
+        {*named(elements, "ads"), BrowserFieldFill::Kind::Untick, QString()},
+    };
+    const BrowserElement go = *named(elements, "go");
+    const BrowserFillOutcome outcome = m_page->FillFields(steps, &read.forms[0], &go);
+    EXPECT_EQ(outcome.taken, QList<bool>({true, true, true, true}));
+    EXPECT_TRUE(outcome.submitted) << m_page->ErrorString().toStdString();
+
+    const std::optional<LocalHttpServer::Request> api = waitForRequest("POST", "/api");
+    ASSERT_TRUE(api);
+    const QJsonObject body = QJsonDocument::fromJson(api->body).object();
+    const QJsonObject state = body.value("state").toObject();
+    EXPECT_EQ(state.value("user").toString(), "ann");
+    EXPECT_EQ(state.value("pw").toString(), "s3cret");
+    EXPECT_TRUE(state.value("keep").toBool());
+    ASSERT_TRUE(state.contains("ads"));
+    EXPECT_FALSE(state.value("ads").toBool());
+    EXPECT_EQ(body.value("by").toString(), "go");
+}
+
+TEST_F(BrowserPageTest, AFormIsNotSentWhenAValueDidNotGoIn)
+{
+    serve("/gone", page("Gone", R"HTML(
+<form action="/login" method="post" onsubmit="document.title = 'sent'; return false">
+  <input name="user"><input type="password" name="pw">
+</form>)HTML"));
+    open("/gone");
+    const PageFields read = fields();
+    ASSERT_EQ(read.forms.size(), 1);
+    BrowserElement unknown = *named(read.forms[0].elements, "pw");
+    unknown.handle = QStringLiteral("not a reference");
+    const BrowserFillOutcome outcome =
+        m_page->FillFields({{*named(read.forms[0].elements, "user"), BrowserFieldFill::Kind::Value, "ann"},
+                            {unknown, BrowserFieldFill::Kind::Value, "s3cret"}},
+                           &read.forms[0]);
+    EXPECT_EQ(outcome.taken, QList<bool>({true, false}));
+    EXPECT_FALSE(outcome.submitted);
+    EXPECT_EQ(named(fields().forms[0].elements, "user")->value, "ann");
+    // A submission would have run the submit handler before the call returned.
+    EXPECT_EQ(m_page->Title(), "Gone");
+}
+
+TEST_F(BrowserPageTest, AReferenceOfADocumentGoneNeverReachesTheOneShown)
+{
+    // The same form on both pages: places in a read are alike, so only the document can tell.
+    const QByteArray form =
+        page("Same", R"HTML(<form action="/x" method="post"><input name="user"></form>)HTML");
+    serve("/first", form);
+    serve("/second", form);
+    open("/first");
+    const BrowserElement old = *named(fields().forms[0].elements, "user");
+    open("/second");
+    // The new document's own first read, which the old reference could otherwise name.
+    const PageFields shown = fields();
+    EXPECT_FALSE(m_page->SetValue(old, "ann"));
+    EXPECT_FALSE(
+        m_page->FillFields({{old, BrowserFieldFill::Kind::Value, "ann"}}, &shown.forms[0]).submitted);
+    EXPECT_EQ(named(fields().forms[0].elements, "user")->value, "");
+    EXPECT_TRUE(m_page->SetValue(*named(shown.forms[0].elements, "user"), "bob"));
+    EXPECT_EQ(named(fields().forms[0].elements, "user")->value, "bob");
+}
+
 TEST_F(BrowserPageTest, AClickReachesTheButtonOfThatName)
 {
     serve("/buttons", page("Buttons", R"HTML(

@@ -5,13 +5,12 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QHash>
-#include <QJsonDocument>
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -22,7 +21,48 @@ constexpr int FieldPollMs = 150;
 constexpr int StatePollMs = 100;
 constexpr int WithinDocumentWaitMs = 1000;
 const char* const WorldName = "quillaby";
-const char* const FieldGroup = "quillaby-fields";
+
+// A node that a read of the fields kept in the world's store: the world (one per document), the
+// read and the node's place in it. Written into a handle as "world/read/place".
+struct KeptNode
+{
+    int context = 0;
+    int read = 0;
+    int index = 0;
+};
+
+QString handleOf(int context, int read, int index)
+{
+    return QStringLiteral("%1/%2/%3").arg(context).arg(read).arg(index);
+}
+
+std::optional<KeptNode> keptNode(const QString& handle)
+{
+    const QStringList parts = handle.split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    KeptNode node;
+    bool ok[3] = {};
+    node.context = parts[0].toInt(&ok[0]);
+    node.read = parts[1].toInt(&ok[1]);
+    node.index = parts[2].toInt(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2] || node.context == 0 || node.read <= 0 || node.index < 0)
+        return std::nullopt;
+    return node;
+}
+
+QJsonObject keptReference(const KeptNode& node)
+{
+    return {{QStringLiteral("read"), node.read}, {QStringLiteral("index"), node.index}};
+}
+
+QString fillFunction()
+{
+    return QStringLiteral("(") + QLatin1String(PageScripts::FillFields) + QStringLiteral(")(") +
+           QLatin1String(PageScripts::SetValue) + QStringLiteral(", ") +
+           QLatin1String(PageScripts::SetChecked) + QStringLiteral(", ") +
+           QLatin1String(PageScripts::Submit) + QStringLiteral(")");
+}
 
 QJsonObject argument(const QJsonValue& value)
 {
@@ -41,7 +81,9 @@ bool isStaleContext(const QString& error)
            error.contains(QLatin1String("Execution context was destroyed"));
 }
 
-BrowserElement element(const QJsonObject& description, int formIndex, const QHash<int, QString>& handles)
+// handles turns a node's place in the read into its handle.
+BrowserElement element(const QJsonObject& description, int formIndex,
+                       const std::function<QString(int)>& handles)
 {
     BrowserElement element;
     element.tag = description.value(QStringLiteral("tag")).toString();
@@ -56,7 +98,7 @@ BrowserElement element(const QJsonObject& description, int formIndex, const QHas
     element.src = description.value(QStringLiteral("src")).toString();
     element.caption = description.value(QStringLiteral("caption")).toString();
     element.formIndex = formIndex;
-    element.handle = handles.value(description.value(QStringLiteral("handle")).toInt());
+    element.handle = handles(description.value(QStringLiteral("handle")).toInt());
     return element;
 }
 
@@ -198,21 +240,16 @@ void BrowserPage::makeWorldAhead()
     m_worldAskedFor = sent < 0 ? 0 : document;
 }
 
-CdpReply BrowserPage::callInDocument(const char* function, const QJsonArray& arguments, bool byValue)
+CdpReply BrowserPage::callInDocument(const char* function, const QJsonArray& arguments, int* usedContext)
 {
     CdpReply reply{false, {}, {}};
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int context = worldContext();
         if (context == 0)
             return {false, {}, m_error};
-        QJsonObject params{{QStringLiteral("functionDeclaration"), QLatin1String(function)},
-                           {QStringLiteral("executionContextId"), context},
-                           {QStringLiteral("arguments"), arguments},
-                           {QStringLiteral("returnByValue"), byValue},
-                           {QStringLiteral("userGesture"), true}};
-        if (!byValue)
-            params.insert(QStringLiteral("objectGroup"), QLatin1String(FieldGroup));
-        reply = command(QStringLiteral("Runtime.callFunctionOn"), params);
+        reply = callInContext(context, QLatin1String(function), arguments);
+        if (usedContext)
+            *usedContext = context;
         if (reply.ok || !isStaleContext(reply.error))
             break;
         // The document changed since the world was made: make one in the new document.
@@ -222,16 +259,30 @@ CdpReply BrowserPage::callInDocument(const char* function, const QJsonArray& arg
     return reply;
 }
 
-CdpReply BrowserPage::callOn(const QString& handle, const char* function, const QJsonArray& arguments)
+// In that world only: when its document has gone, the call fails rather than reach another.
+CdpReply BrowserPage::callInContext(int context, const QString& function, const QJsonArray& arguments,
+                                    bool awaitPromise)
 {
-    if (handle.isEmpty())
-        return {false, {}, QStringLiteral("The element is not known.")};
     return command(QStringLiteral("Runtime.callFunctionOn"),
-                   {{QStringLiteral("functionDeclaration"), QLatin1String(function)},
-                    {QStringLiteral("objectId"), handle},
+                   {{QStringLiteral("functionDeclaration"), function},
+                    {QStringLiteral("executionContextId"), context},
                     {QStringLiteral("arguments"), arguments},
                     {QStringLiteral("returnByValue"), true},
+                    {QStringLiteral("awaitPromise"), awaitPromise},
                     {QStringLiteral("userGesture"), true}});
+}
+
+CdpReply BrowserPage::callOn(const QString& handle, const char* function, const QJsonArray& arguments)
+{
+    const std::optional<KeptNode> node = keptNode(handle);
+    if (!node)
+        return {false, {}, QStringLiteral("The element is not known.")};
+    QJsonArray all{argument(node->read), argument(node->index)};
+    for (const QJsonValue& value : arguments)
+        all.append(value);
+    const QString onNode = QStringLiteral("(") + QLatin1String(PageScripts::OnKeptNode) +
+                           QStringLiteral(")(") + QLatin1String(function) + QStringLiteral(")");
+    return callInContext(node->context, onNode, all);
 }
 
 NavigationOutcome BrowserPage::Navigate(const QString& url, int timeoutMs, BrowserReadyState until)
@@ -322,7 +373,7 @@ bool BrowserPage::reachedSince(const QString& loaderId, const QSet<QString>& rea
 
 QString BrowserPage::Title()
 {
-    const CdpReply state = callInDocument(PageScripts::DocumentState, {}, true);
+    const CdpReply state = callInDocument(PageScripts::DocumentState, {});
     if (!succeeded(state))
         return {};
     return returnedValue(state).toObject().value(QStringLiteral("title")).toString();
@@ -334,7 +385,10 @@ BrowserReadyState BrowserPage::ReadyState()
         return BrowserReadyState::Uninitialized;
     if (m_loading)
         return BrowserReadyState::Loading;
-    const CdpReply state = callInDocument(PageScripts::DocumentState, {}, true);
+    // A document whose load event has fired stays complete: no need to ask.
+    if (!m_committedLoaders.isEmpty() && m_loadedLoaders.contains(m_committedLoaders.last()))
+        return BrowserReadyState::Complete;
+    const CdpReply state = callInDocument(PageScripts::DocumentState, {});
     if (!succeeded(state))
         return BrowserReadyState::Uninitialized;
     return readyState(returnedValue(state).toObject().value(QStringLiteral("readyState")).toString());
@@ -371,7 +425,7 @@ bool BrowserPage::WaitForFields(const QStringList& names, int timeoutMs)
     const QPointer<BrowserPage> self(this);
     for (;;) {
         const CdpReply found =
-            callInDocument(PageScripts::HasNamedField, {argument(QJsonArray::fromStringList(names))}, true);
+            callInDocument(PageScripts::HasNamedField, {argument(QJsonArray::fromStringList(names))});
         if (found.ok && returnedValue(found).toBool())
             return true;
         if (!self || m_closed || deadline.hasExpired()) {
@@ -402,42 +456,16 @@ bool BrowserPage::ShowsNamedField(const PageFields& fields, const QStringList& n
 
 std::optional<PageFields> BrowserPage::ReadFields(FieldReferences references)
 {
-    const CdpReply listed = callInDocument(PageScripts::ListFields, {}, false);
-    if (!succeeded(listed))
-        return std::nullopt;
-    const QString nodes =
-        listed.result.value(QStringLiteral("result")).toObject().value(QStringLiteral("objectId")).toString();
-    // Every element reference made here lives in the page until its document goes; without
-    // references only the description is taken.
-    const CdpReply read =
-        references == FieldReferences::Wanted
-            ? command(QStringLiteral("Runtime.getProperties"),
-                      {{QStringLiteral("objectId"), nodes}, {QStringLiteral("ownProperties"), true}})
-            : callOn(nodes, PageScripts::TakeDescription);
-    if (m_connection)
-        m_connection->Send(QStringLiteral("Runtime.releaseObject"), {{QStringLiteral("objectId"), nodes}},
-                           m_sessionId);
+    const bool keep = references == FieldReferences::Wanted;
+    int context = 0;
+    const CdpReply read = callInDocument(PageScripts::ListFields, {argument(keep)}, &context);
     if (!succeeded(read))
         return std::nullopt;
-
-    QString descriptionText;
-    QHash<int, QString> handles;
-    if (references == FieldReferences::Wanted) {
-        for (const QJsonValue& value : read.result.value(QStringLiteral("result")).toArray()) {
-            const QJsonObject property = value.toObject();
-            const QString name = property.value(QStringLiteral("name")).toString();
-            const QJsonObject held = property.value(QStringLiteral("value")).toObject();
-            bool isIndex = false;
-            const int index = name.toInt(&isIndex);
-            if (isIndex)
-                handles.insert(index, held.value(QStringLiteral("objectId")).toString());
-            else if (name == QLatin1String("description"))
-                descriptionText = held.value(QStringLiteral("value")).toString();
-        }
-    } else {
-        descriptionText = returnedValue(read).toString();
-    }
-    const QJsonObject description = QJsonDocument::fromJson(descriptionText.toUtf8()).object();
+    const QJsonObject description = returnedValue(read).toObject();
+    const int readNumber = description.value(QStringLiteral("read")).toInt();
+    const auto handles = [&](int index) {
+        return keep && readNumber > 0 ? handleOf(context, readNumber, index) : QString();
+    };
     PageFields fields;
     for (const QJsonValue& value : description.value(QStringLiteral("forms")).toArray()) {
         const QJsonObject form = value.toObject();
@@ -447,7 +475,7 @@ std::optional<PageFields> BrowserPage::ReadFields(FieldReferences references)
         entry.id = form.value(QStringLiteral("id")).toString();
         entry.action = form.value(QStringLiteral("action")).toString();
         entry.method = form.value(QStringLiteral("method")).toString();
-        entry.handle = handles.value(form.value(QStringLiteral("handle")).toInt());
+        entry.handle = handles(form.value(QStringLiteral("handle")).toInt());
         for (const QJsonValue& control : form.value(QStringLiteral("elements")).toArray())
             entry.elements.append(element(control.toObject(), entry.index, handles));
         for (const QJsonValue& button : form.value(QStringLiteral("buttons")).toArray())
@@ -461,7 +489,7 @@ std::optional<PageFields> BrowserPage::ReadFields(FieldReferences references)
 
 std::optional<QList<BrowserMetaTag>> BrowserPage::ReadMetaTags()
 {
-    const CdpReply listed = callInDocument(PageScripts::ListMetaTags, {}, true);
+    const CdpReply listed = callInDocument(PageScripts::ListMetaTags, {});
     if (!succeeded(listed))
         return std::nullopt;
     QList<BrowserMetaTag> tags;
@@ -522,10 +550,59 @@ bool BrowserPage::Click(const BrowserElement& element)
 
 bool BrowserPage::Submit(const BrowserForm& form, const BrowserElement* submitter)
 {
-    QJsonArray arguments;
-    if (submitter && !submitter->handle.isEmpty())
-        arguments.append(QJsonObject{{QStringLiteral("objectId"), submitter->handle}});
-    return succeeded(callOn(form.handle, PageScripts::Submit, arguments));
+    return FillFields({}, &form, submitter).submitted;
+}
+
+BrowserFillOutcome BrowserPage::FillFields(const QList<BrowserFieldFill>& steps, const BrowserForm* form,
+                                           const BrowserElement* submitter)
+{
+    BrowserFillOutcome outcome;
+    outcome.taken = QList<bool>(steps.size(), false);
+    // Every node of the call lives in one world; one of another is taken for gone.
+    int context = 0;
+    const auto reference = [&](const QString& handle) -> QJsonValue {
+        const std::optional<KeptNode> node = keptNode(handle);
+        if (!node || (context != 0 && node->context != context))
+            return QJsonValue::Null;
+        context = node->context;
+        return keptReference(*node);
+    };
+    QJsonArray stepArguments;
+    for (const BrowserFieldFill& step : steps) {
+        const char* kind = step.kind == BrowserFieldFill::Kind::Untick         ? "untick"
+                           : step.kind == BrowserFieldFill::Kind::ValueAndTick ? "tick"
+                                                                               : "value";
+        QJsonObject described = reference(step.element.handle).toObject();
+        described.insert(QStringLiteral("kind"), QLatin1String(kind));
+        described.insert(QStringLiteral("value"), step.value);
+        stepArguments.append(described);
+    }
+    QJsonValue submission = QJsonValue::Null;
+    if (form) {
+        const QJsonValue formReference = reference(form->handle);
+        const QJsonValue submitterReference =
+            submitter ? reference(submitter->handle) : QJsonValue(QJsonValue::Null);
+        if (formReference.isObject() && (!submitter || submitterReference.isObject()))
+            submission = QJsonObject{{QStringLiteral("form"), formReference},
+                                     {QStringLiteral("submitter"), submitterReference}};
+    }
+    if (context == 0) {
+        m_error = QStringLiteral("The elements are not known.");
+        return outcome;
+    }
+    static const QString function = fillFunction();
+    const CdpReply reply =
+        callInContext(context, function, {argument(stepArguments), argument(submission)}, true);
+    if (!succeeded(reply))
+        return outcome;
+    const QJsonObject result = returnedValue(reply).toObject();
+    const QJsonArray taken = result.value(QStringLiteral("taken")).toArray();
+    for (qsizetype i = 0; i < outcome.taken.size() && i < taken.size(); ++i)
+        outcome.taken[i] = taken[i].toBool();
+    outcome.submitted = !result.value(QStringLiteral("submitted")).toString().isEmpty();
+    if (form && !outcome.submitted)
+        m_error = QStringLiteral("The form was not sent.");
+    return outcome;
 }
 
 bool BrowserPage::SetNavigationInterception(bool enabled, bool scriptRequests)

@@ -90,9 +90,15 @@ public:
     std::optional<PageFields> ReadFields(FieldReferences references = FieldReferences::Wanted);
     // The document's META elements in document order; nothing when the document cannot be read.
     std::optional<QList<BrowserMetaTag>> ReadMetaTags();
-    // Element and form references come from ReadFields and stay valid while the document does.
+    // Element and form references come from ReadFields and stay valid while the document does;
+    // one of a document gone never reaches the document shown.
     bool SetValue(const BrowserElement& element, const QString& value);
     bool SetChecked(const BrowserElement& element, bool checked);
+    // The steps in order and then, when a form is given and every value took, its submission as
+    // Submit makes it: all in one call to the page, each step in a task of its own, as separate
+    // calls would have them. The elements must come from one read.
+    BrowserFillOutcome FillFields(const QList<BrowserFieldFill>& steps, const BrowserForm* form = nullptr,
+                                  const BrowserElement* submitter = nullptr);
     // A mouse click at the element's centre after scrolling it into view; a plain click() when
     // it has no box or something else covers it.
     bool Click(const BrowserElement& element);
@@ -132,7 +138,10 @@ signals:
 private:
     bool usable();
     CdpReply command(const QString& method, const QJsonObject& params = {});
-    CdpReply callInDocument(const char* function, const QJsonArray& arguments, bool byValue);
+    // In the world of the document shown; usedContext, when given, learns which world that was.
+    CdpReply callInDocument(const char* function, const QJsonArray& arguments, int* usedContext = nullptr);
+    CdpReply callInContext(int context, const QString& function, const QJsonArray& arguments,
+                           bool awaitPromise = false);
     CdpReply callOn(const QString& handle, const char* function, const QJsonArray& arguments = {});
     bool succeeded(const CdpReply& reply);
     int worldContext();

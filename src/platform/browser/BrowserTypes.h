@@ -72,6 +72,27 @@ struct PageFields
     QList<BrowserElement> outsideForms; // controls that belong to no form, in document order
 };
 
+// One step of filling a form: a value put in as typing would (a check box ticked after it), or a
+// check box cleared.
+struct BrowserFieldFill
+{
+    enum class Kind
+    {
+        Value,
+        ValueAndTick,
+        Untick
+    };
+    BrowserElement element;
+    Kind kind = Kind::Value;
+    QString value;
+};
+
+struct BrowserFillOutcome
+{
+    QList<bool> taken; // for each step, whether it took
+    bool submitted = false;
+};
+
 // A document request held before it goes out, until the caller lets it go or cancels it.
 struct BrowserNavigationRequest
 {

@@ -13,10 +13,10 @@ struct PageScripts
     // controls outside any form. Pages built from web components keep their fields in shadow
     // roots and some in frames of their own origin, which document.forms does not see: every
     // open shadow root and same-origin frame is walked, in the order a reader meets them.
-    // Returns an array of the nodes whose property "description" tells, as JSON text, which node
-    // is what: a text is a plain value, so one look at the array's own properties gives both the
-    // references and the description.
-    static constexpr const char* ListFields = R"JS(function () {
+    // Returns the description by value. Asked to keep them, it keeps the nodes described in the
+    // world's own store, where the page's scripts cannot reach them, and tells the number of this
+    // read: a node is then referred to by that number and its place in the description.
+    static constexpr const char* ListFields = R"JS(function (keep) {
   const formElements = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'elements').get;
   const formAction = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'action').get;
   const formMethod = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'method').get;
@@ -90,11 +90,25 @@ struct PageScripts
     };
   });
   const outside = all.filter((el) => isControl(el) && !el.form).map(describe);
-  nodes.description = JSON.stringify({ forms: forms, outside: outside });
-  return nodes;
+  let read = 0;
+  if (keep) {
+    const key = Symbol.for('quillaby.fields');
+    const reads = globalThis[key] || (globalThis[key] = []);
+    reads.push(nodes);
+    read = reads.length;
+  }
+  return { read: read, forms: forms, outside: outside };
 })JS";
 
-    static constexpr const char* TakeDescription = R"JS(function () { return this.description; })JS";
+    // Turns one of the functions below, which work on "this", into one that is given a kept node
+    // by its read and place; a node of a read this world does not hold is refused.
+    static constexpr const char* OnKeptNode = R"JS((act) => function (read, index, ...args) {
+  const reads = globalThis[Symbol.for('quillaby.fields')] || [];
+  const node = reads[read - 1] ? reads[read - 1][index] : undefined;
+  if (!node)
+    throw new Error('The element is not in the page any more.');
+  return act.apply(node, args);
+})JS";
 
     // Every element named meta in any letter case, with its tag name as the document gives it.
     static constexpr const char* ListMetaTags = R"JS(function () {
@@ -219,5 +233,52 @@ struct PageScripts
     HTMLFormElement.prototype.submit.call(this);
     return 'submit';
   }
+})JS";
+
+    // Given SetValue, SetChecked and Submit, makes the function that fills a form in one call:
+    // each step (a kept node with its value; "tick" also ticks the check box, "untick" only clears
+    // it) in a task of its own, as separate calls would have it, so that the page's handlers (a
+    // framework that renders again after an input event) have run before the next step and
+    // before the form goes. The form is submitted only when every value went in. Returns which
+    // steps took and how the form went ("" when it did not).
+    static constexpr const char* FillFields =
+        R"JS((setValue, setChecked, submit) => async function (steps, submission) {
+  const reads = globalThis[Symbol.for('quillaby.fields')] || [];
+  const kept = (ref) => ref && reads[ref.read - 1] ? reads[ref.read - 1][ref.index] : undefined;
+  const nextTask = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { channel.port1.close(); resolve(); };
+    channel.port2.postMessage(null);
+  });
+  const taken = [];
+  for (const step of steps) {
+    const el = kept(step);
+    let took = false;
+    try {
+      if (el && step.kind === 'untick') {
+        took = setChecked.call(el, false);
+      } else if (el) {
+        took = setValue.call(el, step.value);
+        if (took && step.kind === 'tick')
+          setChecked.call(el, true);
+      }
+    } catch (e) {
+      took = false;
+    }
+    taken.push(took === true);
+    await nextTask();
+  }
+  let submitted = '';
+  const form = submission ? kept(submission.form) : undefined;
+  if (form && steps.every((step, i) => taken[i] || step.kind === 'untick')) {
+    const submitter = submission.submitter ? kept(submission.submitter) : undefined;
+    try {
+      if (!submission.submitter || submitter)
+        submitted = submit.call(form, submitter);
+    } catch (e) {
+      submitted = '';
+    }
+  }
+  return { taken: taken, submitted: submitted };
 })JS";
 };
