@@ -133,7 +133,8 @@ double median(std::vector<double> values)
 
 // Each iteration loads the page alone and then logs on to it, so that the difference is taken
 // between neighbours: this machine's speed drifts more over a run than the difference is large.
-// The iteration time is the log-on's; page_ms and added_ms are medians.
+// The iteration time is the log-on's; page_ms and added_ms are medians, of 120 iterations: with 40
+// the median added time moved by up to 15 ms from one run to the next.
 void BM_LogonBesidePageLoad(benchmark::State& state)
 {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
