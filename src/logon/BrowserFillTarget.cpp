@@ -95,6 +95,16 @@ const BrowserElement* BrowserFillTarget::Element(const PageElement& element) con
     return element.handle >= 0 && element.handle < m_elements.size() ? &m_elements[element.handle] : nullptr;
 }
 
+// The formless group has no form of the page: nothing submits it.
+const BrowserForm* BrowserFillTarget::Form(int formIndex) const
+{
+    for (const BrowserForm& form : m_fields.forms) {
+        if (form.index == formIndex)
+            return &form;
+    }
+    return nullptr;
+}
+
 FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSubmission* submission)
 {
     QList<BrowserFieldFill> browserSteps;
@@ -110,16 +120,9 @@ FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSub
         browserStep.value = step.value;
         browserSteps << browserStep;
     }
-    const BrowserForm* form = nullptr;
-    const BrowserElement* submitter = nullptr;
-    if (submission) {
-        for (const BrowserForm& candidate : m_fields.forms) {
-            if (candidate.index == submission->formIndex)
-                form = &candidate;
-        }
-        if (submission->submitter)
-            submitter = Element(*submission->submitter);
-    }
+    const BrowserForm* form = submission ? Form(submission->formIndex) : nullptr;
+    const BrowserElement* submitter =
+        submission && submission->submitter ? Element(*submission->submitter) : nullptr;
     return m_page.FillFields(browserSteps, form, submitter);
 }
 
@@ -132,11 +135,8 @@ bool BrowserFillTarget::Click(const PageElement& element)
 bool BrowserFillTarget::SubmitForm(int formIndex, const PageElement* submitter)
 {
     Refresh();
-    for (const BrowserForm& form : m_fields.forms) {
-        if (form.index == formIndex)
-            return m_page.Submit(form, submitter ? Element(*submitter) : nullptr);
-    }
-    return false;
+    const BrowserForm* form = Form(formIndex);
+    return form && m_page.Submit(*form, submitter ? Element(*submitter) : nullptr);
 }
 
 void BrowserFillTarget::WaitForPage(int timeoutMs)

@@ -28,6 +28,7 @@ private:
     void Forget();
     PageElement Add(const BrowserElement& element);
     const BrowserElement* Element(const PageElement& element) const;
+    const BrowserForm* Form(int formIndex) const;
 
     BrowserPage& m_page;
     bool m_read = false;

@@ -101,9 +101,9 @@ struct FillPlan
 {
     FillResult result;
     QList<FieldFill> steps;
-    // Sent by the form's own submission, after a wait for the page when asked for.
+    // Sent by the form's own submission; one by a chosen control first waits for the page, as a
+    // press of that control would.
     std::optional<FormSubmission> submission;
-    bool waitBeforeSubmission = false;
     // Pressed when there is no submission or it did not go; the page is waited for first.
     std::optional<PageElement> press;
 };
@@ -130,7 +130,6 @@ void planSending(FillPlan& plan, const QList<PageForm>& forms, const LogonFieldL
         // A click runs the page's own handlers; a submission we make could fall back to a plain one.
         if (!passwordInAddress)
             plan.submission = FormSubmission{chosen->formIndex, chosen};
-        plan.waitBeforeSubmission = true;
         plan.press = chosen;
         return;
     }
@@ -250,7 +249,7 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
     // Planned as if every value goes in, as it does unless the page changes under us: the fill
     // and the submission then go to the page in one go.
     FillPlan plan = planFill(forms, list, submit, {});
-    if (plan.submission && plan.waitBeforeSubmission)
+    if (plan.submission && plan.submission->submitter)
         page.WaitForPage(kPageWaitMs);
     const FillOutcome outcome = page.Fill(plan.steps, plan.submission ? &*plan.submission : nullptr);
     bool submitted = outcome.submitted;
@@ -259,7 +258,7 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
         plan = planFill(forms, list, submit, outcome.taken);
         submitted = false;
         if (plan.submission) {
-            if (plan.waitBeforeSubmission)
+            if (plan.submission->submitter)
                 page.WaitForPage(kPageWaitMs);
             submitted = page.SubmitForm(plan.submission->formIndex,
                                         plan.submission->submitter ? &*plan.submission->submitter : nullptr);

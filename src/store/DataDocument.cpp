@@ -3,6 +3,7 @@
 #include "cipher/DECUtil.h"
 #include "store/StoreError.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstdlib>
@@ -549,15 +550,10 @@ void DataDocument::WriteInPieces(qsizetype pieceBytes, const PieceTaker& take) c
 {
     QByteArray piece;
     // The piece being written holds text in the clear until it is handed over.
-    struct Wiper
-    {
-        QByteArray& bytes;
-        ~Wiper()
-        {
-            if (!bytes.isEmpty())
-                dec::SecureFill(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
-        }
-    } wiper{piece};
+    const auto wiper = qScopeGuard([&piece] {
+        if (!piece.isEmpty())
+            dec::SecureFill(piece.data(), static_cast<std::size_t>(piece.size()), 0);
+    });
     Utf16BeWriter writer(piece, pieceBytes, take);
     writer.document(Root());
 }

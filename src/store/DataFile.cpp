@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -476,11 +477,7 @@ bool encipherAndWrite(const DataDocument& document, dec::DataFileEncipherer& enc
     });
     {
         // However the writing ends, the cipher's thread is told that no more pieces come.
-        struct Closer
-        {
-            PieceQueue& queue;
-            ~Closer() { queue.Close(); }
-        } closer{queue};
+        const auto closer = qScopeGuard([&queue] { queue.Close(); });
         document.WriteInPieces(kTextPieceBytes, [&queue](QByteArray&& piece) {
             queue.Push(std::move(piece));
             return queue.TakeSpare();
