@@ -1,13 +1,13 @@
 #include "capture/CaptureFiles.h"
 
 #include "capture/PageCaptureInfo.h"
+#include "platform/AtomicFile.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace {
 
@@ -209,19 +209,6 @@ QString CaptureTargetPath(const TPageCaptureInfo& info)
     return path;
 }
 
-namespace {
-
-bool writeAll(QIODevice& file, const QByteArray& stream, QString& error)
-{
-    if (file.write(stream) != stream.size()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 SaveResult SaveImageFile(const QString& path, const QByteArray& stream, bool overwrite, qint32 uniqueSuffix)
 {
     SaveResult result;
@@ -231,34 +218,31 @@ SaveResult SaveImageFile(const QString& path, const QByteArray& stream, bool ove
     if (!QDir(folder).exists())
         QDir().mkdir(folder);
 
+    // The picture is written whole to a file of its own beside the target and only then takes the
+    // target's name: a write that fails (a full disk among others) leaves an old picture as it was
+    // and no file of the new one.
     if (overwrite) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            result.error = file.errorString();
-            return result;
-        }
-        if (!writeAll(file, stream, result.error))
-            return result;
-        if (!file.commit()) {
-            result.error = file.errorString();
-            return result;
-        }
-        result.ok = true;
+        result.ok = ReplaceFileAtomically(path, stream, &result.error);
         return result;
     }
 
-    // The name is ours once the file exists: another capture that looks at the same moment finds
-    // it taken and goes on to the next name.
-    QFile file;
-    QString openError;
+    // The name is ours once the picture is there: another capture that looks at the same moment
+    // finds it taken and goes on to the next name.
+    bool failed = false;
     const auto claim = [&](const QString& candidate) {
-        file.setFileName(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return true;
         if (QFileInfo::exists(candidate))
             return false;
-        openError = file.errorString();
-        throw CaptureFileError(openError);
+        switch (CreateFileAtomically(candidate, stream, &result.error)) {
+        case FileWriteOutcome::Written:
+            return true;
+        case FileWriteOutcome::Exists:
+            return false;
+        case FileWriteOutcome::Failed:
+            break;
+        }
+        failed = true;
+        result.path = candidate;
+        throw CaptureFileError(result.error);
     };
     try {
         if (!claim(path)) {
@@ -268,18 +252,12 @@ SaveResult SaveImageFile(const QString& path, const QByteArray& stream, bool ove
             if (info.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./")))
                 result.path = name;
         }
-    } catch (const CaptureFileError& error) {
-        if (openError.isEmpty())
+    } catch (const CaptureFileError&) {
+        if (!failed)
             throw;
-        result.error = openError;
         return result;
     }
-    if (!writeAll(file, stream, result.error)) {
-        file.close();
-        file.remove();
-        return result;
-    }
-    file.close();
+    result.error.clear();
     result.ok = true;
     return result;
 }

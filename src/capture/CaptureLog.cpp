@@ -66,9 +66,13 @@ void TLog::writeLine(const QString& text)
     if (!info.dir().exists())
         QDir().mkdir(info.absolutePath());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered, so that a failed write shows at once and what went in of it can be taken back.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
+    const qint64 before = file.size();
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-    file.write((FormatLine(now, text) + QStringLiteral("\r\n")).toLocal8Bit());
-    file.flush();
+    const QByteArray line = (FormatLine(now, text) + QStringLiteral("\r\n")).toLocal8Bit();
+    // A line that did not go in whole leaves nothing of itself for the next one to run on from.
+    if (file.write(line) != line.size())
+        file.resize(before);
 }

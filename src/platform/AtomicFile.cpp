@@ -114,15 +114,48 @@ QString ResolveSaveTarget(const QString& path)
     return {};
 }
 
-bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool(const PieceSink&)>& fill,
-                                   QString* error, const AtomicWrite& how)
+namespace {
+
+enum class Placement
 {
-    const QString target = ResolveSaveTarget(path);
+    Replace,
+    // Only where no file, nor a link, is: one that is there, or appears meanwhile, is never touched.
+    NewOnly
+};
+
+// Puts the temporary file at target in one step; false with errno set when it could not.
+bool place(const QByteArray& temporary, const QByteArray& target, Placement placement)
+{
+    if (placement == Placement::Replace)
+        return ::rename(temporary.constData(), target.constData()) == 0;
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the exclusive rename: a second name made with link() is exclusive too.
+    if (::link(temporary.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(temporary.constData());
+    return true;
+}
+
+FileWriteOutcome writeAndPlace(const QString& path, const std::function<bool(const PieceSink&)>& fill,
+                               QString* error, const AtomicWrite& how, Placement placement)
+{
+    constexpr FileWriteOutcome Failed = FileWriteOutcome::Failed;
+    const QString target = placement == Placement::Replace ? ResolveSaveTarget(path) : path;
     if (target.isEmpty()) {
         setError(error, systemError(QStringLiteral("Cannot follow the links of"), path, ELOOP));
-        return false;
+        return Failed;
     }
     const QByteArray nativeTarget = QFile::encodeName(target);
+    struct stat existing
+    {
+    };
+    if (placement == Placement::NewOnly && ::lstat(nativeTarget.constData(), &existing) == 0) {
+        setError(error, ReplaceFileQuestion(target));
+        return FileWriteOutcome::Exists;
+    }
 
     QString temporary;
     int openError = 0;
@@ -130,7 +163,7 @@ bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool
     if (fd < 0) {
         setError(error,
                  systemError(QStringLiteral("Cannot create the temporary file"), temporary, openError));
-        return false;
+        return Failed;
     }
     const QByteArray nativeTemporary = QFile::encodeName(temporary);
     // Nothing of a replacement that did not come about stays behind.
@@ -142,13 +175,10 @@ bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool
         const int reason = errno;
         discard();
         setError(error, systemError(what, name, reason));
-        return false;
+        return Failed;
     };
 
-    struct stat existing
-    {
-    };
-    const bool exists = ::stat(nativeTarget.constData(), &existing) == 0;
+    const bool exists = placement == Placement::Replace && ::stat(nativeTarget.constData(), &existing) == 0;
     const mode_t mode = exists && how.keepExistingMode ? (existing.st_mode & 07777) : how.newFileMode;
     // Each piece's way to the disk starts as soon as it is written, so that the flush at the end
     // waits only for the last of them.
@@ -179,7 +209,7 @@ bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool
     if (!filled) {
         discard();
         setError(error, QStringLiteral("The new content of \"%1\" could not be made").arg(target));
-        return false;
+        return Failed;
     }
     if ((exists || !how.keepExistingMode) && ::fchmod(fd, mode) != 0)
         return fail(QStringLiteral("Cannot set the permissions of the temporary file"), temporary);
@@ -191,27 +221,42 @@ bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool
         const int reason = errno;
         ::unlink(nativeTemporary.constData());
         setError(error, systemError(QStringLiteral("Cannot close the temporary file"), temporary, reason));
-        return false;
+        return Failed;
     }
     // Held open, the replaced file is not given up by the rename, and the work of that is not
     // waited for here. The open never waits either, should a pipe stand at the path.
-    const int replaced = how.releaseReplacedAside ? ::open(nativeTarget.constData(),
-                                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                                                  : -1;
+    const int replaced =
+        how.releaseReplacedAside && exists
+            ? ::open(nativeTarget.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+            : -1;
     const auto release = [replaced] {
         if (replaced >= 0)
             QThreadPool::globalInstance()->start([replaced] { ::close(replaced); });
     };
-    if (::rename(nativeTemporary.constData(), nativeTarget.constData()) != 0) {
+    if (!place(nativeTemporary, nativeTarget, placement)) {
         const int reason = errno;
         ::unlink(nativeTemporary.constData());
         release();
-        setError(error, systemError(QStringLiteral("Cannot replace"), target, reason));
-        return false;
+        if (placement == Placement::NewOnly && reason == EEXIST) {
+            setError(error, ReplaceFileQuestion(target));
+            return FileWriteOutcome::Exists;
+        }
+        setError(error, systemError(placement == Placement::Replace ? QStringLiteral("Cannot replace")
+                                                                    : QStringLiteral("Cannot create"),
+                                    target, reason));
+        return Failed;
     }
     syncFolder(target);
     release();
-    return true;
+    return FileWriteOutcome::Written;
+}
+
+} // namespace
+
+bool ReplaceFileAtomicallyInPieces(const QString& path, const std::function<bool(const PieceSink&)>& fill,
+                                   QString* error, const AtomicWrite& how)
+{
+    return writeAndPlace(path, fill, error, how, Placement::Replace) == FileWriteOutcome::Written;
 }
 
 bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
@@ -254,4 +299,15 @@ FileWriteOutcome WriteFileAsked(const QString& path, const QByteArray& bytes, bo
 QString ReplaceFileQuestion(const QString& path)
 {
     return QStringLiteral("The file \"%1\" already exists. Do you want to replace it?").arg(path);
+}
+
+FileWriteOutcome CreateFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                                      const AtomicWrite& how)
+{
+    return writeAndPlace(
+        path,
+        [&bytes](const PieceSink& write) {
+            return write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        },
+        error, how, Placement::NewOnly);
 }

@@ -68,6 +68,11 @@ enum class FileWriteOutcome
 // replaceExisting is not set. *error tells why a write failed.
 FileWriteOutcome WriteFileAsked(const QString& path, const QByteArray& bytes, bool replaceExisting,
                                 QString* error, const AtomicWrite& how = {});
+// Writes bytes to a new file at path as ReplaceFileAtomically writes them, and puts it there only
+// where no file (nor a link) is: a file that is there, or that appears while the bytes are written,
+// is left as it is and gives Exists. Nothing is left behind by a write that failed.
+FileWriteOutcome CreateFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                                      const AtomicWrite& how = {});
 // The question for the user when a file is there.
 QString ReplaceFileQuestion(const QString& path);
 

@@ -420,8 +420,7 @@ void EnsureUnicodeFile(const QString& fileName)
 {
     if (fileName.isEmpty() || QFileInfo::exists(fileName))
         return;
-    QFile file(fileName);
-    // NewOnly: never truncate a file that appeared since the check.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        file.write(Utf16LeBom);
+    // Whole or not at all, and never over a file that appeared since the check: an empty file left
+    // by a full disk would later be taken for a file without the mark.
+    CreateFileAtomically(fileName, Utf16LeBom, nullptr);
 }

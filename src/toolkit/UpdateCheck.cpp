@@ -1,5 +1,6 @@
 #include "toolkit/UpdateCheck.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/HttpCheck.h"
 #include "platform/IniFile.h"
 #include "platform/SpecialFolders.h"
@@ -14,7 +15,6 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -65,9 +65,7 @@ QStringList wrapText(const QString& text, qsizetype columns)
 // Replaces the local copy only as a whole: a failed write keeps the previous good copy.
 void saveLocalCopy(const QByteArray& body)
 {
-    QSaveFile file(UpdateCheck::LocalCopyPath());
-    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
-        file.commit();
+    ReplaceFileAtomically(UpdateCheck::LocalCopyPath(), body, nullptr);
 }
 
 bool isWebAddress(const QUrl& url)

@@ -2,6 +2,7 @@
 #include "capture/CaptureFiles.h"
 
 #include "capture/PageCaptureInfo.h"
+#include "support/FullDisk.h"
 #include "support/TestApplication.h"
 
 #include <QBuffer>
@@ -11,6 +12,8 @@
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -280,6 +283,50 @@ TEST(CaptureFilesTest, AFolderThatCannotBeWrittenGivesAnError)
     const SaveResult replaced = SaveImageFile(QStringLiteral("/proc/no-such/shot.png"), "x", true, 0);
     EXPECT_FALSE(replaced.ok);
     EXPECT_FALSE(replaced.error.isEmpty());
+}
+
+TEST(CaptureFilesTest, AFullDiskKeepsTheOldPictureAndLeavesNoNewFile)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("disk");
+    testsupport::SmallTmpfs disk(folder);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.Refusal().toStdString() << ")";
+    // Small enough to sit whole in a buffer of the file layer, where a failed write shows only
+    // when the buffer is flushed.
+    const QByteArray old = EncodeImage(halves(), ImageType::Png, 80, false).stream;
+    ASSERT_LT(old.size(), 16 * 1024);
+    const QString taken = folder + "/old.png";
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    }
+    ASSERT_TRUE(disk.Fill());
+
+    const QByteArray picture = EncodeImage(halves().scaled(160, 120), ImageType::Png, 80, false).stream;
+    struct Case
+    {
+        const char* what;
+        QString path;
+        bool overwrite;
+    };
+    const Case cases[] = {
+        {"the old picture replaced", taken, true},
+        {"a new name", folder + "/new.png", false},
+        {"a unique name beside the old picture", taken, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SaveResult saved = SaveImageFile(c.path, picture, c.overwrite, 0);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_TRUE(saved.error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << saved.error.toStdString();
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "old.png"}));
+    }
 }
 
 } // namespace

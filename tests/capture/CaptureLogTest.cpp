@@ -1,6 +1,8 @@
 // The capture log: its filter, its file lines and its callback.
 #include "capture/CaptureLog.h"
 
+#include "support/FullDisk.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,6 +33,26 @@ TEST(CaptureLogTest, ALineIsTheLocalTimeAndTheText)
     log.WriteEntry(LogEntryType::Error, QStringLiteral("second"));
     EXPECT_EQ(contents(folder.filePath("logs/capture.log")),
               "2024-01-31 13:05:09.042 - first\r\n2024-01-31 13:05:09.042 - second\r\n");
+}
+
+TEST(CaptureLogTest, ALineThatDoesNotGoInWholeLeavesNothingOfItself)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("f.log");
+    TLog log(true);
+    log.SetClock(fixedTime);
+    log.SetLogFileName(path);
+    log.WriteEntry(LogEntryType::Detail, QStringLiteral("first"));
+    const QByteArray before = contents(path);
+    {
+        // Room for a part of the next line only.
+        testsupport::FileSizeLimit limit(rlim_t(before.size()) + 10);
+        ASSERT_TRUE(limit.Active());
+        log.WriteEntry(LogEntryType::Error, QStringLiteral("a line longer than the room that is left"));
+    }
+    EXPECT_EQ(contents(path), before);
+    log.WriteEntry(LogEntryType::Detail, QStringLiteral("third"));
+    EXPECT_EQ(contents(path), before + "2024-01-31 13:05:09.042 - third\r\n");
 }
 
 TEST(CaptureLogTest, TheOptionFiltersEntriesByType)

@@ -276,3 +276,47 @@ TEST(AtomicFile, ContentMadeInPiecesReplacesTheFileOnlyWhenAllOfItWasMade)
     EXPECT_EQ(readFile(path), content);
     EXPECT_EQ(entries(home.path()), QStringList{"data.qvkx"});
 }
+
+TEST(AtomicFile, ANewFileIsCreatedWholeOnlyWhereNothingIs)
+{
+    TempHome home;
+    writeFile(home.file("taken"), "someone else's\n");
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(home.file("dangling")).constData()), 0);
+
+    // A write that fails half-way leaves no file at all, neither the new name nor a temporary one.
+    int calls = 0;
+    AtomicWrite failing;
+    failing.write = [&calls](int fd, const void* data, size_t size) -> ssize_t {
+        if (++calls > 1) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size / 2);
+    };
+    struct Case
+    {
+        const char* what;
+        QString name;
+        AtomicWrite how;
+        FileWriteOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a free name", "new", {}, FileWriteOutcome::Written},
+        {"a file there", "taken", {}, FileWriteOutcome::Exists},
+        {"a link there, even one to nothing", "dangling", {}, FileWriteOutcome::Exists},
+        {"a write that fails", "failed", failing, FileWriteOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_EQ(CreateFileAtomically(home.file(c.name), "new content\n", &error, c.how), c.outcome);
+        if (c.outcome == FileWriteOutcome::Failed) {
+            EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(home.file("new")), "new content\n");
+    EXPECT_EQ(readFile(home.file("taken")), "someone else's\n");
+    EXPECT_EQ(QFileInfo(home.file("dangling")).symLinkTarget(), home.file("nowhere"));
+    EXPECT_FALSE(QFileInfo::exists(home.file("nowhere")));
+    EXPECT_EQ(entries(home.path()), (QStringList{"dangling", "new", "taken"}));
+}

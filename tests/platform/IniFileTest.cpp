@@ -340,6 +340,23 @@ TEST_F(IniFileTest, EnsureUnicodeFileWritesTheByteOrderMarkOnlyForAMissingFile)
     EXPECT_FALSE(QFileInfo::exists(home.file("missing")));
 }
 
+TEST_F(IniFileTest, EnsureUnicodeFileLeavesNoEmptyFileWhenTheMarkCannotBeWritten)
+{
+    const QStringList before =
+        QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    {
+        // No file may grow at all, as on a full disk.
+        testsupport::FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.Active());
+        EnsureUnicodeFile(file());
+    }
+    EXPECT_FALSE(QFileInfo::exists(file()));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    // Once there is room the mark is written after all.
+    EnsureUnicodeFile(file());
+    EXPECT_EQ(readBytes(file()), QByteArray("\xFF\xFE", 2));
+}
+
 TEST_F(IniFileTest, AFileStartedByEnsureUnicodeFileStaysUtf16)
 {
     EnsureUnicodeFile(file());

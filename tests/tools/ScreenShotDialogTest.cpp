@@ -4,6 +4,7 @@
 #include "capture/FakeCaptureBrowser.h"
 #include "platform/IniFile.h"
 #include "support/FakeDialogService.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 #include "toolkit/DialogService.h"
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -467,6 +470,56 @@ TEST_F(ScreenShotDialogTest, PromptToOverwriteAsksBeforeReplacingAFile)
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_FALSE(dialogs.messages.at(0).question);
     EXPECT_TRUE(QImage(target).size() == QSize(800, 600));
+}
+
+TEST_F(ScreenShotDialogTest, OnAFullDiskTheOldPictureStaysAndTheNoticeSaysWhy)
+{
+    SmallTmpfs disk(home.file("disk"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.Refusal().toStdString() << ")";
+    const QString old = home.file("disk/old.png");
+    auto form = open();
+    chooseFormat(*form, "PNG");
+    type(form->edtFileName, old);
+    click(form->btnMakeScreenShot);
+    ASSERT_EQ(form->Capture().LastRequest().Status, CaptureStatus::Captured);
+    const QByteArray before = readFile(old);
+    // Small enough to sit whole in a buffer of the file layer, where a failed write shows only when
+    // the buffer is flushed.
+    ASSERT_GT(before.size(), 0);
+    ASSERT_LT(before.size(), 16 * 1024);
+    ASSERT_TRUE(disk.Fill());
+    ASSERT_EQ(form->Answers()[AskPromptToOverwrite], AnswerYes);
+
+    struct Case
+    {
+        const char* what;
+        QString fileName;
+        QList<int> answers; // to the question whether to replace
+    };
+    const Case cases[] = {
+        {"replacing the old picture", old, {1}},
+        {"a new name", home.file("disk/new.png"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        dialogs.answers = c.answers;
+        type(form->edtFileName, c.fileName);
+        click(form->btnMakeScreenShot);
+        EXPECT_EQ(form->Capture().LastRequest().Status, CaptureStatus::Failed);
+        ASSERT_EQ(notices().size(), 1);
+        const QString notice = notices().at(0).line1;
+        EXPECT_TRUE(notice.startsWith(HtmlText("Unable to save image file for URL \"" + kSite +
+                                               "\" to a file named \"" + c.fileName + "\"")))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains(HtmlText(QString::fromLocal8Bit(std::strerror(ENOSPC)))))
+            << notice.toStdString();
+        EXPECT_EQ(readFile(old), before);
+        EXPECT_EQ(QDir(home.file("disk")).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"filler", "old.png"}));
+        EXPECT_FALSE(MruList::Items(form->edtFileName).contains(home.file("disk/new.png")));
+    }
 }
 
 TEST_F(ScreenShotDialogTest, AllowImagesNoReachesTheRequest)

@@ -1,10 +1,11 @@
 #include "platform/browser/ChromiumPreferences.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 bool TurnOffPasswordSaving(const QString& profileFolder)
 {
@@ -32,16 +33,5 @@ bool TurnOffPasswordSaving(const QString& profileFolder)
     profile.insert(QStringLiteral("password_manager_enabled"), false);
     preferences.insert(QStringLiteral("profile"), profile);
 
-    const QByteArray text = QJsonDocument(preferences).toJson(QJsonDocument::Compact);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // QSaveFile renames even after a failed flush; each step is checked so that a short write never
-    // replaces the profile's preferences.
-    if (file.write(text) != text.size() || !file.flush()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileAtomically(path, QJsonDocument(preferences).toJson(QJsonDocument::Compact), nullptr);
 }
