@@ -26,9 +26,10 @@ struct CaptureSetupResult
 
 enum class DocumentWait
 {
-    Done,     // the top-level document has completed
-    Pending,  // not yet
-    Abandoned // the browser has gone
+    Done,      // the top-level document has completed
+    Pending,   // not yet
+    Abandoned, // the browser has gone
+    Failed     // the navigation failed: NavigationError() says why
 };
 
 struct CaptureRender
@@ -50,6 +51,9 @@ public:
     virtual DocumentWait WaitForDocument(int waitMs) = 0;
     // Handles what has arrived without waiting.
     virtual void ProcessPending() = 0;
+    // The browser's error for a navigation that failed ("net::ERR_NAME_NOT_RESOLVED"); empty while
+    // none has.
+    virtual QString NavigationError() const = 0;
     virtual int Percent() const = 0;
     virtual QString Title() = 0;
     // The page as shown, exactly the request's width and height, without scroll bars.

@@ -158,26 +158,59 @@ void ChromiumCaptureBrowser::Navigate(const QString& url)
     const QString target = parsed.isValid() && !parsed.scheme().isEmpty() && !parsed.isRelative()
                                ? url
                                : QUrl::fromUserInput(url).toString();
-    send(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), target}});
+    m_navigationAnswered = false;
+    m_navigationError.clear();
+    if (!m_connection || !m_connection->IsOpen())
+        return;
+    // The answer tells whether the navigation failed (a host not found, a connection refused):
+    // Chromium then shows a page of its own, which is no picture of the site.
+    const QPointer<ChromiumCaptureBrowser> self(this);
+    m_connection->Send(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), target}}, m_sessionId,
+                       [self](const CdpReply& reply) {
+                           if (!self)
+                               return;
+                           self->m_navigationAnswered = true;
+                           self->m_navigationError =
+                               reply.ok ? reply.result.value(QStringLiteral("errorText")).toString()
+                                        : reply.error;
+                       });
+}
+
+QString ChromiumCaptureBrowser::NavigationError() const
+{
+    return m_navigationError;
 }
 
 DocumentWait ChromiumCaptureBrowser::WaitForDocument(int waitMs)
 {
-    if (m_documentDone)
-        return DocumentWait::Done;
-    if (!m_connection || !m_connection->IsOpen())
+    // Chromium's own page for a failed navigation loads too: a load counts only once the answer to
+    // the navigation has said that it went well.
+    const auto outcome = [this] {
+        if (!m_navigationAnswered)
+            return DocumentWait::Pending;
+        if (!m_navigationError.isEmpty())
+            return DocumentWait::Failed;
+        return m_documentDone ? DocumentWait::Done : DocumentWait::Pending;
+    };
+    // A browser that went away fails its pending answers too: that is no failed navigation.
+    const auto open = [this] { return m_connection && m_connection->IsOpen(); };
+    if (outcome() != DocumentWait::Pending)
+        return outcome();
+    if (!open())
         return DocumentWait::Abandoned;
     QEventLoop loop;
     QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
     connect(m_connection, &CdpConnection::messageHandled, &loop, [&] {
-        if (m_documentDone)
+        if (outcome() != DocumentWait::Pending)
             loop.quit();
     });
     connect(m_connection, &CdpConnection::closed, &loop, &QEventLoop::quit);
     loop.exec();
-    if (m_documentDone)
-        return DocumentWait::Done;
-    return m_connection && m_connection->IsOpen() ? DocumentWait::Pending : DocumentWait::Abandoned;
+    if (!open())
+        return m_documentDone && m_navigationAnswered && m_navigationError.isEmpty()
+                   ? DocumentWait::Done
+                   : DocumentWait::Abandoned;
+    return outcome();
 }
 
 void ChromiumCaptureBrowser::ProcessPending()

@@ -28,6 +28,7 @@ public:
     void Navigate(const QString& url) override;
     DocumentWait WaitForDocument(int waitMs) override;
     void ProcessPending() override;
+    QString NavigationError() const override;
     int Percent() const override;
     QString Title() override;
     CaptureRender Render() override;
@@ -57,6 +58,8 @@ private:
     bool m_navigated = false;
     bool m_documentDone = false;
     QString m_shownLoader; // the main frame's document committed since our navigation
+    bool m_navigationAnswered = false;
+    QString m_navigationError;
     QSet<QString> m_requests;
     QSet<QString> m_finishedRequests;
 };

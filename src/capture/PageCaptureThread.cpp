@@ -4,6 +4,7 @@
 #include "capture/CaptureLog.h"
 #include "capture/PageCaptureEngine.h"
 #include "capture/PageCaptureInfo.h"
+#include "platform/browser/NavigationErrors.h"
 
 #include <exception>
 
@@ -172,6 +173,13 @@ bool TPageCaptureThread::waitForPage(CaptureBrowser& browser, qint64 startTime)
         if (wait == DocumentWait::Abandoned) {
             finish(CaptureStatus::Terminated, QStringLiteral("Page capture abandoned for URL ") + quotedUrl(),
                    LogEntryType::Warning);
+            return false;
+        }
+        if (wait == DocumentWait::Failed) {
+            finish(CaptureStatus::Failed,
+                   NavigationErrorText(browser.NavigationError()) + QStringLiteral(" - ") +
+                       info.CapturePageURL,
+                   LogEntryType::Error);
             return false;
         }
         ready = wait == DocumentWait::Done;

@@ -24,7 +24,8 @@ struct FakeScript
 {
     FakeClock* clock = nullptr;
     int percent = 100;
-    bool completes = true; // the document completes on the first wait
+    bool completes = true;   // the document completes on the first wait
+    QString navigationError; // the navigation fails on the first wait with this error
     CaptureSetupResult setup;
     QString title = QStringLiteral("Fake Page");
     // What rendering gives instead of the picture: no document, or no image with this error.
@@ -72,6 +73,12 @@ public:
         if (!m_waited && m_script->onFirstWait)
             m_script->onFirstWait();
         m_waited = true;
+        if (!m_script->navigationError.isEmpty()) {
+            // Time goes on, so that a capture that waited on regardless would time out.
+            if (m_script->clock)
+                m_script->clock->ms += waitMs;
+            return DocumentWait::Failed;
+        }
         if (m_script->held)
             return heldWait();
         if (m_script->completes)
@@ -81,6 +88,7 @@ public:
         return DocumentWait::Pending;
     }
     void ProcessPending() override {}
+    QString NavigationError() const override { return m_script->navigationError; }
     int Percent() const override { return m_script->percent; }
     QString Title() override { return m_script->title; }
     CaptureRender Render() override

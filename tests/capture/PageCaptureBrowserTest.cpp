@@ -6,6 +6,7 @@
 #include "capture/PageCaptureEngine.h"
 #include "capture/PageCaptureInfo.h"
 #include "capture/PageCaptureOptionsParser.h"
+#include "platform/browser/NavigationErrors.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
@@ -22,6 +23,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +63,7 @@ public:
     void Navigate(const QString& url) override { m_browser->Navigate(url); }
     DocumentWait WaitForDocument(int waitMs) override { return m_browser->WaitForDocument(waitMs); }
     void ProcessPending() override { m_browser->ProcessPending(); }
+    QString NavigationError() const override { return m_browser->NavigationError(); }
     int Percent() const override { return m_browser->Percent(); }
     QString Title() override { return m_browser->Title(); }
     CaptureRender Render() override { return m_browser->Render(); }
@@ -349,10 +354,19 @@ TEST_F(PageCaptureBrowserTest, FramesAndForcedOfflineKeepTheirRequestsFromTheSer
         TPageCaptureInfo info = request("/framed", QString::fromLatin1(c.name));
         info.CaptureDownloadOptions = c.options;
         capture(info);
-        // The browser shows its own page for what it could not load, and that page is captured.
-        ASSERT_EQ(info.Status, CaptureStatus::Captured) << info.Message.toStdString();
-        const QImage image(info.ImageFileName);
-        EXPECT_EQ(image.pixelColor(600, 300) == QColor(255, 255, 0), c.frameAsked);
+        if (c.pageAsked) {
+            // A frame that may not load is left empty; the page around it is captured.
+            ASSERT_EQ(info.Status, CaptureStatus::Captured) << info.Message.toStdString();
+            const QImage image(info.ImageFileName);
+            EXPECT_EQ(image.pixelColor(600, 300) == QColor(255, 255, 0), c.frameAsked);
+        } else {
+            // Offline the page itself cannot load: no picture of the browser's own page is taken.
+            EXPECT_EQ(info.Status, CaptureStatus::Failed);
+            EXPECT_EQ(info.Message, NavigationErrorText(QStringLiteral("net::ERR_INTERNET_DISCONNECTED")) +
+                                        QStringLiteral(" - ") + info.CapturePageURL);
+            EXPECT_FALSE(
+                QFileInfo::exists(home.file(QString::fromLatin1(c.name)) + ImageFileExt(ImageType::Png)));
+        }
         QStringList asked;
         for (qsizetype i = before; i < server.requests().size(); ++i)
             asked << QUrl(QString::fromUtf8(server.requests()[i].target)).path();
@@ -386,6 +400,68 @@ TEST_F(PageCaptureBrowserTest, TheCaptureUsesAThrowAwayProfileOfItsOwn)
     EXPECT_FALSE(QFileInfo::exists(seen.folder));
     // The program's own browser profile was never made.
     EXPECT_FALSE(QFileInfo::exists(ChromiumBrowser::DefaultProfileFolder()));
+}
+
+// A port on 127.0.0.1 that is taken but where nobody listens: a connection to it is refused, and
+// nothing else can come to listen there while the object lives.
+class ClosedPort
+{
+public:
+    ClosedPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~ClosedPort()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+TEST_F(PageCaptureBrowserTest, AnUnreachableSiteEndsTheCaptureAtOnceWithoutAPicture)
+{
+    const ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    struct Case
+    {
+        const char* what;
+        QString url;
+        QString words;
+    };
+    const Case cases[] = {
+        {"a closed port", QStringLiteral("http://127.0.0.1:%1/").arg(closed.port()),
+         NavigationErrorText(QStringLiteral("net::ERR_CONNECTION_REFUSED"))},
+        {"a name that does not resolve", QStringLiteral("http://no-such-host.invalid/"),
+         NavigationErrorText(QStringLiteral("net::ERR_NAME_NOT_RESOLVED"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPageCaptureInfo info = request("/halves", QStringLiteral("unreachable.png"));
+        info.CapturePageURL = c.url;
+        // Far longer than the test may take: a capture that waited for it would end with another
+        // status.
+        info.CaptureTimeoutSeconds = 120;
+        capture(info);
+        EXPECT_EQ(info.Status, CaptureStatus::Failed) << info.Message.toStdString();
+        EXPECT_EQ(info.Message, c.words + QStringLiteral(" - ") + c.url);
+        EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("unreachable.png"))));
+    }
+    EXPECT_EQ(parser->Engine()->Counts().other, 2);
+    EXPECT_EQ(parser->Engine()->Counts().captured + parser->Engine()->Counts().timedOut, 0);
 }
 
 } // namespace

@@ -217,6 +217,34 @@ TEST_F(PageCaptureEngineTest, ARenderThatFailsSaysWhyInTheRequest)
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(PageCaptureEngineTest, AFailedNavigationEndsTheCaptureWithTheLogOnsWords)
+{
+    struct Case
+    {
+        const char* error;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"net::ERR_NAME_NOT_RESOLVED",
+               "The site could not be reached: host not found - http://www.example.com/start"},
+          Case{"net::ERR_CONNECTION_REFUSED",
+               "The site could not be reached: the connection was refused - http://www.example.com/start"},
+          Case{"Cannot navigate to invalid URL",
+               "Cannot navigate to invalid URL - http://www.example.com/start"}}) {
+        SCOPED_TRACE(c.error);
+        script.navigationError = QString::fromUtf8(c.error);
+        script.completes = false;
+        TPageCaptureInfo info = request();
+        info.CaptureTimeoutSeconds = 600;
+        engine()->CapturePage(info);
+        EXPECT_EQ(info.Status, CaptureStatus::Failed);
+        EXPECT_EQ(info.Message, QString::fromUtf8(c.message));
+        EXPECT_TRUE(logged(LogEntryType::Error, info.Message));
+    }
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(engine()->Counts().other, 3);
+}
+
 TEST_F(PageCaptureEngineTest, ABrowserThatCannotStartFailsTheCapture)
 {
     script.setup = {CaptureSetupStep::CreateBrowser, QStringLiteral("no browser here")};
