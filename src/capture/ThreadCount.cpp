@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <limits>
+#include <utility>
 
 bool TThreadCount::Increment(qint32 limit)
 {
@@ -15,6 +16,8 @@ bool TThreadCount::Increment(qint32 limit)
             ++m_count;
             return true;
         }
+        if (m_onWait)
+            m_onWait();
         if (m_slotFreedSignal.wait_for(guard, std::chrono::milliseconds(WaitSliceMs),
                                        [this] { return m_slotFreed; }))
             m_slotFreed = false;

@@ -4,14 +4,20 @@
 
 #include <QtGlobal>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 class TThreadCount
 {
 public:
     static constexpr int WaitSliceMs = 200;
 
-    TThreadCount() = default;
+    // Runs on the waiting thread, under the gate's lock, each time an Increment starts a slice of
+    // its wait for a slot: it must not call the gate.
+    using WaitHook = std::function<void()>;
+
+    explicit TThreadCount(WaitHook onWait = {}) : m_onWait(std::move(onWait)) {}
     TThreadCount(const TThreadCount&) = delete;
     TThreadCount& operator=(const TThreadCount&) = delete;
 
@@ -25,6 +31,7 @@ public:
     bool AllIdle() const;
 
 private:
+    const WaitHook m_onWait;
     mutable std::mutex m_lock;
     std::condition_variable m_slotFreedSignal;
     qint32 m_count = 0;

@@ -1,8 +1,12 @@
 // The gate on the number of capture threads.
 #include "capture/ThreadCount.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -15,19 +19,48 @@ TEST(ThreadCountTest, ALimitOfZeroOrLessRefusesAtOnce)
     EXPECT_TRUE(gate.AllIdle());
 }
 
+// What a thread at a full gate did, as the gate's wait hook and the thread itself tell it.
+struct Seen
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int waits = 0; // slices of waiting begun
+    bool returned = false;
+
+    void note(const std::function<void()>& change)
+    {
+        std::lock_guard guard(lock);
+        change();
+        changed.notify_all();
+    }
+    // Waits until done holds; the limit matters only when the gate is broken.
+    bool until(const std::function<bool()>& done)
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(30), done);
+    }
+};
+
 TEST(ThreadCountTest, ASecondThreadWaitsForTheSlotOfTheFirst)
 {
-    TThreadCount gate;
+    Seen seen;
+    TThreadCount gate([&seen] { seen.note([&seen] { ++seen.waits; }); });
     ASSERT_TRUE(gate.Increment(1));
     EXPECT_FALSE(gate.AllIdle());
 
-    std::promise<void> asking;
     auto second = std::async(std::launch::async, [&] {
-        asking.set_value();
-        return gate.Increment(1);
+        const bool taken = gate.Increment(1);
+        seen.note([&seen] { seen.returned = true; });
+        return taken;
     });
-    asking.get_future().wait();
-    // The slot is taken: the second thread can only be waiting, however long it has been.
+    // A second slice of waiting shows that the thread waits on while the slot stays taken, rather
+    // than giving up or taking it after one slice.
+    ASSERT_TRUE(seen.until([&seen] { return seen.waits >= 2 || seen.returned; }));
+    {
+        std::lock_guard guard(seen.lock);
+        EXPECT_FALSE(seen.returned) << "Increment returned while the only slot was taken";
+        EXPECT_GE(seen.waits, 2);
+    }
     EXPECT_EQ(gate.Count(), 1);
 
     gate.Decrement();
@@ -45,7 +78,8 @@ TEST(ThreadCountTest, ASecondThreadWaitsForTheSlotOfTheFirst)
 
 TEST(ThreadCountTest, TwoSlotsLetTwoThreadsIn)
 {
-    TThreadCount gate;
+    std::atomic<int> waits{0};
+    TThreadCount gate([&waits] { ++waits; });
     auto first = std::async(std::launch::async, [&] { return gate.Increment(2); });
     auto second = std::async(std::launch::async, [&] { return gate.Increment(2); });
     ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -53,6 +87,7 @@ TEST(ThreadCountTest, TwoSlotsLetTwoThreadsIn)
     EXPECT_TRUE(first.get());
     EXPECT_TRUE(second.get());
     EXPECT_EQ(gate.Count(), 2);
+    EXPECT_EQ(waits.load(), 0) << "a free slot is taken without waiting";
 }
 
 } // namespace
