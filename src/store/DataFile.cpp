@@ -70,12 +70,23 @@ void DataFile::RemoveStaleTemporary() const
     // A save renames its temporary file into place, so one that is still there was left by a save
     // that never finished: a whole enciphered copy of the collection, perhaps with entries deleted
     // since, that nothing will ever read. A folder of that name is not ours to remove.
-    const QString temporary = TemporaryPath();
-    struct stat status
-    {
-    };
-    if (::lstat(QFile::encodeName(temporary).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
-        QFile::remove(temporary);
+    // A restore writes beside the name itself, not beside what a link at it names.
+    const QFileInfo info(m_path);
+    const QString restoring =
+        m_path.left(m_path.size() - info.fileName().size()) + RestoreTemporaryName(info.fileName());
+    for (const QString& temporary : {TemporaryPath(), restoring}) {
+        struct stat status
+        {
+        };
+        if (::lstat(QFile::encodeName(temporary).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
+            QFile::remove(temporary);
+    }
+}
+
+QString DataFile::RestoreTemporaryName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? fileName : fileName.left(dot)) + QStringLiteral(".qvkr");
 }
 
 QString DataFile::TemporaryPath() const

@@ -99,6 +99,10 @@ public:
     bool IsDamaged() const { return m_damaged; }
     // The temporary file's path: the data file's extension replaced by ".qvkz".
     QString TemporaryPath() const;
+    // The name a restore writes a data file of the name fileName under before renaming it into
+    // place, beside it: the extension replaced by ".qvkr". One that a restore killed midway left
+    // is cleared as a stale ".qvkz" is.
+    static QString RestoreTemporaryName(const QString& fileName);
     bool IsReadOnly() const;
 
     // The complete file image of a document, and the document of a file image.

@@ -16,6 +16,11 @@ void DialogService::SetInstance(DialogService* service)
     installed = service;
 }
 
+QString MessageLine(const QString& plainText)
+{
+    return HtmlText(plainText);
+}
+
 bool ShowInfo(const QString& title, const QString& line1, const QString& line2)
 {
     return DialogService::Instance().ShowInfo(title, line1, line2);

@@ -25,6 +25,11 @@ public:
 // The program's own service, which shows the message dialog.
 DialogService& ProgramDialogService();
 
+// A line of plain text for the message dialog, which shows its lines as rich text: file and
+// folder names and paths in it, and anything else the user named, come out as they are and never
+// as markup.
+QString MessageLine(const QString& plainText);
+
 bool ShowInfo(const QString& title, const QString& line1, const QString& line2);
 // Slots 0, 3 and 6 of the texts are the title and the two lines; the rest are not read.
 bool ShowInfoRec(const QStringList& texts);

@@ -391,20 +391,25 @@ TEST_F(DataFileTest, OpeningAFileRemovesTheTemporaryFileOfASaveThatWasKilled)
 {
     caBlock first = sampleEntry();
     ASSERT_TRUE(store.ReadWriteXMLBlock(first));
-    // What a save killed before its rename leaves: a whole enciphered copy beside the file.
-    const QString stale = home.file("data.qvkz");
-    WriteFile(stale, ReadFile(path()));
+    // What a save, or a restore of the file, killed before its rename leaves: a whole
+    // enciphered copy beside the file.
+    for (const char* name : {"data.qvkz", "data.qvkr"}) {
+        SCOPED_TRACE(name);
+        const QString stale = home.file(name);
+        WriteFile(stale, ReadFile(path()));
 
-    EntryStore reopened;
-    reopened.SetDataFile(path());
-    EXPECT_FALSE(QFileInfo::exists(stale)) << "the stale copy stays until the next save";
-    EXPECT_EQ(reopened.ReadXMLCount(), 1);
+        EntryStore reopened;
+        reopened.SetDataFile(path());
+        EXPECT_FALSE(QFileInfo::exists(stale)) << "the stale copy stays until the next save";
+        EXPECT_EQ(reopened.ReadXMLCount(), 1);
 
-    // A folder of that name is nobody's temporary file.
-    ASSERT_TRUE(QDir().mkdir(stale));
-    EntryStore again;
-    again.SetDataFile(path());
-    EXPECT_TRUE(QFileInfo(stale).isDir());
+        // A folder of that name is nobody's temporary file.
+        ASSERT_TRUE(QDir().mkdir(stale));
+        EntryStore again;
+        again.SetDataFile(path());
+        EXPECT_TRUE(QFileInfo(stale).isDir());
+        ASSERT_TRUE(QDir().rmdir(stale));
+    }
 }
 
 TEST_F(DataFileTest, ADocumentNotValidInItsEncodingIsDamagedAndNeverWrittenOver)

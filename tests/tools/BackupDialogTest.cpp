@@ -15,8 +15,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -53,18 +57,29 @@ protected:
 
 TEST_F(BackupDialogTest, BackupPacksTheDataFileIntoTheDatedArchiveAndCloses)
 {
-    const QString folder = home.file("Save");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    auto form = open();
-    TypeInto(form->edtFilename, folder);
-    Click(form->btnOK);
+    // A folder name that looks like markup is shown as it is.
+    for (const char* name : {"Save", "<b>x</b> & y"}) {
+        SCOPED_TRACE(name);
+        dialogs.messages.clear();
+        const QString folder = home.file(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        auto form = open();
+        TypeInto(form->edtFilename, folder);
+        Click(form->btnOK);
 
-    const QString archive = folder + "/qvk-data12-31-09.zip";
-    EXPECT_EQ(ShownLines(dialogs),
-              QStringList{QStringLiteral("File has been backed up. \rThe filename is \"%1\"").arg(archive)});
-    EXPECT_EQ(ZipMemberNames(archive), QStringList{"qvk-data.qvkx"});
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(IniFile(ini()).ReadString("Backup", "LastPath", ""), folder);
+        const QString archive = folder + "/qvk-data12-31-09.zip";
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(AsShown(dialogs.messages[0].line1)
+                        .endsWith(QStringLiteral("The filename is \"%1\"").arg(archive)))
+            << AsShown(dialogs.messages[0].line1).toStdString();
+        EXPECT_EQ(ZipMemberNames(archive), QStringList{"qvk-data.qvkx"});
+        // Owner-only from the start: the archive holds every password.
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(IniFile(ini()).ReadString("Backup", "LastPath", ""), folder);
+    }
 }
 
 TEST_F(BackupDialogTest, AnEmptyFolderIsAskedForAndAFailedBackupKeepsTheDialogOpen)
@@ -76,13 +91,30 @@ TEST_F(BackupDialogTest, AnEmptyFolderIsAskedForAndAFailedBackupKeepsTheDialogOp
     EXPECT_FALSE(form->edtFilename->lineEdit()->isReadOnly());
 
     dialogs.messages.clear();
-    TypeInto(form->edtFilename, home.file("missing/folder"));
+    const QString missing = home.file("missing/<i>folder</i>");
+    TypeInto(form->edtFilename, missing);
     Click(form->btnOK);
     EXPECT_EQ(ShownLines(dialogs), QStringList{"Could Not Save Zip File"});
+    // Why, in the system's words, and where.
+    const QString why = AsShown(dialogs.messages[0].line2);
+    EXPECT_TRUE(why.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << why.toStdString();
+    EXPECT_TRUE(why.contains(missing + "/qvk-data12-31-09.zip")) << why.toStdString();
     EXPECT_TRUE(form->isVisible());
-    // Read-only until the next click on "Backup".
-    EXPECT_TRUE(form->edtFilename->lineEdit()->isReadOnly());
     EXPECT_TRUE(QDir(home.file("missing")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    // The user corrects the folder in the box, key by key, and backs up.
+    ASSERT_NE(form->edtFilename->lineEdit(), nullptr);
+    form->edtFilename->setFocus();
+    QTest::keyClick(form->edtFilename->lineEdit(), Qt::Key_End);
+    for (int i = 0; i < QStringLiteral("missing/<i>folder</i>").size(); ++i)
+        QTest::keyClick(form->edtFilename->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(form->edtFilename->lineEdit(), QStringLiteral("Save"));
+    EXPECT_EQ(form->edtFilename->currentText(), home.file("Save"));
+    ASSERT_TRUE(QDir().mkpath(home.file("Save")));
+    dialogs.messages.clear();
+    Click(form->btnOK);
+    EXPECT_TRUE(QFileInfo::exists(home.file("Save/qvk-data12-31-09.zip")));
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(BackupDialogTest, TheStoredListIsShownAndWrittenBackHoweverTheDialogCloses)

@@ -183,3 +183,17 @@ TEST_F(ExportDialogTest, AnEmptyDataFileGivesAGridWithoutRowsThatTheButtonsLeave
     EXPECT_EQ(form.grExport->rowCount(), 0);
     EXPECT_TRUE(QDir(favorites()).entryList(QDir::Files).isEmpty());
 }
+
+TEST_F(ExportDialogTest, AFolderNameThatLooksLikeMarkupIsShownAsItIs)
+{
+    const QString folder = home.file("<b>x</b> & y");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString csv = folder + "/list.csv";
+    WriteBytes(csv, "kept");
+    auto form = open();
+    form->ChooseSaveFile = [&](const QString&, const QString&) { return csv; };
+    Click(form->btnExportCSV);
+    ASSERT_EQ(asked(true).size(), 1);
+    EXPECT_TRUE(AsShown(asked(true).at(0).line1).contains(csv))
+        << AsShown(asked(true).at(0).line1).toStdString();
+}

@@ -268,3 +268,17 @@ TEST_F(ImportDialogTest, StoredValuesSurviveTheFirstOpeningAndKeptValuesRuleAfte
     EXPECT_EQ(shownFile, QStringLiteral("/tmp/kept.html"));
     EXPECT_EQ(shownList, QStringList{"/tmp/kept.html"});
 }
+
+TEST_F(ImportDialogTest, AFolderNameThatLooksLikeMarkupIsShownAsItIs)
+{
+    const QString folder = home.file("<b>x</b> & y");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/bookmarks.html";
+    WriteBytes(file, "<html><body>no bookmarks here</body></html>\n");
+    auto form = open();
+    TypeInto(form->cbFireFoxFile, file);
+    Click(form->btnFirefoxRead);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(AsShown(dialogs.messages[0].line1).contains(file))
+        << AsShown(dialogs.messages[0].line1).toStdString();
+}

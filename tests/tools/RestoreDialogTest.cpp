@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -197,4 +199,85 @@ TEST_F(RestoreDialogTest, TheOpenDataFileIsAskedAboutAndOpenedAgainAfterItWasRep
     EXPECT_EQ(session.Page(), pgPassword);
     EXPECT_EQ(session.PendingAction(), paOpenFile);
     EXPECT_EQ(session.Store().MasterPassword, QStringLiteral("Other1"));
+}
+
+TEST_F(RestoreDialogTest, RefusedMembersAreToldWithWhyAndTheOthersRestored)
+{
+    // A folder name that looks like markup is shown as it is.
+    const QString folder = home.file("<b>x</b> & y");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString archive = home.file("mixed.zip");
+    MakeZip(archive, {{"../bad.qvkx", "B"}, {"good.qvkx", "G"}});
+    auto form = open();
+    restore(*form, archive, folder);
+
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const QString shown = AsShown(dialogs.messages[0].line1);
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"../bad.qvkx\" (a path leading out of the folder")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("The others were restored: \"%1/good.qvkx\"").arg(folder)))
+        << shown.toStdString();
+    EXPECT_EQ(ReadBytes(folder + "/good.qvkx"), QByteArray("G"));
+    EXPECT_FALSE(QFileInfo::exists(home.file("bad.qvkx")));
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(RestoreDialogTest, AnArchiveThatWouldFillTheDiskIsRefusedAndTheDialogStays)
+{
+    const QString bomb = home.file("bomb.zip");
+    MakeZip(bomb, {{"bomb.qvkx", QByteArray(64 << 20, '\0')}});
+    auto form = open();
+    restore(*form, bomb, target());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(AsShown(dialogs.messages[0].line1).contains(QStringLiteral("nothing was restored")));
+    EXPECT_TRUE(QDir(target()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->btnRestore->isEnabled());
+}
+
+TEST_F(RestoreDialogTest, CancelStopsTheRestoreAndLeavesTheFileAsItWas)
+{
+    QByteArray big(1 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(5);
+    for (char& b : big)
+        b = static_cast<char>(generator.bounded(256));
+    const QString archive = home.file("big.zip");
+    MakeZip(archive, {{"big.qvkx", big}});
+    WriteBytes(target() + "/big.qvkx", "old");
+
+    auto form = open();
+    EXPECT_FALSE(form->btnCancel->isVisible());
+    EXPECT_FALSE(form->pbProgress->isVisible());
+    // The restoring thread waits while the progress is shown, so the click counts before the
+    // next piece is written.
+    int clicks = 0;
+    QObject::connect(form->pbProgress, &QProgressBar::valueChanged, form.get(), [&](int value) {
+        if (value > 0 && clicks++ == 0) {
+            EXPECT_TRUE(form->btnCancel->isVisible());
+            EXPECT_FALSE(form->btnRestore->isEnabled());
+            Click(form->btnCancel);
+        }
+    });
+    {
+        QuestionAnswerer questions({QMessageBox::Yes});
+        restore(*form, archive, target());
+    }
+
+    EXPECT_EQ(clicks, 1) << "the progress moved once before the cancel took";
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(AsShown(dialogs.messages[0].line1).contains(QStringLiteral("cancelled")));
+    EXPECT_EQ(ReadBytes(target() + "/big.qvkx"), QByteArray("old"));
+    EXPECT_EQ(QDir(target()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"big.qvkx"});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->btnCancel->isVisible());
+    EXPECT_TRUE(form->btnRestore->isEnabled());
+
+    // Restored whole when let run.
+    dialogs.messages.clear();
+    QuestionAnswerer again({QMessageBox::Yes});
+    Click(form->btnRestore);
+    EXPECT_EQ(ReadBytes(target() + "/big.qvkx"), big);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_FALSE(form->isVisible());
 }

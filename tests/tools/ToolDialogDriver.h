@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -39,6 +40,14 @@ inline QStringList ShownLines(const FakeDialogService& dialogs)
     for (const FakeDialogService::Message& message : dialogs.messages)
         lines << message.line1;
     return lines;
+}
+
+// A line of the message dialog as the user reads it: the dialog shows its lines as rich text.
+inline QString AsShown(const QString& line)
+{
+    QTextDocument document;
+    document.setHtml(line);
+    return document.toPlainText();
 }
 
 // Replaces the text of a box: focus, select all, type.

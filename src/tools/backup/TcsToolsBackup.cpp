@@ -116,18 +116,17 @@ void TcsToolsBackup::treeClick()
 
 bool TcsToolsBackup::BackUp()
 {
-    edtFilename->lineEdit()->setReadOnly(false);
     if (edtFilename->currentText().isEmpty()) {
         ShowInfo(QString(), QStringLiteral("Please enter a directory"), QString());
         return false;
     }
-    edtFilename->lineEdit()->setReadOnly(true);
+    // The box stays editable throughout: after a failure the user corrects the folder in it.
     BackupResult result;
     {
         BusyCursor busy;
         result = BackupArchive::BackUp(edtFilename->currentText(), m_dataFile, Today());
     }
-    ShowInfo(QString(), result.message, QString());
+    ShowInfo(QString(), MessageLine(result.message), MessageLine(result.detail));
     return result.saved;
 }
 

@@ -26,7 +26,7 @@ const QString Section = QStringLiteral("Export");
 
 void info(const QString& text)
 {
-    ShowInfo(QString(), text, QString());
+    ShowInfo(QString(), MessageLine(text), QString());
 }
 
 } // namespace
@@ -200,7 +200,7 @@ void TcsToolsExport::ExportFile(ExportFormat format, const QString& filter, cons
     }
     WriteResult result = EntryExport::WriteExportFile(path, bytes, false);
     if (result.outcome == WriteOutcome::Exists) {
-        if (AskYesNo(QString(), result.message, QString()) != 1)
+        if (AskYesNo(QString(), MessageLine(result.message), QString()) != 1)
             return;
         result = EntryExport::WriteExportFile(path, bytes, true);
     }

@@ -54,7 +54,7 @@ QStringList marksOf(const QVector<ImportRow>& rows)
 
 void info(const QString& text)
 {
-    ShowInfo(QString(), text, QString());
+    ShowInfo(QString(), MessageLine(text), QString());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/SpecialFolders.h"
-#include "store/Notice.h"
 #include "toolkit/DialogService.h"
 #include "toolkit/TvaButton.h"
 #include "tools/ToolControls.h"
@@ -225,7 +224,7 @@ void TcsPrivacy::Busy(const std::function<void()>& work)
 void TcsPrivacy::ShowErrors(const QStringList& errors)
 {
     for (const QString& error : errors)
-        ShowInfo(QString(), HtmlText(error), QString());
+        ShowInfo(QString(), MessageLine(error), QString());
 }
 
 void TcsPrivacy::LoadPage(int page)
@@ -350,12 +349,12 @@ void TcsPrivacy::ExportGridCSV(QTableWidget* grid, const QString& fileName)
     QString message;
     FileWriteOutcome outcome = WriteFileAsked(path, bytes, false, &message);
     if (outcome == FileWriteOutcome::Exists) {
-        if (AskYesNo(QString(), HtmlText(message), QString()) != 1)
+        if (AskYesNo(QString(), MessageLine(message), QString()) != 1)
             return;
         outcome = WriteFileAsked(path, bytes, true, &message);
     }
     if (outcome != FileWriteOutcome::Written)
-        ShowInfo(QString(), HtmlText(message), QString());
+        ShowInfo(QString(), MessageLine(message), QString());
 }
 
 void TcsPrivacy::btExpClick()

@@ -83,12 +83,12 @@ bool ReportPreview::ExportTo(ReportFileFormat format)
         return false;
     ReportWriteResult result = ReportExport::WriteReportFile(path, m_report, format, false);
     if (result.outcome == FileWriteOutcome::Exists) {
-        if (AskYesNo(QString(), HtmlText(result.message), QString()) != 1)
+        if (AskYesNo(QString(), MessageLine(result.message), QString()) != 1)
             return false;
         result = ReportExport::WriteReportFile(path, m_report, format, true);
     }
     if (result.outcome != FileWriteOutcome::Written) {
-        ShowInfo(QString(), HtmlText(result.message), QString());
+        ShowInfo(QString(), MessageLine(result.message), QString());
         return false;
     }
     return true;
@@ -160,7 +160,7 @@ bool TcsToolsReport::PrepareReport(const ReportTemplate& report)
         m_prepared = BandEngine(Now()).Prepare(report, data);
         return true;
     } catch (const StoreError& error) {
-        ShowInfo(QString(), PrintError, HtmlText(error.message()));
+        ShowInfo(QString(), PrintError, MessageLine(error.message()));
         return false;
     }
 }

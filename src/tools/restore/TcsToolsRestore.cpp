@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -105,6 +106,15 @@ TcsToolsRestore::TcsToolsRestore(const QString& DataFile, const QString& iniPath
     btnRestore = MakeButton(this, QStringLiteral("btnRestore"), QStringLiteral("Restore"),
                             QStringLiteral("Restore QVK file"), QRect(486, 424, 90, 27));
     AddCloseButton(QRect(582, 424, 90, 27));
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setGeometry(76, 428, 300, 19);
+    pbProgress->setRange(0, 1000);
+    pbProgress->setTextVisible(false);
+    btnCancel = MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
+                           QStringLiteral("Stop the restore; the files restored so far stay"),
+                           QRect(390, 424, 90, 27));
+    ShowRunning(false);
 
     connect(tree, &QTreeView::clicked, this, &TcsToolsRestore::treeClick);
     connect(shellfile, &QTreeView::clicked, this, &TcsToolsRestore::shellfileClick);
@@ -117,6 +127,7 @@ TcsToolsRestore::TcsToolsRestore(const QString& DataFile, const QString& iniPath
             &TcsToolsRestore::edtFilenameButtonClickAlt);
     connect(edtDirAltButton, &QAbstractButton::clicked, this, &TcsToolsRestore::edtDirAltButtonClick);
     connect(btnRestore, &QAbstractButton::clicked, this, &TcsToolsRestore::btnRestoreClick);
+    connect(btnCancel, &QAbstractButton::clicked, this, &TcsToolsRestore::btnCancelClick);
 
     ChooseArchive = [this] {
         return QFileDialog::getOpenFileName(this, QString(), QString(),
@@ -230,6 +241,8 @@ OverwriteAnswer TcsToolsRestore::AskOverwrite(const QString& path, bool isOpenDa
                              .arg(path),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll, this);
     question.setObjectName(QStringLiteral("dlgOverwrite"));
+    // A folder name may look like markup.
+    question.setTextFormat(Qt::PlainText);
     question.setDefaultButton(QMessageBox::No);
     switch (question.exec()) {
     case QMessageBox::Yes:
@@ -261,17 +274,43 @@ void TcsToolsRestore::btnRestoreClick()
     } else {
         target = GetProductDocumentsDir();
     }
-    {
-        BusyCursor busy;
-        m_result = RestoreArchive::Restore(
-            edtFilename->currentText(), target, m_dataFile,
-            [this](const QString& path, bool isOpen) { return AskOverwrite(path, isOpen); });
-    }
-    if (!m_result.succeeded) {
-        ShowInfo(QString(), m_result.message, QString());
-        return;
-    }
-    close();
+    ShowRunning(true);
+    m_result = m_run.Run(
+        edtFilename->currentText(), target, m_dataFile,
+        [this](const QString& path, bool isOpen) { return AskOverwrite(path, isOpen); },
+        [this](qint64 written, qint64 total) {
+            pbProgress->setValue(total > 0 ? static_cast<int>(written * 1000 / total) : 0);
+        });
+    ShowRunning(false);
+    // Refused members are told even when the others were restored.
+    if (!m_result.message.isEmpty())
+        ShowInfo(QString(), MessageLine(m_result.message), QString());
+    if (m_result.succeeded)
+        close();
+}
+
+void TcsToolsRestore::btnCancelClick()
+{
+    m_run.Cancel();
+}
+
+bool TcsToolsRestore::FormCloseQuery()
+{
+    if (!m_run.Running())
+        return true;
+    m_run.Cancel();
+    return false;
+}
+
+void TcsToolsRestore::ShowRunning(bool running)
+{
+    pbProgress->setValue(0);
+    pbProgress->setVisible(running);
+    btnCancel->setVisible(running);
+    btnCancel->setEnabled(running);
+    btnRestore->setEnabled(!running);
+    if (running)
+        btnCancel->setFocus();
 }
 
 void ShowRestore(Session& session, const QString& DataFile, const QString& iniPath)

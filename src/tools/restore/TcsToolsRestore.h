@@ -1,9 +1,11 @@
 // The restore dialog: an archive chosen in the folder views or by its path, the target (the
 // product's documents folder or a folder of the user's), and "Restore", which extracts the data
-// files of the archive there, asking before each existing file is replaced.
+// files of the archive there, asking before each existing file is replaced. The files are
+// unpacked on a thread of their own, with a progress bar and a button that cancels.
 #pragma once
 
 #include "tools/ToolDialog.h"
+#include "tools/transfer/BackgroundRestore.h"
 #include "tools/transfer/RestoreArchive.h"
 
 #include <QStringList>
@@ -13,6 +15,7 @@ class QComboBox;
 class QFileSystemModel;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QRadioButton;
 class QSplitter;
 class QToolButton;
@@ -56,6 +59,9 @@ public:
     QComboBox* edtDir = nullptr;
     QToolButton* edtDirAltButton = nullptr;
     TvaButton* btnRestore = nullptr;
+    // Shown while a restore runs.
+    QProgressBar* pbProgress = nullptr;
+    TvaButton* btnCancel = nullptr;
 
 public slots:
     void treeClick();
@@ -65,9 +71,12 @@ public slots:
     void edtFilenameButtonClickAlt();
     void edtDirAltButtonClick();
     void btnRestoreClick();
+    void btnCancelClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A running restore is cancelled rather than left behind by a closing window.
+    bool FormCloseQuery() override;
 
 private:
     void FormCreate();
@@ -75,11 +84,13 @@ private:
     // The question before an existing file is replaced: yes, no, no to all or yes to all.
     OverwriteAnswer AskOverwrite(const QString& path, bool isOpenDataFile);
     void SetShellRoot(const QString& folder);
+    void ShowRunning(bool running);
 
     QString m_dataFile;
     QString m_iniPath;
     QFileSystemModel* m_files = nullptr;
     RestoreResult m_result;
+    BackgroundRestore m_run;
 };
 
 // Opens the dialog for the session's data file with [Restore] of the settings file, runs it

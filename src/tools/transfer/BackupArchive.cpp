@@ -21,18 +21,23 @@ QString zipErrorText(zip_error_t* error)
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
-// Makes the archive at path; false with *detail set when any step fails.
-bool writeArchive(const QString& path, const QString& dataFile, QString* detail)
+// Packs the data file into an archive in memory; false with *detail set when any step fails.
+bool packArchive(const QString& dataFile, QByteArray* packed, QString* detail)
 {
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
         *detail = zipErrorText(&error);
         zip_error_fini(&error);
+        if (buffer)
+            zip_source_free(buffer);
         return false;
     }
+    zip_error_fini(&error);
+    // The buffer must outlive the archive, which hands its bytes to it at the close.
+    zip_source_keep(buffer);
     zip_source_t* source = zip_source_file(archive, QFile::encodeName(dataFile).constData(), 0, -1);
     const QByteArray member = QFileInfo(dataFile).fileName().toUtf8();
     if (!source || zip_file_add(archive, member.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
@@ -40,15 +45,64 @@ bool writeArchive(const QString& path, const QString& dataFile, QString* detail)
         if (source)
             zip_source_free(source);
         zip_discard(archive);
+        zip_source_free(buffer);
         return false;
     }
-    // The data file is read, packed and written here.
+    // The data file is read and packed here.
     if (zip_close(archive) < 0) {
         *detail = QString::fromLocal8Bit(zip_strerror(archive));
         zip_discard(archive);
+        zip_source_free(buffer);
         return false;
     }
-    return true;
+    bool read = zip_source_open(buffer) == 0;
+    if (read) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        read = zip_source_stat(buffer, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+        if (read) {
+            packed->resize(static_cast<qsizetype>(stat.size));
+            read = zip_source_read(buffer, packed->data(), stat.size) == static_cast<zip_int64_t>(stat.size);
+        }
+        zip_source_close(buffer);
+    }
+    if (!read)
+        *detail = QStringLiteral("the packed archive cannot be read back");
+    zip_source_free(buffer);
+    return read;
+}
+
+// Writes bytes to a new file at path, readable by its owner only from the start: the archive
+// holds every password of the collection.
+bool writeArchive(const QString& path, const QByteArray& bytes, QString* detail)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *detail = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put <= 0) {
+            *detail = QString::fromLocal8Bit(std::strerror(put < 0 ? errno : ENOSPC));
+            ok = false;
+        } else {
+            done += put;
+        }
+    }
+    if (ok && ::fsync(fd) != 0) {
+        *detail = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        *detail = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    if (!ok)
+        QFile::remove(path);
+    return ok;
 }
 
 // Opens the written archive again and compares its one member with the data file.
@@ -70,16 +124,6 @@ bool checkArchive(const QString& path, const QString& dataFile, QString* detail)
         return false;
     }
     return true;
-}
-
-bool syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 BackupResult failed(const QString& detail)
@@ -111,16 +155,18 @@ BackupResult BackupArchive::BackUp(const QString& folder, const QString& dataFil
     const QString temporary = archive + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
                                                                       8, 16, QLatin1Char('0'));
     QString detail;
-    if (!writeArchive(temporary, dataFile, &detail) || !checkArchive(temporary, dataFile, &detail)) {
+    QByteArray packed;
+    if (!packArchive(dataFile, &packed, &detail))
+        return failed(detail);
+    if (!writeArchive(temporary, packed, &detail))
+        return failed(QStringLiteral("\"%1\" cannot be written: %2").arg(archive, detail));
+    if (!checkArchive(temporary, dataFile, &detail)) {
         QFile::remove(temporary);
         return failed(detail);
     }
-    if (!syncFile(temporary)) {
-        QFile::remove(temporary);
-        return failed(QStringLiteral("the archive could not be flushed to the disk"));
-    }
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(archive).constData()) != 0) {
-        detail = QString::fromLocal8Bit(std::strerror(errno));
+        detail = QStringLiteral("\"%1\" cannot be written: %2")
+                     .arg(archive, QString::fromLocal8Bit(std::strerror(errno)));
         QFile::remove(temporary);
         return failed(detail);
     }

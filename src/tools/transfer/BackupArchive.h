@@ -13,7 +13,8 @@ struct BackupResult
     QString archive;
     // What the user is told: the archive's name, or "Could Not Save Zip File".
     QString message;
-    // Why the backup failed, for a log or a closer look; empty when it worked.
+    // Why the backup failed, with the system's own error text where there is one; empty when it
+    // worked.
     QString detail;
 };
 
@@ -24,8 +25,8 @@ public:
     // day as "MM-dd-yy" + ".zip".
     static QString ArchiveName(const QString& folder, const QString& dataFile, const QDate& day);
 
-    // Packs the data file into the archive. The archive is written under a temporary name beside
-    // it, checked, and only then renamed over an archive of the same name, so a failed backup
-    // leaves the earlier archive of the day as it was. An empty folder asks for one.
+    // Packs the data file into the archive. The archive is written, readable by its owner only,
+    // under a temporary name beside it, checked, and only then renamed over an archive of the same name, so a
+    // failed backup leaves the earlier archive of the day as it was. An empty folder asks for one.
     static BackupResult BackUp(const QString& folder, const QString& dataFile, const QDate& day);
 };

@@ -1,8 +1,10 @@
 #include "tools/transfer/RestoreArchive.h"
 
+#include "store/DataFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -123,33 +125,34 @@ int openFolders(int target, const QStringList& folders, QString& reason)
     return current.release();
 }
 
-// Writes the member to a new file in folder and renames it over fileName; false with the reason.
-bool extract(zip_t* archive, zip_uint64_t index, int folder, const QString& fileName,
-             const struct stat* existing, QString& reason)
+// Writes the member to the restore's temporary file in folder and renames it over fileName;
+// false with the reason. What the member unpacks to must be exactly the size the archive declares
+// for it, so that a lying archive cannot write more than was checked before.
+bool extract(zip_t* archive, zip_uint64_t index, qint64 declared, int folder, const QString& fileName,
+             const struct stat* existing, qint64& written, qint64 total,
+             const RestoreArchive::Progress& progress, bool& cancelled, QString& reason)
 {
     zip_file_t* member = zip_fopen_index(archive, index, 0);
     if (!member) {
         reason = QString::fromLocal8Bit(zip_strerror(archive));
         return false;
     }
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary =
-            QFile::encodeName(QStringLiteral(".%1.%2.tmp")
-                                  .arg(fileName.left(40))
-                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    // The name is always the same, so that one a killed restore left is found and cleared: here,
+    // and when the data file is opened.
+    const QByteArray temporary = QFile::encodeName(DataFile::RestoreTemporaryName(fileName));
+    struct stat stale;
+    if (::fstatat(folder, temporary.constData(), &stale, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(stale.st_mode))
+        ::unlinkat(folder, temporary.constData(), 0);
+    // Owner-only from the first byte: the file holds every password of the collection.
+    const int fd =
+        ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         reason = QStringLiteral("the file cannot be created: %1").arg(systemError(errno));
         zip_fclose(member);
         return false;
     }
     bool ok = true;
+    qint64 unpacked = 0;
     char buffer[65536];
     for (;;) {
         const zip_int64_t got = zip_fread(member, buffer, sizeof buffer);
@@ -161,20 +164,40 @@ bool extract(zip_t* archive, zip_uint64_t index, int folder, const QString& file
         }
         if (got == 0)
             break;
+        unpacked += got;
+        if (unpacked > declared) {
+            reason =
+                QStringLiteral("it unpacks to more than the %1 bytes the archive declares").arg(declared);
+            ok = false;
+            break;
+        }
         for (zip_int64_t done = 0; done < got;) {
-            const ssize_t written = ::write(fd, buffer + done, static_cast<size_t>(got - done));
-            if (written <= 0) {
+            const ssize_t put = ::write(fd, buffer + done, static_cast<size_t>(got - done));
+            if (put <= 0) {
                 reason = QStringLiteral("the file cannot be written: %1")
-                             .arg(systemError(written < 0 ? errno : ENOSPC));
+                             .arg(systemError(put < 0 ? errno : ENOSPC));
                 ok = false;
                 break;
             }
-            done += written;
+            done += put;
         }
         if (!ok)
             break;
+        written += got;
+        if (progress && !progress(written, total)) {
+            cancelled = true;
+            reason = QStringLiteral("the restore was cancelled");
+            ok = false;
+            break;
+        }
     }
     zip_fclose(member);
+    if (ok && unpacked != declared) {
+        reason = QStringLiteral("it unpacks to %1 bytes, not the %2 the archive declares")
+                     .arg(unpacked)
+                     .arg(declared);
+        ok = false;
+    }
     if (ok && existing && ::fchmod(fd, existing->st_mode & 07777) != 0) {
         reason = QStringLiteral("the file's permissions cannot be kept: %1").arg(systemError(errno));
         ok = false;
@@ -198,6 +221,88 @@ bool extract(zip_t* archive, zip_uint64_t index, int folder, const QString& file
     return ok;
 }
 
+// What the archive's data files declare before anything is unpacked; an empty reason when the
+// archive may be restored.
+struct Census
+{
+    qint64 members = 0;
+    qint64 unpacked = 0;
+    qint64 packed = 0;
+};
+
+QString MB(qint64 bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MB");
+}
+
+QString refusal(zip_t* archive, const QString& archivePath, Census& census)
+{
+    census.members = zip_get_num_entries(archive, 0);
+    if (census.members > RestoreArchive::MaxMembers)
+        return QStringLiteral("The archive \"%1\" holds %2 members, more than the %3 a backup of data files "
+                              "ever holds; nothing was restored.")
+            .arg(archivePath)
+            .arg(census.members)
+            .arg(RestoreArchive::MaxMembers);
+    for (zip_int64_t i = 0; i < census.members; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !stat.name)
+            continue;
+        const QString name = QString::fromUtf8(stat.name);
+        if (name.endsWith(QLatin1Char('/')) || !RestoreArchive::IsDataFileName(name))
+            continue;
+        if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE))
+            return QStringLiteral(
+                       "The archive \"%1\" does not declare the size of \"%2\"; nothing was restored.")
+                .arg(archivePath, name);
+        // Sizes beyond any sane archive end the sums before they could overflow.
+        census.unpacked +=
+            static_cast<qint64>(std::min<zip_uint64_t>(stat.size, RestoreArchive::UnpackedCap + 1));
+        census.packed +=
+            static_cast<qint64>(std::min<zip_uint64_t>(stat.comp_size, RestoreArchive::UnpackedCap + 1));
+        if (census.unpacked > RestoreArchive::UnpackedCap || census.packed > RestoreArchive::UnpackedCap)
+            break;
+    }
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+    // Members of their own each take their own bytes; more packed bytes than the archive has means
+    // members share them, which only an archive built to unpack to far more than it holds does.
+    if (census.packed > archiveSize)
+        return QStringLiteral(
+                   "The data files in the archive \"%1\" overlap one another inside it, as only an "
+                   "archive made to fill the disk has them; nothing was restored.")
+            .arg(archivePath);
+    const qint64 limit =
+        std::min(RestoreArchive::UnpackedCap,
+                 std::max(RestoreArchive::UnpackedFloor, archiveSize * RestoreArchive::MaxPackingRatio));
+    if (census.unpacked > limit)
+        return QStringLiteral(
+                   "The data files in the archive \"%1\" would unpack to more than %2, far more than "
+                   "an archive of %3 holds; nothing was restored.")
+            .arg(archivePath, MB(limit), MB(archiveSize));
+    return {};
+}
+
+// Which members were refused and why, beside what became of the others; empty when none was.
+QString refusedReport(const QVector<MemberReport>& members)
+{
+    QStringList refused;
+    QStringList restored;
+    for (const MemberReport& m : members) {
+        if (m.outcome == MemberOutcome::Refused)
+            refused.append(QStringLiteral("\"%1\" (%2)").arg(m.member, m.reason));
+        else if (m.outcome == MemberOutcome::Restored)
+            restored.append(QStringLiteral("\"%1\"").arg(m.path));
+    }
+    if (refused.isEmpty())
+        return {};
+    return QStringLiteral("These data files were not restored: %1. ")
+               .arg(refused.join(QStringLiteral(", "))) +
+           (restored.isEmpty()
+                ? QStringLiteral("The files already there were kept.")
+                : QStringLiteral("The others were restored: %1.").arg(restored.join(QStringLiteral(", "))));
+}
+
 } // namespace
 
 bool RestoreArchive::IsDataFileName(const QString& member)
@@ -206,7 +311,8 @@ bool RestoreArchive::IsDataFileName(const QString& member)
 }
 
 RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString& targetFolder,
-                                      const QString& openDataFile, const AskOverwrite& ask)
+                                      const QString& openDataFile, const AskOverwrite& ask,
+                                      const Progress& progress)
 {
     RestoreResult result;
     if (archivePath.isEmpty()) {
@@ -227,6 +333,12 @@ RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString&
         zip_error_fini(&error);
         return result;
     }
+    Census census;
+    result.message = refusal(archive, archivePath, census);
+    if (!result.message.isEmpty()) {
+        zip_discard(archive);
+        return result;
+    }
     const Descriptor target(
         ::open(QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (target.get() < 0) {
@@ -243,8 +355,8 @@ RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString&
     bool noToAll = false;
     bool sawDataFile = false;
     bool failed = false;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count && !failed; ++i) {
+    qint64 written = 0;
+    for (zip_int64_t i = 0; i < census.members && !failed; ++i) {
         const char* rawName = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         if (!rawName)
             continue;
@@ -301,10 +413,18 @@ RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString&
                 continue;
             }
         }
-        if (!extract(archive, static_cast<zip_uint64_t>(i), folder.get(), fileName,
-                     exists && S_ISREG(existing.st_mode) ? &existing : nullptr, report.reason)) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        if (!extract(archive, static_cast<zip_uint64_t>(i), static_cast<qint64>(stat.size), folder.get(),
+                     fileName, exists && S_ISREG(existing.st_mode) ? &existing : nullptr, written,
+                     census.unpacked, progress, result.cancelled, report.reason)) {
             result.message =
-                QStringLiteral("\"%1\" could not be restored: %2").arg(report.path, report.reason);
+                result.cancelled
+                    ? QStringLiteral("The restore was cancelled before \"%1\" was written; the "
+                                     "file is as it was.")
+                          .arg(report.path)
+                    : QStringLiteral("\"%1\" could not be restored: %2").arg(report.path, report.reason);
             result.members.append(report);
             failed = true;
             break;
@@ -335,5 +455,6 @@ RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString&
         return result;
     }
     result.succeeded = true;
+    result.message = refusedReport(result.members);
     return result;
 }

@@ -1,16 +1,24 @@
 #include "tools/transfer/RestoreArchive.h"
 
 #include "ZipFixtures.h"
+#include "store/DataDocument.h"
+#include "store/DataFile.h"
 #include "store/DataFileFixtures.h"
+#include "store/EntryStore.h"
 #include "support/FullDisk.h"
+#include "tools/transfer/BackupArchive.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -26,6 +34,93 @@ QStringList everything(const QString& folder)
         all.append(QDir(folder).relativeFilePath(it.next()));
     all.sort();
     return all;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(11);
+    for (char& b : bytes)
+        b = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& bytes, quint16 value)
+{
+    char raw[2];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 2);
+}
+
+void put32(QByteArray& bytes, quint32 value)
+{
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+// A zip archive built byte by byte: one stored member whose bytes every central directory entry
+// names (so that they overlap, as in an archive made to fill the disk), each entry declaring
+// `declared` as the size it unpacks to.
+QByteArray handMadeZip(const QByteArray& data, const QList<QByteArray>& names, quint32 declared)
+{
+    const quint32 crc = crc32(data.left(declared));
+    QByteArray zip;
+    put32(zip, 0x04034b50);
+    put16(zip, 20);
+    put16(zip, 0);
+    put16(zip, 0); // stored
+    put16(zip, 0);
+    put16(zip, 0x21);
+    put32(zip, crc);
+    put32(zip, static_cast<quint32>(data.size()));
+    put32(zip, declared);
+    put16(zip, static_cast<quint16>(names.first().size()));
+    put16(zip, 0);
+    zip.append(names.first());
+    zip.append(data);
+    const quint32 directory = static_cast<quint32>(zip.size());
+    for (const QByteArray& name : names) {
+        put32(zip, 0x02014b50);
+        put16(zip, 20);
+        put16(zip, 20);
+        put16(zip, 0);
+        put16(zip, 0);
+        put16(zip, 0);
+        put16(zip, 0x21);
+        put32(zip, crc);
+        put32(zip, static_cast<quint32>(data.size()));
+        put32(zip, declared);
+        put16(zip, static_cast<quint16>(name.size()));
+        put16(zip, 0);
+        put16(zip, 0);
+        put16(zip, 0);
+        put16(zip, 0);
+        put32(zip, 0);
+        put32(zip, 0); // every entry's bytes start at the one local header
+        zip.append(name);
+    }
+    const quint32 directorySize = static_cast<quint32>(zip.size()) - directory;
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, static_cast<quint16>(names.size()));
+    put16(zip, static_cast<quint16>(names.size()));
+    put32(zip, directorySize);
+    put32(zip, directory);
+    put16(zip, 0);
+    return zip;
 }
 
 class RestoreArchiveTest : public ::testing::Test
@@ -81,7 +176,7 @@ TEST_F(RestoreArchiveTest, CraftedMembersEachHaveTheirOutcome)
          {{"../bad.qvkx", "B"}, {"good.qvkx", "G"}},
          true,
          {"target", "target/good.qvkx"},
-         ""},
+         "These data files were not restored: \"../bad.qvkx\" (a path leading out of the folder"},
     };
     for (const Case& c : cases) {
         QDir(target()).removeRecursively();
@@ -95,6 +190,9 @@ TEST_F(RestoreArchiveTest, CraftedMembersEachHaveTheirOutcome)
         const QString said =
             result.message + (result.members.isEmpty() ? QString() : result.members[0].reason);
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << c.what << ": " << said.toStdString();
+        if (c.succeeded && !*c.said) {
+            EXPECT_TRUE(result.message.isEmpty()) << c.what;
+        }
         QFile::remove(path);
     }
     EXPECT_FALSE(QFileInfo::exists("/tmp/quillaby-restore-test-x.qvkx"));
@@ -110,6 +208,12 @@ TEST_F(RestoreArchiveTest, RestoredFilesHoldTheMembersBytesAndNamesAreKept)
     ASSERT_EQ(result.members.size(), 2);
     EXPECT_EQ(result.members[0].outcome, MemberOutcome::Restored);
     EXPECT_EQ(result.members[0].path, target() + "/sub/a.qvkx");
+    // Owner-only: each holds every password of its collection.
+    for (const char* name : {"/sub/a.qvkx", "/A.QVKX"}) {
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(target() + name).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST_F(RestoreArchiveTest, LinksInTheTargetAreNeverFollowed)
@@ -162,7 +266,7 @@ TEST_F(RestoreArchiveTest, TheOverwriteQuestionsFourAnswers)
         ASSERT_TRUE(QDir().mkpath(target()));
         for (const char* name : {"a", "b", "c"})
             WriteFile(target() + "/" + name + ".qvkx", QByteArray("old ") + name);
-        ASSERT_EQ(::chmod(QFile::encodeName(target() + "/a.qvkx").constData(), 0600), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(target() + "/a.qvkx").constData(), 0640), 0);
         QStringList askedFor;
         const RestoreResult result =
             RestoreArchive::Restore(path, target(), {}, [&](const QString& file, bool isOpen) {
@@ -179,7 +283,7 @@ TEST_F(RestoreArchiveTest, TheOverwriteQuestionsFourAnswers)
         EXPECT_EQ(ReadFile(target() + "/d.qvkx"), "new d") << c.what;
         struct stat status;
         ASSERT_EQ(::stat(QFile::encodeName(target() + "/a.qvkx").constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0600u) << c.what;
+        EXPECT_EQ(status.st_mode & 0777, 0640u) << c.what;
         EXPECT_EQ(everything(target()), (QStringList{"a.qvkx", "b.qvkx", "c.qvkx", "d.qvkx"})) << c.what;
     }
 }
@@ -259,6 +363,180 @@ TEST_F(RestoreArchiveTest, UnreadableArchivesAndMissingInputsAreTold)
     EXPECT_FALSE(noFolder.succeeded);
     EXPECT_TRUE(noFolder.message.contains("cannot be opened"));
     EXPECT_TRUE(everything(target()).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RestoreArchiveTest, ArchivesThatWouldFillTheDiskAreRefusedBeforeAnythingIsWritten)
+{
+    QVector<ZipMember> many;
+    many.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        many.append({QByteArray::number(i) + ".qvkx", QByteArray()});
+    QList<QByteArray> overlapping;
+    for (int i = 0; i < 50; ++i)
+        overlapping.append("copy" + QByteArray::number(i) + ".qvkx");
+    const QString overlap = work.filePath("overlap.zip");
+    WriteFile(overlap, handMadeZip(randomBytes(4000), overlapping, 4000));
+
+    struct Case
+    {
+        const char* what;
+        QString archive;
+        const char* said;
+    };
+    const Case cases[] = {
+        // 64 MiB of zeros pack into some 64 KB.
+        {"a zip bomb", archive({{"bomb.qvkx", QByteArray(64 << 20, '\0')}}), "would unpack to more than"},
+        {"members sharing their bytes", overlap, "overlap one another"},
+        {"100,000 members", archive(many), "holds 100000 members"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LT(QFileInfo(c.archive).size(), 12 << 20) << c.what;
+        int asked = 0;
+        int pieces = 0;
+        const RestoreResult result = RestoreArchive::Restore(
+            c.archive, target(), {},
+            [&asked](const QString&, bool) {
+                ++asked;
+                return OverwriteAnswer::Yes;
+            },
+            [&pieces](qint64, qint64) {
+                ++pieces;
+                return true;
+            });
+        EXPECT_FALSE(result.succeeded) << c.what;
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.said)))
+            << c.what << ": " << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QStringLiteral("nothing was restored"))) << c.what;
+        EXPECT_EQ(pieces, 0) << c.what;
+        EXPECT_EQ(asked, 0) << c.what;
+        EXPECT_TRUE(everything(target()).isEmpty()) << c.what;
+    }
+}
+
+TEST_F(RestoreArchiveTest, AMemberThatUnpacksToMoreThanItsDeclaredSizeIsNotWritten)
+{
+    const QString liar = work.filePath("liar.zip");
+    WriteFile(liar, handMadeZip(randomBytes(3000), {"liar.qvkx"}, 10));
+    WriteFile(target() + "/liar.qvkx", "old");
+    const RestoreResult result = RestoreArchive::Restore(
+        liar, target(), {}, [](const QString&, bool) { return OverwriteAnswer::Yes; });
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_TRUE(result.message.contains(target() + "/liar.qvkx")) << result.message.toStdString();
+    EXPECT_EQ(ReadFile(target() + "/liar.qvkx"), "old");
+    EXPECT_EQ(everything(target()), QStringList{"liar.qvkx"});
+}
+
+TEST_F(RestoreArchiveTest, ACancelStopsBeforeTheNextPieceAndLeavesTheFileAsItWas)
+{
+    const QByteArray big = randomBytes(300000);
+    const QString path = archive({{"first.qvkx", "small"}, {"big.qvkx", big}, {"last.qvkx", "never"}});
+    WriteFile(target() + "/big.qvkx", "old");
+    QList<qint64> seen;
+    const qint64 total = 5 + big.size() + 5;
+    const RestoreResult result = RestoreArchive::Restore(
+        path, target(), {}, [](const QString&, bool) { return OverwriteAnswer::Yes; },
+        [&seen, total](qint64 written, qint64 all) {
+            EXPECT_EQ(all, total);
+            seen.append(written);
+            // The user cancels once the big file has begun.
+            return written <= 5;
+        });
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_TRUE(result.cancelled);
+    ASSERT_EQ(seen.size(), 2) << "no piece is written after the cancel";
+    EXPECT_EQ(seen[0], 5);
+    EXPECT_GT(seen[1], 5);
+    EXPECT_LT(seen[1], total);
+    EXPECT_TRUE(result.message.contains("cancelled")) << result.message.toStdString();
+    EXPECT_EQ(ReadFile(target() + "/first.qvkx"), "small");
+    EXPECT_EQ(ReadFile(target() + "/big.qvkx"), "old");
+    EXPECT_EQ(everything(target()), (QStringList{"big.qvkx", "first.qvkx"}));
+}
+
+TEST_F(RestoreArchiveTest, WhatARestoreKilledMidwayLeftIsClearedByTheNextRestoreAndByOpeningTheFile)
+{
+    const QByteArray big = randomBytes(300000);
+    const QString path = archive({{"data.qvkx", big}});
+    const QString data = target() + "/data.qvkx";
+    const QString left = target() + "/data.qvkr";
+    for (int round = 0; round < 2; ++round) {
+        WriteFile(data, "old");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Killed once the first piece is on the disk.
+            RestoreArchive::Restore(
+                path, target(), {}, [](const QString&, bool) { return OverwriteAnswer::Yes; },
+                [](qint64, qint64) -> bool { ::_exit(0); });
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(everything(target()), (QStringList{"data.qvkr", "data.qvkx"}));
+        struct stat mode;
+        ASSERT_EQ(::stat(QFile::encodeName(left).constData(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0600u) << "the half-written copy was readable by others";
+        EXPECT_EQ(ReadFile(data), "old");
+
+        if (round == 0) {
+            const RestoreResult again = RestoreArchive::Restore(
+                path, target(), {}, [](const QString&, bool) { return OverwriteAnswer::Yes; });
+            ASSERT_TRUE(again.succeeded) << again.message.toStdString();
+            EXPECT_EQ(ReadFile(data), big);
+        } else {
+            DataFile file;
+            file.SetPath(data);
+        }
+        EXPECT_EQ(everything(target()), QStringList{"data.qvkx"}) << "round " << round;
+    }
+}
+
+TEST_F(RestoreArchiveTest, ABackupOfAHundredThousandEntriesRestoresWhole)
+{
+    const QString original = work.filePath("big.qvkx");
+    {
+        EntryStore store;
+        store.SetDataFile(original);
+        caBlock block;
+        InitBlock(block, QDate(2026, 12, 12));
+        block.New = true;
+        block.name = QStringLiteral("first");
+        ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+    }
+    {
+        DataDocument document;
+        DataFile file;
+        file.SetPath(original);
+        file.Read(document);
+        pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+        for (int i = 1; i < 100000; ++i) {
+            pugi::xml_node link = list.append_child("link");
+            DataDocument::SetAttribute(link, "id", QString::number(2 * i + 1));
+            DataDocument::SetAttribute(link, "name", QStringLiteral("Site %1").arg(i));
+        }
+        ASSERT_TRUE(file.Write(document));
+    }
+    const BackupResult backup = BackupArchive::BackUp(work.path(), original, QDate(2026, 12, 13));
+    ASSERT_TRUE(backup.saved) << backup.detail.toStdString();
+
+    qint64 last = 0;
+    const RestoreResult result =
+        RestoreArchive::Restore(backup.archive, target(), {}, {}, [&last](qint64 written, qint64) {
+            last = written;
+            return true;
+        });
+    ASSERT_TRUE(result.succeeded) << result.message.toStdString();
+    EXPECT_TRUE(result.message.isEmpty());
+    EXPECT_EQ(last, QFileInfo(original).size());
+    EXPECT_EQ(ReadFile(target() + "/big.qvkx"), ReadFile(original));
+    EntryStore restored;
+    restored.SetDataFile(target() + "/big.qvkx");
+    EXPECT_EQ(restored.ReadXMLCount(), 100000);
 }
 
 } // namespace
