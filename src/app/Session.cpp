@@ -19,6 +19,7 @@ Session::BusyScope::~BusyScope()
 Session::Session(QObject* parent)
     : QObject(parent), m_store(this), m_lists(m_store), m_logon(m_store, m_settings)
 {
+    m_logon.LateNotice = [this](const Notice& notice) { emit NoticeRaised(notice); };
 }
 
 Session::~Session() = default;

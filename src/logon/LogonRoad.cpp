@@ -14,8 +14,10 @@
 #include "store/Settings.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -34,11 +36,13 @@ QStringList fieldNames(const QString& list)
     return names;
 }
 
+const char* const NotSentText = "The log-on form was filled but not sent.";
+
 void tellWhenNotSent(const FillResult& result, QList<Notice>& notices)
 {
     if (result.unsent == FillResult::Unsent::NoLogonButton)
         notices << Notice{
-            QString(), QStringLiteral("The log-on form was filled but not sent."),
+            QString(), QString::fromLatin1(NotSentText),
             QStringLiteral("It has no button to send it with, and sending it otherwise would put the "
                            "password into the page's address.")};
 }
@@ -108,13 +112,37 @@ void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringL
     tellWhenNotSent(FillnCommit(target, next.ToText(), true), notices);
 }
 
+Notice RefusedAddressNotice()
+{
+    return {QString(), QString::fromLatin1(NotSentText),
+            QStringLiteral("The page sends it with the password in its address, where the browser's history "
+                           "and the site's logs would keep it.")};
+}
+
 LogonRoad::LogonRoad(EntryStore& store, const MainSettings& settings) : m_store(store), m_settings(settings)
 {
+}
+
+// The refusal comes from the browser whenever the page tries to send: while the log-on runs, or
+// after it has returned when the page sends from a script of its own. The user learns of it once
+// per window, however often the page tries.
+void LogonRoad::WatchRefusedAddresses(BrowserPage& page)
+{
+    QObject::connect(&page, &BrowserPage::addressRefused, &m_watch, [this, told = false]() mutable {
+        if (std::exchange(told, true))
+            return;
+        if (m_running)
+            m_running->append(RefusedAddressNotice());
+        else if (LateNotice)
+            LateNotice(RefusedAddressNotice());
+    });
 }
 
 LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
 {
     LogonResult result;
+    const auto done =
+        qScopeGuard([this, outer = std::exchange(m_running, &result.notices)] { m_running = outer; });
     caBlock entry;
     entry.Read = 1;
     entry.NodeIndex = id;
@@ -132,6 +160,7 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
             result.outcome = LogonOutcome::NoBrowser;
             return result;
         }
+        WatchRefusedAddresses(*page);
         // The fields are looked for as soon as the page has loaded; the world to look in is made
         // while it loads.
         page->SetWorldMadeAhead(true);

@@ -7,6 +7,7 @@
 #include "store/Notice.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -49,6 +50,9 @@ public:
 
     // Runs after either road when the option to minimise after a log-on is on.
     std::function<void()> HideToTray;
+    // Takes what the user is to be told of a log-on window after its log-on has returned: the
+    // window may still refuse to send the filled form later.
+    std::function<void(const Notice&)> LateNotice;
     // The clock of the visit; tests fix it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     ShellLaunch Shell;
@@ -60,8 +64,17 @@ public:
 private:
     void NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs,
                   QList<Notice>& notices);
+    void WatchRefusedAddresses(BrowserPage& page);
 
     EntryStore& m_store;
     const MainSettings& m_settings;
     BrowserPage* m_lastPage = nullptr;
+    // The notices of the log-on under way; none between log-ons.
+    QList<Notice>* m_running = nullptr;
+    // Holds the connections to the log-on windows for as long as the road lives.
+    QObject m_watch;
 };
+
+// What the user is told when the window refused to send the filled log-on form, because the
+// page sends it with the password in its address.
+Notice RefusedAddressNotice();

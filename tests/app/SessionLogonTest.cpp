@@ -8,6 +8,8 @@
 #include "store/caBlock.h"
 #include "support/LocalBrowserFixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -89,6 +91,41 @@ TEST_F(SessionLogonTest, WhatTheUserIsToBeToldComesAsANoticeBeforeTheWindowHides
     EXPECT_EQ(session.LogonEntry(id, true), LogonOutcome::WebDone);
     EXPECT_EQ(order, (QStringList{"The log-on form was filled but not sent.", "hidden"}));
     EXPECT_FALSE(view.notices[0].line2.contains("s3cret"));
+}
+
+// The form goes by GET: the window refuses the request that would carry the password in its
+// address, whenever the browser makes it, and the user hears of it from the session.
+TEST_F(SessionLogonTest, AFormTheWindowRefusesToSendComesAsANotice)
+{
+    serve("/login", R"(<html><body><form action="/submit" method="get">
+<input name="user"><input type="password" name="pw"><input type="submit" value="Sign in">
+</form></body></html>)");
+    serve("/submit", "<html>ok</html>");
+    LogonFieldList fields;
+    fields.Append("user", "ann");
+    fields.Append("pw", "s3cret");
+    const int id = addEntry(url("/login"), fields);
+
+    EXPECT_EQ(session.LogonEntry(id, true), LogonOutcome::WebDone);
+    BrowserPage* page = session.Logon().LastPage();
+    ASSERT_NE(page, nullptr);
+    // Until the refusal, or the request it should have stopped, shows itself.
+    const auto sent = [this] {
+        for (const auto& request : server.requests()) {
+            if (request.target.startsWith("/submit"))
+                return true;
+        }
+        return false;
+    };
+    QDeadlineTimer limit(20000); // matters only when the test fails
+    while (page->RefusedAddresses() == 0 && !sent() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(page->RefusedAddresses(), 1);
+    ASSERT_EQ(view.notices.size(), 1);
+    EXPECT_EQ(view.notices[0].line1, "The log-on form was filled but not sent.");
+    EXPECT_FALSE(view.notices[0].line2.contains("s3cret"));
+    for (const auto& request : server.requests())
+        EXPECT_FALSE(request.target.contains("s3cret")) << request.target.toStdString();
 }
 
 TEST_F(SessionLogonTest, AnEntryThatIsGoneIsNoLogOn)

@@ -219,27 +219,61 @@ TEST_F(LogonRoadPagesTest, AScriptFormWithoutAnyButtonIsLeftFilledAndTheUserIsTo
 }
 
 // A classic form sent by GET: the browser itself would put the password into the address. The
-// window refuses that request.
-TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefused)
+// window refuses that request, and the user is told that the form was filled but not sent, once
+// per window however often the page tries: while the log-on runs or, when the page's script sends
+// a moment later, after it has returned.
+TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefusedAndTheUserIsTold)
 {
-    serve("/login", R"(<html><body><form action="/session" method="get">
-<input name="user"><input name="pw" type="password"><input type="submit" value="Go"></form></body></html>)");
-    serve("/session", "<html>in</html>");
-    LogonFieldList list;
-    list.Append("user", "ann");
-    list.Append("pw", kPassword);
+    struct Case
+    {
+        const char* name;
+        const char* page;
+        int tries;
+    };
+    const Case cases[] = {
+        {"a form sent by GET", R"(<html><body><form action="/session" method="get">
+<input name="user"><input name="pw" type="password"><input type="submit" value="Go"></form></body></html>)",
+         1},
+        {"a script that sends twice by GET after a moment",
+         R"(<html><body><form action="/session" method="post"
+ onsubmit="event.preventDefault(); const pw = this.pw.value; setTimeout(() => {
+   fetch('/session?pw=' + encodeURIComponent(pw)).catch(() => {});
+   setTimeout(() => fetch('/session?again=' + encodeURIComponent(pw)).catch(() => {}), 100); }, 300);">
+<input name="user"><input name="pw" type="password"><input type="submit" value="Go"></form></body></html>)",
+         2},
+    };
     passwords << kPassword;
-    const int id = addEntry(url("/login"), list);
+    QList<Notice> late;
+    road.LateNotice = [&late](const Notice& notice) { late << notice; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        late.clear();
+        serve("/login", c.page);
+        serve("/session", "<html>in</html>");
+        LogonFieldList list;
+        list.Append("user", "ann");
+        list.Append("pw", kPassword);
+        const int id = addEntry(url("/login"), list);
 
-    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
-    BrowserPage* page = road.LastPage();
-    ASSERT_NE(page, nullptr);
-    // Either the refusal or the leak shows itself; the check in TearDown says which it was.
-    QElapsedTimer since;
-    since.start();
-    while (page->RefusedAddresses() == 0 && !anyAddressCarries(kPassword) && since.elapsed() < kLimitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(page->RefusedAddresses(), 1);
+        ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
+        BrowserPage* page = road.LastPage();
+        ASSERT_NE(page, nullptr);
+        // Either the refusals or the leak show themselves; the check in TearDown says which it was.
+        QElapsedTimer since;
+        since.start();
+        while (page->RefusedAddresses() < c.tries && !anyAddressCarries(kPassword) &&
+               since.elapsed() < kLimitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(page->RefusedAddresses(), c.tries);
+        const QList<Notice> told = dialogs.messages + late;
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], RefusedAddressNotice());
+        EXPECT_EQ(told[0].line1, "The log-on form was filled but not sent.");
+        EXPECT_TRUE(told[0].line2.contains("password in its address")) << told[0].line2.toStdString();
+        EXPECT_FALSE(told[0].line2.contains(kPassword));
+        page->Close();
+    }
 }
 
 // Fields three shadow roots deep, with ids and no names, put in place a moment after the page

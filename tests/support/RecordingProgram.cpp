@@ -7,18 +7,35 @@
 
 namespace testsupport {
 
-RecordingProgram::RecordingProgram(const QString& folder, const QString& name)
+namespace {
+
+// A path in single quotes for the shell script.
+QByteArray quoted(const QString& path)
+{
+    return "'" + QFile::encodeName(path).replace("'", "'\\''") + "'";
+}
+
+} // namespace
+
+RecordingProgram::RecordingProgram(const QString& folder, const QString& name, const Behaviour& behaviour)
     : m_record(folder + "/" + name + ".record"), m_previousPath(qgetenv("PATH"))
 {
     QDir().mkpath(folder);
     // The record is written under another name and moved into place, so that a reader never
     // sees half of it.
     QFile file(folder + "/" + name);
-    const QByteArray record = QFile::encodeName(m_record);
-    m_ready = file.open(QIODevice::WriteOnly) &&
-              file.write("#!/bin/sh\n"
-                         "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
-                         record + ".part'\nmv '" + record + ".part' '" + record + "'\n") > 0;
+    const QByteArray record = quoted(m_record);
+    const QByteArray part = quoted(m_record + ".part");
+    QByteArray script = "#!/bin/sh\n";
+    if (!behaviour.goAhead.isEmpty())
+        script += "while [ ! -e " + quoted(behaviour.goAhead) + " ]; do sleep 0.05; done\n";
+    script += "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > " + part + "\nmv " + part + " " +
+              record + "\n";
+    if (behaviour.exitCode < 0)
+        script += "kill -" + QByteArray::number(-behaviour.exitCode) + " $$\n";
+    else
+        script += "exit " + QByteArray::number(behaviour.exitCode) + "\n";
+    m_ready = file.open(QIODevice::WriteOnly) && file.write(script) > 0;
     file.close();
     m_ready = m_ready && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", QFile::encodeName(folder) + ':' + m_previousPath);

@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 using namespace reportfixtures;
@@ -177,6 +178,69 @@ TEST_F(ReportDialogTest, PrintPrintsThePreparedPagesOnTheChosenPrinter)
     click(form->btnPrintB);
     EXPECT_FALSE(QFile::exists(output));
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The Password List printed into a PDF file holds every password: the file is the user's alone,
+// whether it is new or was there, readable by others, before. The URL report keeps the mode the
+// printer gives.
+TEST_F(ReportDialogTest, PrintingThePasswordListIntoAPdfFileMakesItTheUsersAlone)
+{
+    struct Case
+    {
+        const char* name;
+        bool passwords;
+        bool existing;
+        mode_t expected;
+    };
+    const mode_t mask = ::umask(022);
+    const Case cases[] = {
+        {"a new file", true, false, 0600},
+        {"a file that was there", true, true, 0600},
+        {"the URL report", false, false, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = open();
+        const QString output = home.file(QStringLiteral("printed-%1.pdf").arg(&c - cases));
+        if (c.existing) {
+            QFile old(output);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an older document");
+            old.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(output).constData(), 0644), 0);
+        }
+        form->AskPrinter = [&](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(output);
+            return true;
+        };
+        click(c.passwords ? form->btnPrintB : form->btnPrint);
+        struct stat status = {};
+        ASSERT_EQ(::stat(QFile::encodeName(output).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.expected) << std::oct << (status.st_mode & 07777);
+        const QString text = PdfText(output);
+        EXPECT_TRUE(text.contains(c.passwords ? "passwd=S3cret!" : "List of Bookmarks"))
+            << text.toStdString();
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
+    ::umask(mask);
+}
+
+// A file that cannot be made the user's alone is not printed into.
+TEST_F(ReportDialogTest, APasswordListThatCannotBeMadePrivateIsNotPrinted)
+{
+    auto form = open();
+    const QString output = home.file("missing-folder/printed.pdf");
+    form->AskPrinter = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        return true;
+    };
+    click(form->btnPrintB);
+    EXPECT_FALSE(QFile::exists(output));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].line1, "Error when printing");
+    EXPECT_TRUE(dialogs.messages[0].line2.contains("printed.pdf")) << dialogs.messages[0].line2.toStdString();
 }
 
 TEST_F(ReportDialogTest, UnreadableDataFileShowsTheErrorAndNeitherPrintsNorPreviews)

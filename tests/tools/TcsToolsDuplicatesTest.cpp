@@ -43,3 +43,34 @@ TEST_F(TcsToolsDuplicatesTest, ListsOnShowAndDeletesTheSelectedEntryWithoutAskin
     EXPECT_EQ(form.ItemGrid->topLevelItemCount(), 0);
     EXPECT_EQ(form.ValuesFooter->text(), "No duplicates found");
 }
+
+// Entries whose parts only join to the same text, or that differ in letter case only, are
+// different log-ons: they are not listed, so "Delete Selected" cannot take them, and every row
+// listed has its partner beside it.
+TEST_F(TcsToolsDuplicatesTest, ListsOnlyEntriesEqualInEveryPartAndDeletesNoLookAlike)
+{
+    const int joinedA =
+        add(QStringLiteral("Joined A"), QStringLiteral("http://www.a.com/ab"), QStringLiteral("c"));
+    const int joinedB =
+        add(QStringLiteral("Joined B"), QStringLiteral("http://www.a.com/a"), QStringLiteral("bc"));
+    const int upper =
+        add(QStringLiteral("Upper"), QStringLiteral("http://www.b.com/"), QStringLiteral("pw=Secret"));
+    const int lower =
+        add(QStringLiteral("Lower"), QStringLiteral("http://www.b.com/"), QStringLiteral("pw=secret"));
+    const int first = add(QStringLiteral("First"), QStringLiteral("http://www.b.com/"),
+                          QStringLiteral("pw=Secret"), QStringLiteral("Work"));
+    const int second = add(QStringLiteral("Second"), QStringLiteral("http://www.b.com/"),
+                           QStringLiteral("pw=Secret"), QStringLiteral("Work"));
+
+    TcsToolsDuplicates form(session);
+    form.show();
+    EXPECT_EQ(ColumnTexts(form.ItemGrid, 1), QStringList({QString::number(first), QString::number(second)}));
+    EXPECT_EQ(form.ValuesFooter->text(), "Duplicates found");
+
+    ClickRow(form.ItemGrid, 0);
+    QTest::mouseClick(form.btnDelete, Qt::LeftButton);
+    EXPECT_FALSE(onDisk(first).has_value());
+    for (const int kept : {joinedA, joinedB, upper, lower, second})
+        EXPECT_TRUE(onDisk(kept).has_value()) << kept;
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}

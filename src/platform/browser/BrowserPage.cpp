@@ -795,6 +795,7 @@ void BrowserPage::handleRequestPaused(const QJsonObject& params)
     if (carriesSecret(navigation.url)) {
         CancelNavigation(navigation.id);
         ++m_refusedAddresses;
+        emit addressRefused();
         return;
     }
     if (!m_intercepting || (navigation.script && !m_interceptingScripts) ||

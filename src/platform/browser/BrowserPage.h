@@ -132,6 +132,9 @@ signals:
     // leads to a document reports this, also one whose load another navigation cuts short.
     void documentCommitted();
     void beforeNavigate(const BrowserNavigationRequest& request);
+    // A request was dropped because its address carried a secret; the address is not given, as
+    // it holds the secret.
+    void addressRefused();
     // Once, when the window has closed or the browser has ended.
     void closed();
 

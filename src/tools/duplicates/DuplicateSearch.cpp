@@ -1,32 +1,28 @@
 #include "tools/duplicates/DuplicateSearch.h"
 
-#include <QSet>
+#include <QHash>
 
 QString DuplicateKey(const ToolEntry& entry)
 {
-    return entry.website + entry.pass + entry.folder;
+    QString key;
+    for (const QString* part : {&entry.website, &entry.pass, &entry.folder})
+        key += QString::number(part->size()) + QLatin1Char(':') + *part;
+    return key;
 }
 
 QVector<ToolEntry> FindDuplicates(const QVector<ToolEntry>& entries)
 {
-    QSet<QString> firstKeys;
-    QSet<QString> repeatedKeys;
+    // Letter case counts: the field list holds passwords, and the entries are deleted without a
+    // question, so entries that differ in case only are different log-ons.
+    QHash<QString, int> live;
     for (const ToolEntry& entry : entries) {
-        if (entry.deleted)
-            continue;
-        const QString key = DuplicateKey(entry);
-        const QString folded = key.toCaseFolded();
-        if (firstKeys.contains(folded))
-            repeatedKeys.insert(key);
-        else
-            firstKeys.insert(folded);
+        if (!entry.deleted)
+            ++live[DuplicateKey(entry)];
     }
 
     QVector<ToolEntry> found;
-    if (repeatedKeys.isEmpty())
-        return found;
     for (const ToolEntry& entry : entries) {
-        if (repeatedKeys.contains(DuplicateKey(entry)))
+        if (live.value(DuplicateKey(entry)) > 1)
             found.push_back(entry);
     }
     return found;

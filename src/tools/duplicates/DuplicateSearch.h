@@ -7,11 +7,11 @@
 #include <QString>
 #include <QVector>
 
-// The key two duplicates share: the address, the field list and the folder, joined as they are.
+// The key two duplicates share: the address, the field list and the folder, each after its length,
+// so that no two entries whose parts differ can have one key, whatever characters the parts hold.
 QString DuplicateKey(const ToolEntry& entry);
 
-// The entries to list, in file order. Pass 1 files the key of every entry not flagged deleted,
-// as a first key when no first key equals it ignoring case, else as a repeat. Pass 2 lists every
-// entry (deleted ones too) whose key equals a repeat exactly, so that of two keys differing only
-// in case only the later one is listed.
+// The entries to list, in file order: every entry whose key, letter case taken into account, is
+// that of at least two entries not flagged deleted. A deleted entry is listed with them when its
+// key is theirs. An entry is thus never listed without the entries it duplicates.
 QVector<ToolEntry> FindDuplicates(const QVector<ToolEntry>& entries);

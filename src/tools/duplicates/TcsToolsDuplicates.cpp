@@ -77,10 +77,13 @@ void TcsToolsDuplicates::btnShowDuplicatesClick()
 
 void TcsToolsDuplicates::btnDeleteClick()
 {
+    // The selection is taken before any row goes: the view selects the row that moves into a
+    // deleted row's place, which the user never chose.
+    const QList<QTreeWidgetItem*> selected = ItemGrid->selectedItems();
     // Walks the rows from the first: a deleted row's place is taken by the next one.
     for (int i = 0; i < ItemGrid->topLevelItemCount();) {
         QTreeWidgetItem* row = ItemGrid->topLevelItem(i);
-        if (!row->isSelected()) {
+        if (!selected.contains(row)) {
             ++i;
             continue;
         }

@@ -3,6 +3,7 @@
 // argument list, never through a shell, and the body is percent-encoded in the address.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +19,24 @@ MailCommand ComposerCommand(const QString& body);
 QString MailtoAddress(const QString& body);
 MailCommand MailtoCommand(const QString& body);
 
-// Starts the command detached from this program; false when it could not be started.
-bool StartMailCommand(const MailCommand& command);
+// Starts a mail command and tells, once the command has ended, whether it handed the message over.
+// Both launchers end as soon as they have handed over, and say by their exit code when no mail
+// program was there to take it; the mail program they start runs on without them.
+class MailLaunch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MailLaunch(QObject* parent = nullptr);
+
+    // Does not wait for the command: Finished follows when it has ended, or before this returns
+    // when it cannot be started.
+    void Start(const MailCommand& command);
+
+signals:
+    // handedOver is false when the command could not be started, failed or crashed.
+    void Finished(bool handedOver);
+};
 
 // The notice when no mail program could be started.
 inline const QString NoMailProgramText =

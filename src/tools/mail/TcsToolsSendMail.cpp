@@ -4,11 +4,10 @@
 #include "toolkit/TvaButton.h"
 #include "tools/ToolControls.h"
 
-TcsToolsSendMail::TcsToolsSendMail(const QString& text, std::function<bool(const MailCommand&)> start)
+TcsToolsSendMail::TcsToolsSendMail(const QString& text)
     : ToolDialog(QStringLiteral("csToolsSendMail"), QStringLiteral("Send Mail"), 300, 150,
                  QStringLiteral("admin-tab")),
-      m_text(text),
-      m_start(start ? std::move(start) : std::function<bool(const MailCommand&)>(&StartMailCommand))
+      m_text(text), m_launch(new MailLaunch(this))
 {
     btnSend = MakeButton(this, QStringLiteral("btnSend"), QStringLiteral("Send via Mail Program"),
                          QStringLiteral("Send via Mail Program"), QRect(40, 16, 220, 27));
@@ -20,21 +19,22 @@ TcsToolsSendMail::TcsToolsSendMail(const QString& text, std::function<bool(const
 
     connect(btnSend, &QAbstractButton::clicked, this, &TcsToolsSendMail::btnSendClick);
     connect(btnShell, &QAbstractButton::clicked, this, &TcsToolsSendMail::btnShellClick);
+    connect(m_launch, &MailLaunch::Finished, this, &TcsToolsSendMail::LaunchFinished);
 }
 
 void TcsToolsSendMail::btnSendClick()
 {
-    Launch(ComposerCommand(m_text));
+    m_launch->Start(ComposerCommand(m_text));
 }
 
 void TcsToolsSendMail::btnShellClick()
 {
-    Launch(MailtoCommand(m_text));
+    m_launch->Start(MailtoCommand(m_text));
 }
 
-void TcsToolsSendMail::Launch(const MailCommand& command)
+void TcsToolsSendMail::LaunchFinished(bool handedOver)
 {
-    if (!m_start(command))
+    if (!handedOver)
         ShowInfo(QString(), NoMailProgramText, QString());
 }
 

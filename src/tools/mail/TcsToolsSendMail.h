@@ -5,17 +5,16 @@
 #include "tools/ToolDialog.h"
 #include "tools/mail/MailLaunch.h"
 
-#include <functional>
-
 class TcsToolsSendMail : public ToolDialog
 {
     Q_OBJECT
 
 public:
-    // start empty: the commands are started detached (StartMailCommand).
-    explicit TcsToolsSendMail(const QString& text, std::function<bool(const MailCommand&)> start = {});
+    explicit TcsToolsSendMail(const QString& text);
 
     const QString& Text() const { return m_text; }
+    // Tells when a started command has ended; the notice of a failure is shown by then.
+    const MailLaunch& Launcher() const { return *m_launch; }
 
     TvaButton* btnSend = nullptr;
     TvaButton* btnShell = nullptr;
@@ -25,10 +24,10 @@ public slots:
     void btnShellClick();
 
 private:
-    void Launch(const MailCommand& command);
+    void LaunchFinished(bool handedOver);
 
     QString m_text;
-    std::function<bool(const MailCommand&)> m_start;
+    MailLaunch* m_launch = nullptr;
 };
 
 // Shows the dialog modally with the text as the message body and frees it.

@@ -3,11 +3,17 @@
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +241,25 @@ ReportWriteResult WriteReportFile(const QString& path, const PreparedReport& rep
     }
     result.outcome = WriteFileAsked(path, bytes, replaceExisting, &result.message, how);
     return result;
+}
+
+bool PrepareSecretFile(const QString& path, QString* error)
+{
+    // Made with the mode, so that the file is never more open than that; a file that is there
+    // already gets it before anything is written into it. A FIFO nobody reads is refused rather
+    // than waited for.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        const int code = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 bool AddDocumentInfo(QByteArray& pdf, const QString& title, const QString& author, const QString& subject)

@@ -51,6 +51,11 @@ QString SuffixOf(ReportFileFormat format);
 ReportWriteResult WriteReportFile(const QString& path, const PreparedReport& report, ReportFileFormat format,
                                   bool replaceExisting);
 
+// Makes the file at path, or sets an existing one, readable and writable by the user alone, so
+// that a printer writing a report with log-on fields into it never leaves them open to others,
+// not even while it writes. False, with *error, when that cannot be done.
+bool PrepareSecretFile(const QString& path, QString* error);
+
 // Adds the document information (title, author, subject) to a PDF document as an update appended
 // to it, the way the format lets a document be changed without rewriting it. False when the bytes
 // do not end as a PDF document with a cross-reference table does.

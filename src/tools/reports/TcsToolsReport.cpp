@@ -38,6 +38,19 @@ const FormatAction ExportActions[] = {
     {ReportFileFormat::Html, "actExportHtml", "HTML file..."},
 };
 
+// A report with log-on fields printed into a PDF file: the file is the user's alone before the
+// printer writes a byte into it.
+bool protectPrintFile(const QPrinter& printer, const PreparedReport& report)
+{
+    if (!report.secret || printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return true;
+    QString error;
+    if (ReportExport::PrepareSecretFile(printer.outputFileName(), &error))
+        return true;
+    ShowInfo(QString(), PrintError, HtmlText(error));
+    return false;
+}
+
 bool runPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
@@ -52,8 +65,10 @@ ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, Ex
 {
     setObjectName(QStringLiteral("frxPreview"));
     setWindowTitle(report.title);
-    connect(this, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { BandEngine::PaintReport(*target, m_report); });
+    connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        if (protectPrintFile(*target, m_report))
+            BandEngine::PaintReport(*target, m_report);
+    });
 
     auto* menu = new QMenu(this);
     for (const FormatAction& item : ExportActions) {
@@ -173,7 +188,7 @@ void TcsToolsReport::Print(const ReportTemplate& report)
     QPrinter printer;
     printer.setPageLayout(BandEngine::PageLayoutOf(*m_prepared));
     printer.setDocName(m_prepared->title);
-    if (!AskPrinter(printer, this))
+    if (!AskPrinter(printer, this) || !protectPrintFile(printer, *m_prepared))
         return;
     if (!BandEngine::PaintReport(printer, *m_prepared))
         ShowInfo(QString(), PrintError, QString());
