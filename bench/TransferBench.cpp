@@ -1,10 +1,12 @@
 // The bookmark import and the comma-separated export at the sizes users meet: 20,000 bookmarks
-// into a data file of 1,000 entries, and 10,000 entries out to a file.
+// into a data file of 1,000 entries, a Favorites folder of 5,000 shortcut files, and 10,000
+// entries out to a file.
 #include "BenchCollection.h"
 #include "store/EntryStore.h"
 #include "tools/transfer/BookmarkImport.h"
 #include "tools/transfer/EntryExport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -78,6 +80,49 @@ void BM_ReadAndMarkTwentyThousandBookmarks(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadAndMarkTwentyThousandBookmarks)->Unit(benchmark::kMillisecond);
+
+// A Favorites folder as the browser keeps it: 50 subfolders of 100 shortcut files each, every file
+// with the property sections the browser writes around its address.
+QString writeFavorites(const QTemporaryDir& dir, int files)
+{
+    const QString root = dir.filePath("Favorites");
+    for (int i = 0; i < files; ++i) {
+        const QString folder = root + QStringLiteral("/Folder %1").arg(i / 100);
+        if (i % 100 == 0)
+            QDir().mkpath(folder);
+        const QByteArray address =
+            "https://site" + QByteArray::number(i) + ".example.org/start?from=favorites";
+        QFile file(folder + QStringLiteral("/Bookmark %1.url").arg(i));
+        file.open(QIODevice::WriteOnly);
+        file.write("[DEFAULT]\r\nBASEURL=" + address + "\r\n[InternetShortcut]\r\nURL=" + address +
+                   "\r\nIDList=\r\nIconFile=https://site" + QByteArray::number(i) +
+                   ".example.org/favicon.ico\r\nIconIndex=1\r\n[{000214A0-0000-0000-C000-000000000046}]\r\n"
+                   "Prop3=19,2\r\n");
+    }
+    return root;
+}
+
+// The "Read" of the Favorites page: every shortcut file below the folder read into the grid's rows,
+// and the rows that are entries already marked.
+void BM_ReadFavoritesOfFiveThousandShortcuts(benchmark::State& state)
+{
+    const bench::Collection& data = bench::collection(1000);
+    data.restore();
+    EntryStore store;
+    store.SetDataFile(data.path);
+    QTemporaryDir dir;
+    const QString favorites = writeFavorites(dir, 5000);
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        BookmarkRead read = BookmarkReader::LoadDataToGrid(favorites);
+        BookmarkImport::MarkExisting(read.rows, BookmarkImport::ExistingAddresses(store));
+        benchmark::DoNotOptimize(read.rows.constData());
+        rows = read.rows.size();
+    }
+    if (rows != 5000)
+        state.SkipWithError(("not every shortcut was read: " + std::to_string(rows)).c_str());
+}
+BENCHMARK(BM_ReadFavoritesOfFiveThousandShortcuts)->Unit(benchmark::kMillisecond);
 
 // The comma-separated export of 10,000 entries, from reading the data file to the file written.
 void BM_ExportTenThousandEntriesToCsv(benchmark::State& state)

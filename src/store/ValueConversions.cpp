@@ -125,11 +125,33 @@ bool TextToFlag(const QString& text)
 QString DateToText(const QDateTime& value)
 {
     const QDate date = value.date();
+    const QTime time = value.time();
+    if (date.isValid() && time.isValid() && date.year() > 0 && date.year() <= 9999) {
+        // Written digit by digit: lists of many thousand dates are turned into text one by one.
+        char16_t text[19];
+        const auto put = [&text](int at, int number, int width) {
+            for (int i = width - 1; i >= 0; --i, number /= 10)
+                text[at + i] = char16_t(u'0' + number % 10);
+        };
+        put(0, date.month(), 2);
+        text[2] = u'/';
+        put(3, date.day(), 2);
+        text[5] = u'/';
+        put(6, date.year(), 4);
+        if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
+            return QString(reinterpret_cast<const QChar*>(text), 10);
+        text[10] = u' ';
+        put(11, time.hour(), 2);
+        text[13] = u':';
+        put(14, time.minute(), 2);
+        text[16] = u':';
+        put(17, time.second(), 2);
+        return QString(reinterpret_cast<const QChar*>(text), 19);
+    }
     const QString dateText = QStringLiteral("%1/%2/%3")
                                  .arg(date.month(), 2, 10, QLatin1Char('0'))
                                  .arg(date.day(), 2, 10, QLatin1Char('0'))
                                  .arg(date.year(), 4, 10, QLatin1Char('0'));
-    const QTime time = value.time();
     if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
         return dateText;
     return dateText + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));

@@ -51,6 +51,9 @@ TEST(ValueConversions, DatesAreWrittenMonthFirstWithTheTimeOnlyWhenNotMidnight)
     EXPECT_EQ(DateToText(QDateTime(QDate(2009, 3, 7), QTime(0, 0, 0, 500))), "03/07/2009");
     EXPECT_EQ(DateToText(QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9))), "03/07/2009 14:05:09");
     EXPECT_EQ(DateToText(QDateTime(QDate(2009, 12, 25), QTime(0, 0, 1))), "12/25/2009 00:00:01");
+    // Every field keeps its width, short years included.
+    EXPECT_EQ(DateToText(QDateTime(QDate(999, 1, 2), QTime(23, 59, 58))), "01/02/0999 23:59:58");
+    EXPECT_EQ(DateToText(QDateTime(QDate(9999, 10, 31), QTime(10, 0, 0))), "10/31/9999 10:00:00");
 }
 
 TEST(ValueConversions, DatesAreReadInEveryFormWindowsWrote)

@@ -4,6 +4,7 @@
 #include "store/ValueConversions.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -15,12 +16,6 @@ struct MorkColumn
     QString id;
     QString name;
     QString value;
-};
-
-struct MorkValue
-{
-    QString id;
-    QString text;
 };
 
 struct MorkFailure
@@ -39,6 +34,28 @@ enum class State
     Literal,
     ValueReference
 };
+
+// The line without the blanks and control characters at its ends.
+QStringView trimmed(QStringView line)
+{
+    const auto blankOrControl = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; };
+    while (!line.isEmpty() && blankOrControl(line.front()))
+        line = line.sliced(1);
+    while (!line.isEmpty() && blankOrControl(line.back()))
+        line.chop(1);
+    return line;
+}
+
+// Appends the characters from i up to the first of the stops (or the end of text) to out, in one
+// piece rather than one character at a time; the index of the last character appended.
+qsizetype appendRun(const QString& text, qsizetype i, QLatin1Char stop, QLatin1Char otherStop, QString& out)
+{
+    qsizetype end = i;
+    while (end < text.size() && text.at(end) != stop && text.at(end) != otherStop)
+        ++end;
+    out += QStringView(text).sliced(i, end - i);
+    return end - 1;
+}
 
 class MorkReader
 {
@@ -72,11 +89,12 @@ public:
                 if (c == QLatin1Char('='))
                     m_state = State::ValueText;
                 else
-                    m_valueId += c;
+                    i = appendRun(text, i, QLatin1Char('='), QLatin1Char('='), m_valueId);
                 break;
             case State::ValueText:
                 if (c == QLatin1Char(')')) {
-                    m_values.append({m_valueId, m_valueText});
+                    // A later definition of an id replaces the earlier one for every later cell.
+                    m_values.insert(m_valueId, m_valueText);
                     m_valueId.clear();
                     m_valueText.clear();
                     m_state = State::ValueDictionary;
@@ -84,7 +102,7 @@ public:
                     if (++i < text.size())
                         m_valueText += text.at(i);
                 } else {
-                    m_valueText += c;
+                    i = appendRun(text, i, QLatin1Char(')'), QLatin1Char('\\'), m_valueText);
                 }
                 break;
             case State::Row:
@@ -116,7 +134,7 @@ public:
                     if (++i < text.size())
                         m_cellValue += text.at(i);
                 } else {
-                    m_cellValue += c;
+                    i = appendRun(text, i, QLatin1Char(')'), QLatin1Char('\\'), m_cellValue);
                 }
                 break;
             }
@@ -154,15 +172,8 @@ private:
     {
         ++m_cells;
         QString value = m_cellValue;
-        if (m_state == State::ValueReference) {
-            value = QStringLiteral("ERROR");
-            for (qsizetype v = m_values.size() - 1; v >= 0; --v) {
-                if (m_values.at(v).id == m_cellValue) {
-                    value = m_values.at(v).text;
-                    break;
-                }
-            }
-        }
+        if (m_state == State::ValueReference)
+            value = m_values.value(m_cellValue, QStringLiteral("ERROR"));
         for (qsizetype c = m_columns.size() - 1; c >= 0; --c) {
             if (m_columns.at(c).id == m_columnId) {
                 m_columns[c].value = value;
@@ -212,7 +223,8 @@ private:
     const QTimeZone& m_zone;
     PrivacyRows& m_rows;
     QList<MorkColumn> m_columns;
-    QList<MorkValue> m_values;
+    // Looked up by id for every cell: a history holds tens of thousands of values.
+    QHash<QString, QString> m_values;
     State m_state = State::Outside;
     QString m_valueId;
     QString m_valueText;
@@ -227,6 +239,7 @@ private:
 QString MorkTimeText(const QString& value, const QTimeZone& zone)
 {
     QString digits;
+    digits.reserve(value.size());
     for (const QChar c : value) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits += c;
@@ -237,7 +250,7 @@ QString MorkTimeText(const QString& value, const QTimeZone& zone)
     const qint64 microseconds = digits.toLongLong(&ok);
     if (!ok)
         return {};
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(microseconds / 1000, QTimeZone::utc());
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(microseconds / 1000, Qt::UTC);
     // Standard time all year round: the daylight-saving shift is not applied.
     const QDateTime shown = utc.addSecs(zone.standardTimeOffset(utc));
     return DateToText(shown);
@@ -249,21 +262,34 @@ MorkHistory ReadMorkHistory(const QString& path, const QString& browserText, con
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return history;
-    QList<QByteArray> lines = file.readAll().split('\n');
-    if (lines.size() == 1 && lines.constFirst().isEmpty())
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
         return history;
-    if (lines.size() > 1 && lines.constLast().isEmpty())
-        lines.removeLast();
-    const QString first = TrimBlanksAndControls(QString::fromLocal8Bit(lines.constFirst()));
-    if (first.isEmpty() || !first.contains(MorkHeader) || lines.size() < 2) {
+    QByteArrayView rest(bytes);
+    if (rest.endsWith('\n'))
+        rest.chop(1);
+    // The first line holds the format's mark; the second, the format's own settings, is passed over.
+    const qsizetype firstEnd = rest.indexOf('\n');
+    const QString first = QString::fromLocal8Bit(firstEnd < 0 ? rest : rest.first(firstEnd));
+    if (!trimmed(first).contains(MorkHeader) || firstEnd < 0) {
         history.error = ReadError;
         return history;
     }
+    rest = rest.sliced(firstEnd + 1);
+    const qsizetype secondEnd = rest.indexOf('\n');
+    rest = secondEnd < 0 ? QByteArrayView() : rest.sliced(secondEnd + 1);
+    // One text of every line, each decoded on its own into a buffer of the file's size: a history
+    // runs to hundreds of thousands of lines.
     QString text;
-    for (qsizetype i = 2; i < lines.size(); ++i) {
-        text += TrimBlanksAndControls(QString::fromLocal8Bit(lines.at(i)));
+    text.reserve(rest.size());
+    while (secondEnd >= 0) {
+        const qsizetype end = rest.indexOf('\n');
+        text += trimmed(QString::fromLocal8Bit(end < 0 ? rest : rest.first(end)));
         if (text.endsWith(QLatin1Char('\\')))
             text.chop(1);
+        if (end < 0)
+            break;
+        rest = rest.sliced(end + 1);
     }
     try {
         MorkReader(browserText, zone, history.rows).Read(text);

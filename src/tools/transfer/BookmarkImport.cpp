@@ -2,6 +2,7 @@
 
 #include "store/DataDocument.h"
 #include "store/EntryStore.h"
+#include "store/Helpers.h"
 #include "store/caBlock.h"
 #include "tools/transfer/RowMarks.h"
 
@@ -72,6 +73,9 @@ caBlock BookmarkImport::EntryOfRow(const ImportRow& row, ImportSource source, co
     block.name = row.name;
     if (source == ImportSource::IE)
         block.name.remove(QStringLiteral(".url"));
+    // A shortcut named only ".url" is left without a name; the entry editor refuses such an entry.
+    if (TrimBlanksAndControls(block.name).isEmpty())
+        block.name = NameOfAddress(row.website);
     block.website = row.website;
     if (source == ImportSource::Firefox)
         block.keywords = row.folder;

@@ -1,5 +1,8 @@
 #include "tools/transfer/BookmarkReader.h"
 
+#include "store/Helpers.h"
+
+#include <QUrl>
 #include <optional>
 
 namespace {
@@ -105,7 +108,25 @@ BookmarkRead readFile(const QString& path,
     return read;
 }
 
+// The name as read, or the address's name where the name is blank: the entry editor refuses an
+// entry without a name.
+QString nameOrAddress(const QString& name, const QString& address)
+{
+    return TrimBlanksAndControls(name).isEmpty() ? NameOfAddress(address) : name;
+}
+
 } // namespace
+
+QString NameOfAddress(const QString& address)
+{
+    const QUrl url(TrimBlanksAndControls(address));
+    // In letters a reader knows, as browsers show it, whatever the domain's ending.
+    const QString host = QUrl::fromAce(url.host(QUrl::EncodeUnicode).toLatin1(), QUrl::IgnoreIDNWhitelist);
+    if (host.isEmpty())
+        return TrimBlanksAndControls(address);
+    const QString path = url.path();
+    return path == QLatin1String("/") ? host : host + path;
+}
 
 void BookmarkReader::ParseNetscapeLines(const QStringList& lines, bool withFolders, BookmarkRead& read)
 {
@@ -134,8 +155,9 @@ void BookmarkReader::ParseNetscapeLines(const QStringList& lines, bool withFolde
         }
         if (!tag->hasHref)
             continue; // an anchor such as <A NAME=...> is no bookmark
-        read.rows.append({DecodeCharacterReferences(textUpToTag(line, tag->end)), kImportMark,
-                          DecodeCharacterReferences(tag->href), withFolders ? folder : QString()});
+        const QString address = DecodeCharacterReferences(tag->href);
+        read.rows.append({nameOrAddress(DecodeCharacterReferences(textUpToTag(line, tag->end)), address),
+                          kImportMark, address, withFolders ? folder : QString()});
     }
 }
 
@@ -145,8 +167,10 @@ void BookmarkReader::ParseOperaLines(const QStringList& lines, BookmarkRead& rea
     for (const QString& line : lines) {
         if (line.contains(QLatin1StringView("NAME=")))
             name = line.sliced(line.indexOf(QLatin1Char('=')) + 1);
-        if (line.contains(QLatin1StringView("URL=")))
-            read.rows.append({name, kImportMark, line.sliced(line.indexOf(QLatin1Char('=')) + 1), {}});
+        if (line.contains(QLatin1StringView("URL="))) {
+            const QString address = line.sliced(line.indexOf(QLatin1Char('=')) + 1);
+            read.rows.append({nameOrAddress(name, address), kImportMark, address, {}});
+        }
     }
 }
 

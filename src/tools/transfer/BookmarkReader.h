@@ -38,11 +38,17 @@ struct BookmarkRead
     QVector<SkippedFile> skippedFiles;
 };
 
+// The name of a bookmark that has none, as a browser shows it: its address's host and path
+// ("www.example.org/news", the host alone where the path is only "/"), or the address itself
+// where it has no host.
+QString NameOfAddress(const QString& address);
+
 class BookmarkReader
 {
 public:
     // A Netscape bookmark file: one row per link, with the name of the last folder heading above
-    // it. Links to "place:" queries (the browser's smart folders) are left out.
+    // it. Links to "place:" queries (the browser's smart folders) are left out. A link without a
+    // name, here and in the other formats, is named by its address.
     static BookmarkRead ReadFirefoxFile(const QString& path);
     // A Safari export: the same links, without folders and without the "place:" rule.
     static BookmarkRead ReadSafariFile(const QString& path);

@@ -103,8 +103,14 @@ TextFileLines ReadTextLines(const QString& path)
             QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString());
         return result;
     }
-    // Read one byte beyond the limit, so that a file that grew since it was measured is caught.
-    const QByteArray bytes = file.read(kBookmarkFileLimit + 1);
+    // Read at the size the file was measured at, not at the limit: a Favorites folder is thousands
+    // of files of a few hundred bytes. Then on to the end, so that a file that grew since, or one
+    // whose size says nothing of its length, is read whole, or caught once it passes the limit.
+    QByteArray bytes = file.read(info.size());
+    char more[4096];
+    qint64 got = 0;
+    while (bytes.size() <= kBookmarkFileLimit && (got = file.read(more, sizeof more)) > 0)
+        bytes.append(more, got);
     if (bytes.size() > kBookmarkFileLimit) {
         result.status = TextFileStatus::TooLarge;
         result.message = QStringLiteral("The file \"%1\" is larger than 64 MiB and was not read.").arg(path);

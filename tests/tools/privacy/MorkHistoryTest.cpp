@@ -13,7 +13,11 @@ using testsupport::TempHome;
 namespace {
 
 const QString Fixtures = QStringLiteral(QUILLABY_SOURCE_DIR "/tests/tools/privacy/fixtures");
-const QString RealWorld = QStringLiteral(QUILLABY_SOURCE_DIR "/../shared/fixtures/real-world/profile");
+// Beside the project, or in the shared folder of the machine where worktrees live apart from it.
+const QString RealWorld =
+    QDir(QStringLiteral(QUILLABY_SOURCE_DIR "/../shared/fixtures/real-world/profile")).exists()
+        ? QStringLiteral(QUILLABY_SOURCE_DIR "/../shared/fixtures/real-world/profile")
+        : QStringLiteral("/work/shared/fixtures/real-world/profile");
 // Standard time one hour east of UTC, two in summer: the summer shift is never applied.
 const QTimeZone Berlin("Europe/Berlin");
 
@@ -104,6 +108,29 @@ TEST_F(MorkHistoryTest, ASingleCellRowEmptiesTheValuesOfTheRowBefore)
     EXPECT_EQ(history.rows,
               (PrivacyRows{{"http://a.example/", "http://a.example/", "01/01/1970", "5", "N"},
                            {"http://b.example/", "http://b.example/", "01/01/1970", "1", "N"}}));
+}
+
+TEST_F(MorkHistoryTest, ACellTakesTheValueItsIdHadWhenTheCellWasRead)
+{
+    const QByteArray bytes = "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)>\n"
+                             "(82=URL)(84=LastVisitDate)(85=FirstVisitDate)(86=VisitCount)>\n"
+                             "<(A0=http://first.example/)(A1=0)>\n"
+                             "[1(^82^A0)(^84^A1)(^85^A1)(^86=1)]\n"
+                             // Defined again: rows after this take the new text, twice over in
+                             // one dictionary the last one counts.
+                             "<(A0=http://second.example/)(A0=http://third.example/)>\n"
+                             "[2(^82^A0)(^84^A1)(^85^A1)]\n"
+                             // B0 is defined only after the row that refers to it.
+                             "[3(^82^B0)(^84^A1)(^85^A1)]\n"
+                             "<(B0=http://late.example/)>\n"
+                             "[4(^82^B0)(^84^A1)(^85^A1)]\n";
+    const MorkHistory history = ReadMorkHistory(write(bytes), "N", QTimeZone::utc());
+    EXPECT_EQ(history.error, "");
+    EXPECT_EQ(history.rows,
+              (PrivacyRows{{"http://first.example/", "http://first.example/", "01/01/1970", "1", "N"},
+                           {"http://third.example/", "http://third.example/", "01/01/1970", "1", "N"},
+                           {"ERROR", "ERROR", "01/01/1970", "1", "N"},
+                           {"http://late.example/", "http://late.example/", "01/01/1970", "1", "N"}}));
 }
 
 TEST_F(MorkHistoryTest, AHistoryFileWrittenByTheBrowser)

@@ -3,10 +3,12 @@
 #include "TransferFixtures.h"
 #include "store/DataFileFixtures.h"
 #include "store/EntryStore.h"
+#include "store/Helpers.h"
 #include "store/StoreError.h"
 #include "store/caBlock.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -130,6 +132,86 @@ TEST_F(BookmarkImportTest, ShortcutRowsLoseEveryDotUrlAndOnlyFirefoxRowsKeepThei
         EXPECT_EQ(last.name, c.name);
         EXPECT_EQ(last.keywords, c.keywords);
     }
+}
+
+TEST_F(BookmarkImportTest, ABookmarkWithoutANameIsNamedByItsHostAndPath)
+{
+    // Each source's file as the browser writes a link without a name, beside one with a name.
+    struct Case
+    {
+        ImportSource source;
+        QByteArray file;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {ImportSource::Firefox,
+         "<DL><p>\n<DT><H3>Bookmarks Toolbar</H3>\n<DL><p>\n"
+         "<DT><A HREF=\"https://www.youtube.com/\" ICON=\"data:image/png;base64,AAAA\"></A>\n"
+         "<DT><A HREF=\"https://example.org/news/today.html?page=2\"> \t</A>\n"
+         "<DT><A HREF=\"https://example.org/\">Example</A>\n"
+         "<DT><A HREF=\"javascript:void(0)\"></A>\n</DL><p>\n</DL><p>\n",
+         {"www.youtube.com", "example.org/news/today.html", "Example", "javascript:void(0)"}},
+        {ImportSource::Safari,
+         "<DT><A HREF=\"http://b%C3%BCcher.example/Kinder/\"></A>\n",
+         {QStringLiteral("bücher.example/Kinder/")}},
+        // Links above the hotlist's first name line have none.
+        {ImportSource::Opera,
+         "Opera Hotlist version 2.0\n#URL\n\tURL=http://opera.example/a/b\n#URL\n\tNAME=Named\n"
+         "\tURL=http://opera.example/c\n",
+         {"opera.example/a/b", "Named"}},
+    };
+    for (const Case& c : cases) {
+        const QString path = home.file(QStringLiteral("bookmarks.txt"));
+        WriteFile(path, c.file);
+        BookmarkRead read = c.source == ImportSource::Opera    ? BookmarkReader::ReadOperaFile(path)
+                            : c.source == ImportSource::Safari ? BookmarkReader::ReadSafariFile(path)
+                                                               : BookmarkReader::ReadFirefoxFile(path);
+        QStringList shown;
+        for (const ImportRow& row : read.rows)
+            shown << row.name;
+        EXPECT_EQ(shown, c.names) << c.file.toStdString();
+        // Every row can be clicked and goes into the data file under the name the grid showed.
+        const int before = entries().size();
+        for (int row = 0; row < read.rows.size(); ++row) {
+            BookmarkImport::ToggleRow(read.rows, row);
+            BookmarkImport::ToggleRow(read.rows, row);
+        }
+        EXPECT_EQ(BookmarkImport::Import(store, read.rows, c.source, [] { return kNow; }).count,
+                  c.names.size());
+        QStringList written;
+        for (const caBlock& entry : entries().mid(before))
+            written << entry.name;
+        EXPECT_EQ(written, c.names);
+    }
+    // A shortcut file named only ".url" loses its whole name to the import.
+    QVector<ImportRow> rows = {{".url", kImportMark, "https://shortcut.example/path", {}}};
+    BookmarkImport::Import(store, rows, ImportSource::IE, [] { return kNow; });
+    EXPECT_EQ(entries().constLast().name, "shortcut.example/path");
+}
+
+TEST_F(BookmarkImportTest, TheUnnamedToolbarBookmarkOfARealFirefoxExportGetsAName)
+{
+    const QString shared = QStringLiteral("/work/shared/fixtures/real-world");
+    if (!QDir(shared).exists())
+        GTEST_SKIP() << "the shared real-world fixtures are not here: " << shared.toStdString();
+    BookmarkRead read =
+        BookmarkReader::ReadFirefoxFile(shared + "/firefox/bookmarks-tools_firefox_bookmarks.html");
+    ASSERT_EQ(read.status, TextFileStatus::Read);
+    const ImportRow youtube = {"www.youtube.com", kImportMark, "https://www.youtube.com/",
+                               "Bookmarks Toolbar"};
+    EXPECT_TRUE(read.rows.contains(youtube));
+    BookmarkImport::SelectAll(read.rows);
+    const ImportResult result =
+        BookmarkImport::Import(store, read.rows, ImportSource::Firefox, [] { return kNow; });
+    EXPECT_EQ(result.count, read.rows.size());
+    int unnamed = 0;
+    bool found = false;
+    for (const caBlock& entry : entries()) {
+        unnamed += TrimBlanksAndControls(entry.name).isEmpty() ? 1 : 0;
+        found = found || (entry.name == youtube.name && entry.website == youtube.website);
+    }
+    EXPECT_EQ(unnamed, 0);
+    EXPECT_TRUE(found);
 }
 
 TEST_F(BookmarkImportTest, NothingMarkedWritesNothing)

@@ -3,6 +3,7 @@
 #include "store/DataFileFixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -87,6 +88,19 @@ TEST(BookmarkTextTest, AFileAbove64MiBIsNotReadAndSaysWhy)
     EXPECT_TRUE(big.message.contains(QStringLiteral("64 MiB"))) << big.message.toStdString();
     EXPECT_TRUE(big.lines.isEmpty());
     EXPECT_EQ(ReadTextLines(atLimit).status, TextFileStatus::Read);
+}
+
+TEST(BookmarkTextTest, AFileWhoseSizeIsNotItsLengthIsReadWhole)
+{
+    // The kernel's files say they hold nothing and yet read as text.
+    const QString status = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(status).size(), 0);
+    const TextFileLines read = ReadTextLines(status);
+    EXPECT_EQ(read.status, TextFileStatus::Read);
+    ASSERT_FALSE(read.lines.isEmpty());
+    EXPECT_TRUE(read.lines.constFirst().startsWith(QStringLiteral("Name:")))
+        << read.lines.constFirst().toStdString();
+    EXPECT_TRUE(read.lines.filter(QStringLiteral("VmRSS:")).size() == 1);
 }
 
 TEST(BookmarkTextTest, CharacterReferencesAreDecoded)

@@ -17,12 +17,17 @@ inline QString TransferGolden(const QString& name)
     return QStringLiteral(QUILLABY_SOURCE_DIR "/tests/tools/transfer/golden/") + name;
 }
 
-// The real-world files; empty when the folder is not there.
+// The real-world files, beside the project or in the machine's shared folder (where a worktree
+// lives apart from the project); empty when neither is there.
 inline QString RealWorldFolder()
 {
-    const QString folder =
-        QDir::cleanPath(QStringLiteral(QUILLABY_SOURCE_DIR "/../shared/fixtures/real-world"));
-    return QDir(folder).exists() ? folder : QString();
+    for (const QString& folder :
+         {QDir::cleanPath(QStringLiteral(QUILLABY_SOURCE_DIR "/../shared/fixtures/real-world")),
+          QStringLiteral("/work/shared/fixtures/real-world")}) {
+        if (QDir(folder).exists())
+            return folder;
+    }
+    return {};
 }
 
 } // namespace testsupport
