@@ -1,5 +1,5 @@
 // Lets only one instance of the program run for a user: a later start finds the running one, asks
-// it to come to the front and ends.
+// it to come to the front (and to open the file it was started with) and ends.
 #pragma once
 
 #include <QObject>
