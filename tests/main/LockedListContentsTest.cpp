@@ -226,6 +226,8 @@ TEST_F(LockedListContentsTest, NoWidgetHoldsAnEntryWhileTheListIsLockedAndAllCom
     auto* grid = Control<QTableView>(*window, "passgrid");
     const QRect second = grid->visualRect(grid->model()->index(1, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    // Two moves: a move to where the pointer already is (from an earlier test) is no move at all.
+    QTest::mouseMove(grid->viewport(), second.center() - QPoint(2, 0));
     QTest::mouseMove(grid->viewport(), second.center() + QPoint(1, 0));
     const int selectedId = window->SelectedId();
     ASSERT_NE(selectedId, 0);
