@@ -88,17 +88,23 @@ void Session::StartFileWithPassword(const QString& path, const QString& password
     btnPLockClick(QString());
 }
 
+bool Session::CanOpen(const QString& path)
+{
+    if (m_store.CanRead(path))
+        return true;
+    emit NoticeRaised({QString(),
+                       QStringLiteral("The file could not be read as a Quillaby data file. It was left "
+                                      "untouched, and the open file stays open."),
+                       HtmlText(path)});
+    return false;
+}
+
 bool Session::OpenFile(const QString& path)
 {
     // A file that cannot be read is no file to ask a password for, nor to write into: the open
     // file stays as it is.
-    if (!m_store.CanRead(path)) {
-        emit NoticeRaised({QString(),
-                           QStringLiteral("The file could not be read as a Quillaby data file. It was left "
-                                          "untouched, and the open file stays open."),
-                           HtmlText(path)});
+    if (!CanOpen(path))
         return false;
-    }
     // The file is asked for its own password; a refusal puts the previous file back whole.
     m_previous.path = m_store.DataFile();
     m_previous.masterPassword = m_store.MasterPassword;

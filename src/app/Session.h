@@ -59,6 +59,8 @@ public:
     // An existing file, asked for its own password; a refused password puts the open file back
     // whole. False (with the notice raised) when the file cannot be read as a data file.
     bool OpenFile(const QString& path);
+    // Whether the file can be read as a data file; when not, the notice is raised.
+    bool CanOpen(const QString& path);
     // A file taken as it is: the lists are read and, when it has a master password, locked.
     void UseFile(const QString& path);
     // Raises StoreError when the file cannot be written; the session then stays on its file.

@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -43,6 +45,10 @@ EntryListPage::EntryListPage(Session& session, CommandActions& commands, QWidget
     connect(&m_session, &Session::RowsChanged, this, &EntryListPage::ShowEntryRows);
     connect(&m_session, &Session::KeywordRowsChanged, this, &EntryListPage::ShowKeywordRows);
     connect(&m_session, &Session::ListsCleared, this, &EntryListPage::Clear);
+    // The lock hides the page, but what its widgets hold stays readable (to the accessibility bus,
+    // for one): while the list is locked they hold nothing.
+    connect(&m_session, &Session::PageChanged, this, &EntryListPage::FollowLock);
+    connect(&m_session, &Session::LockedDown, this, &EntryListPage::FollowLock);
 }
 
 QWidget* EntryListPage::BuildSearchPanel()
@@ -250,17 +256,23 @@ void EntryListPage::LoadLists()
 
 void EntryListPage::ShowEntryRows()
 {
+    if (m_concealed)
+        return;
     passgridModel->SetRows(m_session.Lists().Rows());
     passgridModel->SetHeaderCaption(m_session.FilterCaption());
 }
 
 void EntryListPage::ShowEntryRow(int row)
 {
+    if (m_concealed)
+        return;
     passgridModel->UpdateRow(row, m_session.Lists().Rows().at(row));
 }
 
 void EntryListPage::ShowKeywordRows()
 {
+    if (m_concealed)
+        return;
     const QStringList& rows = m_session.Lists().KeywordRows();
     grKeywords->setUpdatesEnabled(false);
     grKeywords->setRowCount(static_cast<int>(rows.size()));
@@ -304,4 +316,55 @@ void EntryListPage::Clear()
 {
     grKeywords->setRowCount(0);
     passgridModel->Clear();
+}
+
+void EntryListPage::FollowLock()
+{
+    const bool hidden = m_session.Locked() && m_session.Page() != pgList;
+    if (hidden && !m_concealed)
+        Conceal();
+    else if (!hidden && m_concealed)
+        Reveal();
+}
+
+void EntryListPage::Conceal()
+{
+    m_shownPlace.selectedIds = SelectedIdsFromLast();
+    const QModelIndex current = passgrid->currentIndex();
+    m_shownPlace.currentId = current.isValid() ? passgridModel->Rows().value(current.row()).id.toInt() : 0;
+    m_shownPlace.gridScroll = passgrid->verticalScrollBar()->value();
+    m_shownPlace.keywordRow = grKeywords->currentRow();
+    m_shownPlace.keywordScroll = grKeywords->verticalScrollBar()->value();
+    m_concealed = true;
+    Clear();
+    grKeywords->setHorizontalHeaderLabels({QStringLiteral("Keywords (0)")});
+    passgridModel->SetHeaderCaption(QStringLiteral("Links"));
+    // The grid's tooltip is the last entry the mouse was over.
+    passgrid->setToolTip(QString());
+    QToolTip::hideText();
+}
+
+void EntryListPage::Reveal()
+{
+    m_concealed = false;
+    ShowEntryRows();
+    ShowKeywordRows();
+    const ShownPlace place = m_shownPlace;
+    m_shownPlace = {};
+    QItemSelection selection;
+    const QVector<EntryRow>& rows = passgridModel->Rows();
+    const int lastColumn = passgridModel->columnCount() - 1;
+    for (int row = 0; row < rows.size(); ++row) {
+        const int id = rows.at(row).id.toInt();
+        if (id == place.currentId)
+            passgrid->selectionModel()->setCurrentIndex(passgridModel->index(row, 0),
+                                                        QItemSelectionModel::NoUpdate);
+        if (place.selectedIds.contains(id))
+            selection.select(passgridModel->index(row, 0), passgridModel->index(row, lastColumn));
+    }
+    passgrid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    passgrid->verticalScrollBar()->setValue(place.gridScroll);
+    if (place.keywordRow >= 0 && place.keywordRow < grKeywords->rowCount())
+        grKeywords->setCurrentCell(place.keywordRow, 0);
+    grKeywords->verticalScrollBar()->setValue(place.keywordScroll);
 }

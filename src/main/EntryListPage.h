@@ -36,6 +36,8 @@ public:
     void ShowEntryRow(int row) override;
     void ShowKeywordRows() override;
     void Clear();
+    // True while the lock hides the page: its widgets then hold no entry at all.
+    bool Concealed() const { return m_concealed; }
 
     QString SearchText() const;
     // A key in the search box: the rows for its text.
@@ -65,6 +67,11 @@ private:
     QMenu* BuildGridMenu();
     void passgridKeyDown(QKeyEvent* event);
     void passgridMouseMove();
+    // Empties the page when the lock hides it, and fills it again, with its selection and scroll
+    // position, when the lock lets it be seen again.
+    void FollowLock();
+    void Conceal();
+    void Reveal();
 
     Session& m_session;
     CommandActions& m_commands;
@@ -74,4 +81,15 @@ private:
     QTableWidget* grKeywords = nullptr;
     QTableView* passgrid = nullptr;
     EntryTableModel* passgridModel = nullptr;
+
+    bool m_concealed = false;
+    // What the page showed when the lock came, put back when it goes.
+    struct ShownPlace
+    {
+        QList<int> selectedIds;
+        int currentId = 0;
+        int gridScroll = 0;
+        int keywordRow = -1;
+        int keywordScroll = 0;
+    } m_shownPlace;
 };

@@ -90,13 +90,24 @@ void PasswordPage::FocusPassword()
 
 bool PasswordPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edtPass && event->type() == QEvent::KeyRelease) {
+    if (watched == edtPass && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Only an Enter pressed here counts: the release of one pressed elsewhere (the Enter
+            // that accepted the file dialog, which brought this page up) is no answer yet.
+            if (event->type() == QEvent::KeyPress) {
+                m_enterPressed = true;
+                return false;
+            }
+            if (key->isAutoRepeat() || !m_enterPressed)
+                return true;
+            m_enterPressed = false;
             emit OkClicked();
             return true;
         }
     }
+    if (watched == edtPass && event->type() == QEvent::FocusOut)
+        m_enterPressed = false;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -21,7 +21,7 @@ public:
     void FocusPassword();
 
 signals:
-    // OK, or Enter released in the password box.
+    // OK, or Enter pressed and released in the password box.
     void OkClicked();
     void CancelClicked();
 
@@ -33,6 +33,8 @@ private:
     TvaButton* btnOkA = nullptr;
     TvaButton* btnCancelA = nullptr;
     QLabel* lblInfo = nullptr;
+    // An Enter went down in the password box and has not come up yet.
+    bool m_enterPressed = false;
 };
 
 class FirstPasswordPage : public QWidget

@@ -31,6 +31,13 @@ void StartUp::ReadSettings()
 
 void StartUp::WMAfterShow()
 {
+    if (!m_fileToOpen.isEmpty()) {
+        // Taken once, at the first show; a file that cannot be read leaves the usual start.
+        const QString path = m_fileToOpen;
+        m_fileToOpen.clear();
+        if (m_session.CanOpen(path))
+            m_session.Store().SetDataFile(path);
+    }
     try {
         if (!QFileInfo::exists(m_session.Store().DataFile()))
             m_session.Store().SetDataFile(QString());

@@ -4,6 +4,8 @@
 // window placement kept when it closes.
 #pragma once
 
+#include <QString>
+
 class FileCommands;
 class MainView;
 class QWidget;
@@ -16,8 +18,11 @@ public:
 
     // Reads the settings into the session; their problems are told.
     void ReadSettings();
-    // After the window has shown: the list of the file the settings name, or the start of a first
-    // file.
+    // A file the program was started with: the first show opens it in place of the file the
+    // settings name.
+    void SetFileToOpen(const QString& path) { m_fileToOpen = path; }
+    // After the window has shown: the list of the file given at start, else of the file the settings
+    // name, or the start of a first file.
     void WMAfterShow();
     // Keeps the lists, the settings and the window's placement; each step on its own, so that one
     // failing does not stop the others. At the end of the desktop session nothing is told: a
@@ -29,4 +34,5 @@ private:
     MainView& m_view;
     FileCommands& m_files;
     QWidget* m_window;
+    QString m_fileToOpen;
 };

@@ -35,6 +35,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <utility>
 
 TQuillabyMain::TQuillabyMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -215,6 +216,12 @@ void TQuillabyMain::ListenToSession()
         if (!busy && m_closeWhenIdle) {
             m_closeWhenIdle = false;
             QMetaObject::invokeMethod(this, &TQuillabyMain::btnExitClick, Qt::QueuedConnection);
+            return;
+        }
+        if (!busy && !m_openWhenIdle.isEmpty()) {
+            const QString path = std::exchange(m_openWhenIdle, QString());
+            QMetaObject::invokeMethod(
+                this, [this, path] { WMOpenFileRequest(path); }, Qt::QueuedConnection);
         }
     });
     connect(&BrowserAccess::Instance(), &BrowserAccess::NoticeRaised, this,
@@ -385,11 +392,33 @@ void TQuillabyMain::WMQueryEndSession()
     close();
 }
 
+void TQuillabyMain::WMOpenFileRequest(const QString& path)
+{
+    WMActivateInstance();
+    if (m_session.Busy()) {
+        m_openWhenIdle = path;
+        return;
+    }
+    // A dialog that was up, and came to the front, ends with the lock of the opened file: the
+    // window then comes itself.
+    if (m_session.OpenFile(path) && !isVisible())
+        WMActivateInstance();
+}
+
 void TQuillabyMain::ListenForSecondInstance(SingleInstance* single)
 {
     connect(single, &SingleInstance::activationRequested, this, [this] {
         QMetaObject::invokeMethod(this, &TQuillabyMain::WMActivateInstance, Qt::QueuedConnection);
     });
+    connect(single, &SingleInstance::fileHandedOver, this, [this](const QString& path) {
+        QMetaObject::invokeMethod(
+            this, [this, path] { WMOpenFileRequest(path); }, Qt::QueuedConnection);
+    });
+}
+
+void TQuillabyMain::OpenFileOnStart(const QString& path)
+{
+    m_startUp->SetFileToOpen(path);
 }
 
 bool TQuillabyMain::FormCloseQuery()

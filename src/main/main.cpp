@@ -4,6 +4,8 @@
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcessEnvironment>
@@ -17,11 +19,23 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Quillaby"));
     QApplication::setWindowIcon(app.style()->standardIcon(QStyle::SP_DriveNetIcon));
 
-    // A second start hands over to the running instance and ends without a window.
+    // The one parameter: a data file to open (the file type's association passes it). A relative
+    // path is made whole here, since a running instance that takes it works in another folder.
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The Quillaby data file to open."),
+                                 QStringLiteral("[file]"));
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+    const QString file = files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteFilePath();
+
+    // A second start hands over to the running instance (its file too) and ends without a window.
     SingleInstance single;
     single.CreateInstanceMutex(QStringLiteral("QVK"));
     if (!single.IsFirstInstance()) {
-        single.ActivateFirstInstance();
+        if (file.isEmpty())
+            single.ActivateFirstInstance();
+        else
+            single.HandOverFile(file);
         return 0;
     }
 
@@ -35,6 +49,8 @@ int main(int argc, char* argv[])
     TcsMainStyle style;
     TQuillabyMain window;
     window.ListenForSecondInstance(&single);
+    if (!file.isEmpty())
+        window.OpenFileOnStart(file);
     // The end of the desktop session, and any other way the program is asked to quit, closes the
     // window for good, so that the data file's admin values and the settings are written.
     // The browsers end first: once the window has closed, the application no longer waits for them.

@@ -15,8 +15,13 @@
 namespace {
 
 const QByteArray ActivateRequest("activate\n");
+// "open ", the path's UTF-8 bytes in Base64 (so that no byte of the path can end or change the
+// request), and a line end.
+const QByteArray OpenRequest("open ");
 const QByteArray ConfirmReply("ok\n");
-const qint64 MaxLineLength = 64;
+// Room for the longest path Linux accepts (4096 bytes) in Base64.
+const qint64 MaxLineLength = 6000;
+const qsizetype MaxPathBytes = 4096;
 // A connection that never sends a whole request is dropped after this time.
 const int ConnectionTimeoutMs = 5000;
 const int ConnectRetryMs = 50;
@@ -48,6 +53,24 @@ QString socketFolder()
 qint64 remaining(const QDeadlineTimer& deadline)
 {
     return std::max<qint64>(0, deadline.remainingTime());
+}
+
+// The path of an open request, or empty when the request is no well-formed one.
+QString handedOverPath(const QByteArray& request)
+{
+    if (!request.startsWith(OpenRequest) || !request.endsWith('\n'))
+        return QString();
+    const QByteArray encoded = request.mid(OpenRequest.size(), request.size() - OpenRequest.size() - 1);
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() > MaxPathBytes ||
+        decoded.decoded.contains('\0'))
+        return QString();
+    const QString path = QString::fromUtf8(decoded.decoded);
+    // Bytes that are no UTF-8 do not come back the same.
+    if (path.toUtf8() != decoded.decoded || !QDir::isAbsolutePath(path))
+        return QString();
+    return path;
 }
 
 } // namespace
@@ -108,6 +131,19 @@ bool SingleInstance::IsFirstInstance() const
 
 bool SingleInstance::ActivateFirstInstance(int timeoutMs)
 {
+    return sendRequest(ActivateRequest, timeoutMs);
+}
+
+bool SingleInstance::HandOverFile(const QString& path, int timeoutMs)
+{
+    const QByteArray bytes = path.toUtf8();
+    if (!QDir::isAbsolutePath(path) || bytes.size() > MaxPathBytes || bytes.contains('\0'))
+        return false;
+    return sendRequest(OpenRequest + bytes.toBase64() + '\n', timeoutMs);
+}
+
+bool SingleInstance::sendRequest(const QByteArray& request, int timeoutMs)
+{
     if (m_first || m_serverName.isEmpty())
         return false;
 
@@ -123,7 +159,7 @@ bool SingleInstance::ActivateFirstInstance(int timeoutMs)
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(ConnectRetryMs, remaining(deadline))));
     }
 
-    socket.write(ActivateRequest);
+    socket.write(request);
     if (!socket.waitForBytesWritten(static_cast<int>(remaining(deadline))))
         return false;
     while (!socket.canReadLine()) {
@@ -159,14 +195,21 @@ void SingleInstance::readRequest(QLocalSocket* socket)
         return;
     }
     const QByteArray request = socket->readLine(MaxLineLength + 1);
+    QString path;
     if (request != ActivateRequest) {
-        socket->abort();
-        return;
+        path = handedOverPath(request);
+        if (path.isEmpty()) {
+            socket->abort();
+            return;
+        }
     }
     // Confirm before telling the program: whatever it does on the signal (a dialog, say) must not
     // keep the other instance waiting.
     socket->write(ConfirmReply);
     socket->flush();
     socket->disconnectFromServer();
-    emit activationRequested();
+    if (path.isEmpty())
+        emit activationRequested();
+    else
+        emit fileHandedOver(path);
 }

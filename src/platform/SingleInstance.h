@@ -1,5 +1,5 @@
 // Lets only one instance of the program run for a user: a later start finds the running one, asks
-// it to come to the front and ends.
+// it to come to the front (and to open the file it was started with) and ends.
 #pragma once
 
 #include <QObject>
@@ -29,6 +29,9 @@ public:
     // In a later instance: asks the running one to come to the front; true when it confirmed the
     // request within timeoutMs. False in the first instance.
     bool ActivateFirstInstance(int timeoutMs = 2000);
+    // In a later instance: hands the file (an absolute path) to the running one, which opens it;
+    // true when it confirmed the request within timeoutMs. False in the first instance.
+    bool HandOverFile(const QString& path, int timeoutMs = 2000);
 
     // The socket's path for an instance name; the lock file is that path + ".lock".
     static QString ServerNameFor(const QString& name);
@@ -36,8 +39,11 @@ public:
 signals:
     // In the first instance, when a later one asked it to come to the front.
     void activationRequested();
+    // In the first instance, when a later one was started with a file.
+    void fileHandedOver(const QString& path);
 
 private:
+    bool sendRequest(const QByteArray& request, int timeoutMs);
     void release();
     void acceptConnections();
     void readRequest(QLocalSocket* socket);

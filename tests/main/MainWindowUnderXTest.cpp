@@ -15,10 +15,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <X11/keysym.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -133,5 +136,62 @@ TEST_F(MainWindowUnderXTest, TextTypedIntoTheSearchBoxFiltersTheListFastOrSlowWi
     EXPECT_TRUE(eventually([&] { return shownNames(window) == QStringList{"Mail Box"}; }))
         << shownNames(window).join('|').toStdString();
     EXPECT_EQ(linksCaption(window), "Shortcuts Filtered by Keyword: Mail (1 items) ");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindowUnderXTest, AFileOpenedWithEnterAsksForItsOwnPasswordAndTakesIt)
+{
+    const QString first = GetProductDocumentsDir() + "qvk-data.qvkx";
+    const QString other = GetProductDocumentsDir() + "other.qvkx";
+    makeDataFile(first, "apass1", {{"Alpha Bank", "Finance"}});
+    makeDataFile(other, "bpass2", {{"Bravo Mail", "Mail"}});
+    FakeKeyboard keyboard(OwnDisplay::server->Display());
+    ASSERT_TRUE(keyboard.Ready());
+    TQuillabyMain window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    auto* password = Control<QLineEdit>(window, "edtPass");
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == password; }));
+    keyboard.TypeText("apass1");
+    keyboard.Type({XK_Return});
+    ASSERT_TRUE(eventually([&] { return shownNames(window) == QStringList{"Alpha Bank"}; }));
+
+    // Ctrl+O, the other file's name typed into the file dialog, Enter. The key goes down in the
+    // dialog and comes up over the password page that the accepted dialog brought up. The dialog
+    // runs its own event loop: the steps in it run from a timer there.
+    bool enterDown = false;
+    QTimer inDialog;
+    QObject::connect(&inDialog, &QTimer::timeout, &inDialog, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* fileName = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!fileName || !dialog->isActiveWindow() || QApplication::focusWidget() != fileName)
+            return;
+        inDialog.stop();
+        keyboard.TypeText("other.qvkx");
+        EXPECT_TRUE(eventually([&] { return fileName->text() == "other.qvkx"; }));
+        keyboard.Press(XK_Return);
+        enterDown = true;
+        EXPECT_TRUE(eventually([&] { return !dialog->isVisible(); }));
+    });
+    inDialog.start(10);
+    keyboard.Type({XK_Control_L, XK_o});
+    ASSERT_TRUE(eventually([&] { return enterDown && QApplication::activeModalWidget() == nullptr; }));
+    // This display has no window manager to give the window the focus back once the dialog has gone.
+    window.activateWindow();
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == password; }))
+        << "Enter down: " << enterDown << ", dialog up: " << (QApplication::activeModalWidget() != nullptr)
+        << ", focus in: "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    EXPECT_EQ(window.Session().DataFile(), other);
+    keyboard.Release(XK_Return);
+
+    keyboard.TypeText("bpass2");
+    keyboard.Type({XK_Return});
+    EXPECT_TRUE(eventually([&] { return shownNames(window) == QStringList{"Bravo Mail"}; }))
+        << "the list shows " << shownNames(window).join('|').toStdString() << "; the page says "
+        << Control<QLabel>(window, "lblInfo")->text().toStdString();
+    EXPECT_EQ(window.Session().DataFile(), other);
+    EXPECT_FALSE(window.Session().Locked());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }

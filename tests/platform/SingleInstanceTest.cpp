@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +105,70 @@ TEST_F(SingleInstanceTest, ThisProcessAsSecondActivatesAFirstProcess)
     ASSERT_TRUE(helper.finished);
     EXPECT_EQ(helper.lines, QStringList({"activated"}));
     EXPECT_EQ(helper.exitCode, 0);
+}
+
+TEST_F(SingleInstanceTest, ASecondProcessHandsItsFileToTheFirstWhole)
+{
+    SingleInstance first;
+    first.CreateInstanceMutex("QVK");
+    ASSERT_TRUE(first.IsFirstInstance());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    QSignalSpy files(&first, &SingleInstance::fileHandedOver);
+
+    const QString longest = "/" + QString(4000, QLatin1Char('d')) + "/x.qvkx";
+    const QStringList paths = {"/home/ann/My Data/qvk-data.qvkx", "/tmp/line\nbreak\nactivate\n.qvkx",
+                               QString::fromUtf8("/home/zo\u00eb/\u65e5\u672c/\"quoted\" $HOME.qvkx"),
+                               longest};
+    for (const QString& path : paths) {
+        const HelperResult helper = runHelper({"--open", path});
+        ASSERT_TRUE(helper.finished);
+        EXPECT_EQ(helper.lines, QStringList({"second"}));
+        EXPECT_EQ(helper.exitCode, 0) << path.left(60).toStdString();
+    }
+    ASSERT_EQ(files.count(), paths.size());
+    for (int i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(files.at(i).at(0).toString(), paths.at(i));
+    EXPECT_EQ(activations.count(), 0);
+
+    // Only an absolute path of a size Linux accepts goes over; nothing is sent otherwise.
+    SingleInstance second;
+    second.CreateInstanceMutex("QVK");
+    ASSERT_FALSE(second.IsFirstInstance());
+    EXPECT_FALSE(second.HandOverFile("relative/qvk-data.qvkx", 500));
+    EXPECT_FALSE(second.HandOverFile("/" + QString(5000, QLatin1Char('d')), 500));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.count(), paths.size());
+}
+
+TEST_F(SingleInstanceTest, AMalformedOpenRequestIsDroppedUnanswered)
+{
+    SingleInstance first;
+    first.CreateInstanceMutex("QVK");
+    ASSERT_TRUE(first.IsFirstInstance());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    QSignalSpy files(&first, &SingleInstance::fileHandedOver);
+
+    const QList<QByteArray> requests = {
+        "open !!not base64!!\n",
+        "open " + QByteArray("relative/file.qvkx").toBase64() + "\n",
+        "open " + QByteArray("/a\0b.qvkx", 9).toBase64() + "\n",
+        "open " + QByteArray("/bad\xff\xfe.qvkx").toBase64() + "\n",
+        "open \n",
+        "open" + QByteArray("/x.qvkx").toBase64() + "\n",
+        "open " + QByteArray(7000, 'A') + "\n",
+    };
+    for (const QByteArray& request : requests) {
+        QLocalSocket socket;
+        socket.connectToServer(SingleInstance::ServerNameFor("QVK"));
+        ASSERT_TRUE(socket.waitForConnected(ProcessTimeoutMs));
+        socket.write(request);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; },
+                                    ProcessTimeoutMs))
+            << request.left(40).toStdString();
+        EXPECT_TRUE(socket.readAll().isEmpty()) << request.left(40).toStdString();
+    }
+    EXPECT_EQ(files.count(), 0);
+    EXPECT_EQ(activations.count(), 0);
 }
 
 TEST_F(SingleInstanceTest, WhatACrashedInstanceLeftDoesNotBlockTheNextStart)

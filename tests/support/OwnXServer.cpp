@@ -76,7 +76,31 @@ void FakeKeyboard::typeCodes(const QVector<unsigned char>& codes)
         xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     for (auto it = codes.crbegin(); it != codes.crend(); ++it)
         xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    // A round trip, so that the server has handled the keys before the test goes on.
+    roundTrip();
+}
+
+void FakeKeyboard::Press(unsigned int keySym)
+{
+    fakeKey(XCB_KEY_PRESS, keySym);
+}
+
+void FakeKeyboard::Release(unsigned int keySym)
+{
+    fakeKey(XCB_KEY_RELEASE, keySym);
+}
+
+void FakeKeyboard::fakeKey(unsigned char type, unsigned int keySym)
+{
+    const unsigned char code = keyCode(keySym);
+    if (code == 0)
+        return;
+    xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    roundTrip();
+}
+
+void FakeKeyboard::roundTrip()
+{
+    // The server has handled the keys before the test goes on.
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 

@@ -46,8 +46,14 @@ public:
     // Types the text one character at a time (Latin-1 letters, digits and blanks).
     void TypeText(const QString& text);
 
+    // Holds the key down, or lets it go: for what happens between the two halves of a key stroke.
+    void Press(unsigned int keySym);
+    void Release(unsigned int keySym);
+
 private:
     void typeCodes(const QVector<unsigned char>& codes);
+    void fakeKey(unsigned char type, unsigned int keySym);
+    void roundTrip();
     unsigned char keyCode(unsigned int keySym);
 
     xcb_connection_t* m_connection;

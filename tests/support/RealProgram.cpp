@@ -196,6 +196,13 @@ bool RealProgram::Start()
     return true;
 }
 
+int RealProgram::ExitCode() const
+{
+    if (Running() || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
 QList<unsigned long> RealProgram::VisibleWindows() const
 {
     QList<unsigned long> windows;
@@ -245,6 +252,14 @@ bool RealProgram::Activate(unsigned long window)
     bool ok = false;
     runOn(m_display, QStringLiteral("xdotool"),
           {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}, &ok);
+    return ok;
+}
+
+bool RealProgram::Minimize(unsigned long window)
+{
+    bool ok = false;
+    runOn(m_display, QStringLiteral("xdotool"),
+          {QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(window)}, &ok);
     return ok;
 }
 

@@ -52,6 +52,8 @@ public:
     RealProgram(const RealProgram&) = delete;
     RealProgram& operator=(const RealProgram&) = delete;
 
+    // The program's command-line arguments, before Start.
+    void SetArguments(const QStringList& arguments) { m_process.setArguments(arguments); }
     bool Start();
     qint64 Pid() const { return m_pid; }
 
@@ -61,9 +63,13 @@ public:
     unsigned long WaitForWindow(int ms = 30000);
     // Gives the window the focus through the window manager, as a user's click on it would.
     bool Activate(unsigned long window);
+    // Minimises the window through the window manager, as a click on its title bar's button does.
+    bool Minimize(unsigned long window);
 
     // Waits for the program to end; false when it still runs after ms.
     bool WaitForEnd(int ms);
+    // The exit code of a program that ended normally, -1 otherwise.
+    int ExitCode() const;
     bool Running() const { return m_process.state() != QProcess::NotRunning; }
 
     // Every living process below the program (the browser and its helpers), now.
