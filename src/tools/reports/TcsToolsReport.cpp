@@ -24,20 +24,6 @@ namespace {
 const QString HelpTopicName = QStringLiteral("admin-tab");
 const QString PrintError = QStringLiteral("Error when printing");
 
-struct FormatAction
-{
-    ReportFileFormat format;
-    const char* name;
-    const char* caption;
-};
-
-const FormatAction ExportActions[] = {
-    {ReportFileFormat::Pdf, "actExportPdf", "Adobe PDF file..."},
-    {ReportFileFormat::Csv, "actExportCsv", "CSV file..."},
-    {ReportFileFormat::Text, "actExportText", "Text file..."},
-    {ReportFileFormat::Html, "actExportHtml", "HTML file..."},
-};
-
 bool runPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
@@ -45,54 +31,6 @@ bool runPrintDialog(QPrinter& printer, QWidget* parent)
 }
 
 } // namespace
-
-ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, ExportFileChooser chooser,
-                             QWidget* parent)
-    : QPrintPreviewDialog(printer, parent), m_report(report), m_chooser(std::move(chooser))
-{
-    setObjectName(QStringLiteral("frxPreview"));
-    setWindowTitle(report.title);
-    connect(this, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { BandEngine::PaintReport(*target, m_report); });
-
-    auto* menu = new QMenu(this);
-    for (const FormatAction& item : ExportActions) {
-        QAction* action = menu->addAction(QString::fromLatin1(item.caption));
-        action->setObjectName(QString::fromLatin1(item.name));
-        const ReportFileFormat format = item.format;
-        connect(action, &QAction::triggered, this, [this, format] { ExportTo(format); });
-    }
-    btnExport = new QToolButton(this);
-    btnExport->setObjectName(QStringLiteral("btnExport"));
-    btnExport->setText(QStringLiteral("Export"));
-    btnExport->setToolTip(QStringLiteral("Export the report to a file"));
-    btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnExport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnExport->setPopupMode(QToolButton::InstantPopup);
-    btnExport->setMenu(menu);
-    if (auto* toolBar = findChild<QToolBar*>()) {
-        toolBar->addSeparator();
-        toolBar->addWidget(btnExport);
-    }
-}
-
-bool ReportPreview::ExportTo(ReportFileFormat format)
-{
-    const QString path = m_chooser(this, m_report, format);
-    if (path.isEmpty())
-        return false;
-    ReportWriteResult result = ReportExport::WriteReportFile(path, m_report, format, false);
-    if (result.outcome == FileWriteOutcome::Exists) {
-        if (AskYesNo(QString(), HtmlText(result.message), QString()) != 1)
-            return false;
-        result = ReportExport::WriteReportFile(path, m_report, format, true);
-    }
-    if (result.outcome != FileWriteOutcome::Written) {
-        ShowInfo(QString(), HtmlText(result.message), QString());
-        return false;
-    }
-    return true;
-}
 
 TcsToolsReport::TcsToolsReport(Session& session)
     : ToolDialog(QStringLiteral("csToolsReport"), QStringLiteral("Report"), 360, 210, HelpTopicName),

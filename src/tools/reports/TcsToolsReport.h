@@ -5,39 +5,15 @@
 #include "tools/ToolDialog.h"
 #include "tools/reports/BandEngine.h"
 #include "tools/reports/ReportExport.h"
+#include "tools/reports/ReportPreview.h"
 
-#include <QPrintPreviewDialog>
 #include <functional>
 #include <optional>
 
 class QLabel;
 class QPrinter;
 class QTabWidget;
-class QToolButton;
 class Session;
-
-// Where an export goes: the file the user picked, or nothing.
-using ExportFileChooser = std::function<QString(QWidget* parent, const PreparedReport&, ReportFileFormat)>;
-
-// Qt's print preview of a prepared report, with an "Export" button for the report's files.
-class ReportPreview : public QPrintPreviewDialog
-{
-    Q_OBJECT
-
-public:
-    ReportPreview(const PreparedReport& report, QPrinter* printer, ExportFileChooser chooser,
-                  QWidget* parent);
-
-    QToolButton* btnExport = nullptr;
-
-    // Writes the report to the file the chooser gives; an existing file is replaced only after
-    // the user agreed. False when nothing was written.
-    bool ExportTo(ReportFileFormat format);
-
-private:
-    const PreparedReport& m_report;
-    ExportFileChooser m_chooser;
-};
 
 class TcsToolsReport : public ToolDialog
 {

@@ -1,0 +1,227 @@
+#include "tools/reports/ReportPreview.h"
+
+#include "toolkit/DialogService.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+struct FormatAction
+{
+    ReportFileFormat format;
+    const char* name;
+    const char* caption;
+};
+
+const FormatAction ExportActions[] = {
+    {ReportFileFormat::Pdf, "actExportPdf", "Adobe PDF file..."},
+    {ReportFileFormat::Csv, "actExportCsv", "CSV file..."},
+    {ReportFileFormat::Text, "actExportText", "Text file..."},
+    {ReportFileFormat::Html, "actExportHtml", "HTML file..."},
+};
+
+const QColor MarkColor(255, 214, 0);
+
+} // namespace
+
+ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, ExportFileChooser chooser,
+                             QWidget* parent)
+    : QPrintPreviewDialog(printer, parent), m_report(report), m_index(report), m_chooser(std::move(chooser))
+{
+    setObjectName(QStringLiteral("frxPreview"));
+    setWindowTitle(report.title);
+    m_preview = findChild<QPrintPreviewWidget*>();
+    connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paintPages);
+
+    auto* menu = new QMenu(this);
+    for (const FormatAction& item : ExportActions) {
+        QAction* action = menu->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        const ReportFileFormat format = item.format;
+        connect(action, &QAction::triggered, this, [this, format] { ExportTo(format); });
+    }
+    btnExport = new QToolButton(this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setText(QStringLiteral("Export"));
+    btnExport->setToolTip(QStringLiteral("Export the report to a file"));
+    btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnExport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnExport->setPopupMode(QToolButton::InstantPopup);
+    btnExport->setMenu(menu);
+
+    actFind =
+        new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Find"), this);
+    actFind->setObjectName(QStringLiteral("actFind"));
+    actFind->setToolTip(QStringLiteral("Find text in the report"));
+    actFind->setShortcut(QKeySequence::Find);
+    connect(actFind, &QAction::triggered, this, &ReportPreview::showFindBox);
+    auto* actFindNext = new QAction(this);
+    actFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(actFindNext, &QAction::triggered, this, [this] { findNext(true); });
+    auto* actFindPrevious = new QAction(this);
+    actFindPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(actFindPrevious, &QAction::triggered, this, [this] { findNext(false); });
+    addActions({actFindNext, actFindPrevious});
+
+    if (auto* toolBar = findChild<QToolBar*>()) {
+        toolBar->addSeparator();
+        toolBar->addWidget(btnExport);
+        toolBar->addAction(actFind);
+    } else {
+        addAction(actFind);
+    }
+    buildFindBox();
+}
+
+void ReportPreview::buildFindBox()
+{
+    pnlFind = new QWidget(this);
+    pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    auto* row = new QHBoxLayout(pnlFind);
+    row->setContentsMargins(6, 2, 6, 4);
+    auto* label = new QLabel(QStringLiteral("Find:"), pnlFind);
+    edtFind = new QLineEdit(pnlFind);
+    edtFind->setObjectName(QStringLiteral("edtFind"));
+    edtFind->setToolTip(QStringLiteral("F3 finds the next, Shift+F3 the previous; Esc closes the box"));
+    label->setBuddy(edtFind);
+    chkMatchCase = new QCheckBox(QStringLiteral("Match case"), pnlFind);
+    chkMatchCase->setObjectName(QStringLiteral("chkMatchCase"));
+    lblFindStatus = new QLabel(pnlFind);
+    lblFindStatus->setObjectName(QStringLiteral("lblFindStatus"));
+    row->addWidget(label);
+    row->addWidget(edtFind, 1);
+    row->addWidget(chkMatchCase);
+    row->addWidget(lblFindStatus, 1);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->addWidget(pnlFind);
+    pnlFind->hide();
+
+    edtFind->installEventFilter(this);
+    // What was found belongs to the text it was found for.
+    auto restart = [this] {
+        m_search.Clear();
+        lblFindStatus->clear();
+    };
+    connect(edtFind, &QLineEdit::textEdited, this, restart);
+    connect(chkMatchCase, &QCheckBox::toggled, this, restart);
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtFind && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            hideFindBox();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            findNext(!(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QPrintPreviewDialog::eventFilter(watched, event);
+}
+
+void ReportPreview::showFindBox()
+{
+    pnlFind->show();
+    edtFind->setFocus(Qt::ShortcutFocusReason);
+    edtFind->selectAll();
+}
+
+void ReportPreview::hideFindBox()
+{
+    pnlFind->hide();
+    lblFindStatus->clear();
+    setMark(std::nullopt);
+    if (m_preview)
+        m_preview->setFocus(Qt::OtherFocusReason);
+}
+
+void ReportPreview::findNext(bool forward)
+{
+    const QString text = edtFind->text();
+    if (!pnlFind->isVisible() || text.isEmpty()) {
+        showFindBox();
+        if (text.isEmpty())
+            return;
+    }
+    if (!m_search.Started())
+        m_search.Start(m_index, text, chkMatchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    const std::optional<int> hit = m_search.Step(forward);
+    if (!hit) {
+        lblFindStatus->setText(QStringLiteral("Not found"));
+        setMark(std::nullopt);
+        return;
+    }
+    lblFindStatus->clear();
+    setMark(m_index.Spots()[*hit]);
+    if (m_preview)
+        m_preview->setCurrentPage(m_mark->page + 1);
+}
+
+void ReportPreview::setMark(const std::optional<ReportTextSpot>& spot)
+{
+    if (spot == m_mark)
+        return;
+    m_mark = spot;
+    if (m_preview)
+        m_preview->updatePreview();
+}
+
+void ReportPreview::paintPages(QPrinter* target)
+{
+    QPainter painter;
+    if (!painter.begin(target))
+        return;
+    // The mark of a hit is for the screen: the preview draws its pages as pictures, while a printout
+    // started from it goes to a printer's own engine and shows the pages alone.
+    const bool onScreen = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Picture;
+    const qreal dpi = target->logicalDpiY();
+    const qreal scale = dpi / BandEngine::UnitsPerInch;
+    for (int i = 0; i < m_report.pages.size(); ++i) {
+        if (i > 0 && !target->newPage())
+            return;
+        if (onScreen && m_mark && m_mark->page == i) {
+            painter.save();
+            painter.scale(scale, scale);
+            painter.fillRect(m_mark->rect, MarkColor);
+            painter.restore();
+        }
+        BandEngine::PaintPage(painter, m_report.pages[i], dpi);
+    }
+}
+
+bool ReportPreview::ExportTo(ReportFileFormat format)
+{
+    const QString path = m_chooser(this, m_report, format);
+    if (path.isEmpty())
+        return false;
+    ReportWriteResult result = ReportExport::WriteReportFile(path, m_report, format, false);
+    if (result.outcome == FileWriteOutcome::Exists) {
+        if (AskYesNo(QString(), HtmlText(result.message), QString()) != 1)
+            return false;
+        result = ReportExport::WriteReportFile(path, m_report, format, true);
+    }
+    if (result.outcome != FileWriteOutcome::Written) {
+        ShowInfo(QString(), HtmlText(result.message), QString());
+        return false;
+    }
+    return true;
+}

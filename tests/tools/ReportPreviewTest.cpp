@@ -1,0 +1,205 @@
+// The report preview driven through its toolbar, its find box and the keys a user presses, over a
+// "List of Bookmarks" of four pages.
+#include "ReportFixtures.h"
+#include "support/FakeDialogService.h"
+#include "support/TestApplication.h"
+#include "toolkit/TvaButton.h"
+#include "tools/reports/TcsToolsReport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using namespace reportfixtures;
+
+namespace {
+
+const QColor MarkColor(255, 214, 0);
+
+// 120 entries: on four pages of the list. "Zephyr" stands in the folder of entry 3, the name of
+// entry 90 and the address of entry 115; "zephyrus" nowhere.
+caBlock listEntry(int i)
+{
+    caBlock entry;
+    InitBlock(entry, QDate(2026, 12, 1));
+    entry.name =
+        i == 90 ? QStringLiteral("ZEPHYR Air") : QStringLiteral("Entry %1").arg(i, 3, 10, QChar('0'));
+    entry.folder = i == 3 ? QStringLiteral("/travel/Zephyr") : QStringLiteral("/shop");
+    entry.website = i == 115 ? QStringLiteral("https://zephyr.example.com/")
+                             : QStringLiteral("https://e%1.example.com/").arg(i);
+    return entry;
+}
+
+// The page (from 1) of the first cell of a prepared report that holds text.
+int pageOf(const PreparedReport& report, const QString& text)
+{
+    for (int p = 0; p < report.pages.size(); ++p)
+        for (const PreparedBand& band : report.pages[p].bands)
+            for (const PreparedCell& cell : band.cells)
+                if (cell.text == text)
+                    return p + 1;
+    return 0;
+}
+
+int markedPixels(QWidget* widget)
+{
+    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            count += shown.pixelColor(x, y) == MarkColor;
+    return count;
+}
+
+class ReportPreviewTest : public ::testing::Test
+{
+protected:
+    ReportPreviewTest()
+    {
+        TestApplication();
+        session.CreateFile(home.file("data.qvkx"), QStringLiteral("pw"));
+        for (int i = 0; i < 120; ++i)
+            session.AppendEntry(listEntry(i));
+        form = std::make_unique<TcsToolsReport>(session);
+        form->Now = [] { return QDateTime(QDate(2026, 12, 13), QTime(10, 11, 12)); };
+        form->show();
+    }
+
+    // Opens the preview of the list, runs check on it while it is shown, and closes it.
+    void preview(const std::function<void(ReportPreview&)>& check)
+    {
+        int shown = 0;
+        form->PreviewShown = [&](ReportPreview& preview) {
+            ++shown;
+            QApplication::setActiveWindow(&preview);
+            check(preview);
+            preview.close();
+        };
+        QTest::mouseClick(form->btnPrintPreview, Qt::LeftButton);
+        ASSERT_EQ(shown, 1);
+    }
+
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        ASSERT_NE(focused(), nullptr);
+        QTest::keyClick(focused(), Qt::Key(key), modifiers);
+    }
+    static void clickToolbar(ReportPreview& preview, const QString& text)
+    {
+        auto* toolBar = preview.findChild<QToolBar*>();
+        ASSERT_NE(toolBar, nullptr);
+        for (QAction* action : toolBar->actions()) {
+            if (action->text() == text) {
+                QTest::mouseClick(toolBar->widgetForAction(action), Qt::LeftButton);
+                return;
+            }
+        }
+        FAIL() << "no tool " << text.toStdString();
+    }
+
+    TempHome home;
+    Session session;
+    FakeDialogService dialogs;
+    std::unique_ptr<TcsToolsReport> form;
+};
+
+TEST_F(ReportPreviewTest, FindGoesToEveryHitAcrossThePagesAndRoundAgain)
+{
+    preview([&](ReportPreview& preview) {
+        const PreparedReport& report = *form->Prepared();
+        ASSERT_EQ(report.pages.size(), 4);
+        ASSERT_EQ(pageOf(report, "/travel/Zephyr"), 1);
+        ASSERT_EQ(pageOf(report, "ZEPHYR Air"), 3);
+        ASSERT_EQ(pageOf(report, "https://zephyr.example.com/"), 4);
+        QPrintPreviewWidget* pages = preview.PreviewWidget();
+        clickToolbar(preview, "Fit page");
+        EXPECT_FALSE(preview.pnlFind->isVisible());
+        EXPECT_EQ(markedPixels(pages), 0);
+
+        press(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(preview.pnlFind->isVisible());
+        ASSERT_EQ(focused(), preview.edtFind);
+        QTest::keyClicks(focused(), "zephyr");
+
+        // Enter and F3 go forward, Shift+F3 back, round from the last hit to the first and back.
+        const struct
+        {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            int page;
+            QString text;
+        } steps[] = {
+            {Qt::Key_Return, Qt::NoModifier, 1, "/travel/Zephyr"},
+            {Qt::Key_F3, Qt::NoModifier, 3, "ZEPHYR Air"},
+            {Qt::Key_F3, Qt::NoModifier, 4, "https://zephyr.example.com/"},
+            {Qt::Key_F3, Qt::NoModifier, 1, "/travel/Zephyr"},
+            {Qt::Key_F3, Qt::ShiftModifier, 4, "https://zephyr.example.com/"},
+            {Qt::Key_F3, Qt::ShiftModifier, 3, "ZEPHYR Air"},
+        };
+        for (const auto& step : steps) {
+            press(step.key, step.modifiers);
+            EXPECT_EQ(pages->currentPage(), step.page) << step.text.toStdString();
+            ASSERT_TRUE(preview.MarkedSpot().has_value());
+            EXPECT_EQ(preview.MarkedSpot()->text, step.text);
+            EXPECT_EQ(preview.MarkedSpot()->page + 1, step.page);
+            EXPECT_TRUE(preview.lblFindStatus->text().isEmpty());
+        }
+        // The hit is marked on the page shown.
+        EXPECT_GT(markedPixels(pages), 100);
+
+        // With the case to match, only the name in capitals is found.
+        QTest::mouseClick(preview.chkMatchCase, Qt::LeftButton, {},
+                          QPoint(5, preview.chkMatchCase->height() / 2));
+        ASSERT_TRUE(preview.chkMatchCase->isChecked());
+        preview.edtFind->setFocus();
+        press(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused(), "ZEPHYR");
+        press(Qt::Key_F3);
+        press(Qt::Key_F3);
+        EXPECT_EQ(pages->currentPage(), 3);
+        EXPECT_EQ(preview.MarkedSpot()->text, "ZEPHYR Air");
+
+        // Esc closes the box and takes the mark away; the preview stays.
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(preview.pnlFind->isVisible());
+        EXPECT_TRUE(preview.isVisible());
+        EXPECT_FALSE(preview.MarkedSpot().has_value());
+        EXPECT_EQ(markedPixels(pages), 0);
+    });
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ReportPreviewTest, AWordThatIsNotThereIsSaidInTheBox)
+{
+    preview([&](ReportPreview& preview) {
+        QPrintPreviewWidget* pages = preview.PreviewWidget();
+        pages->setCurrentPage(2);
+        clickToolbar(preview, "Find");
+        ASSERT_TRUE(preview.pnlFind->isVisible());
+        QTest::keyClicks(focused(), "zephyrus");
+        press(Qt::Key_Return);
+        EXPECT_EQ(preview.lblFindStatus->text(), "Not found");
+        EXPECT_FALSE(preview.MarkedSpot().has_value());
+        EXPECT_EQ(pages->currentPage(), 2);
+        press(Qt::Key_F3, Qt::ShiftModifier);
+        EXPECT_EQ(preview.lblFindStatus->text(), "Not found");
+
+        // A new text clears what was said about the last one.
+        press(Qt::Key_Backspace);
+        EXPECT_TRUE(preview.lblFindStatus->text().isEmpty());
+        press(Qt::Key_Backspace);
+        press(Qt::Key_Return);
+        EXPECT_EQ(preview.MarkedSpot()->text, "/travel/Zephyr");
+    });
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+} // namespace
