@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPrintPreviewWidget>
 #include <QTest>
 #include <QToolBar>
@@ -200,6 +202,42 @@ TEST_F(ReportPreviewTest, AWordThatIsNotThereIsSaidInTheBox)
         EXPECT_EQ(preview.MarkedSpot()->text, "/travel/Zephyr");
     });
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ReportPreviewTest, OutlineListsThePagesFollowsThePageShownAndMovesToThePageClicked)
+{
+    preview([&](ReportPreview& preview) {
+        QPrintPreviewWidget* pages = preview.PreviewWidget();
+        ASSERT_NE(preview.pnlOutline, nullptr);
+        EXPECT_FALSE(preview.pnlOutline->isVisible());
+        clickToolbar(preview, "Outline");
+        ASSERT_TRUE(preview.pnlOutline->isVisible());
+
+        QListWidget* list = preview.lstOutline;
+        QStringList captions;
+        for (int i = 0; i < list->count(); ++i)
+            captions.append(list->item(i)->text());
+        // Each page names its first entry; the first page's title is no entry.
+        const int page2 = pageOf(*form->Prepared(), "Entry 034");
+        ASSERT_EQ(page2, 2);
+        EXPECT_EQ(captions, QStringList({"Page 1: Entry 000", "Page 2: Entry 034", "Page 3: Entry 070",
+                                         "Page 4: Entry 106"}));
+        EXPECT_EQ(list->currentRow(), 0);
+
+        // A click on a page goes there.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+        EXPECT_EQ(pages->currentPage(), 3);
+
+        // The outline follows the page the preview's own tools go to.
+        clickToolbar(preview, "Last page");
+        EXPECT_EQ(pages->currentPage(), 4);
+        EXPECT_EQ(list->currentRow(), 3);
+        clickToolbar(preview, "First page");
+        EXPECT_EQ(list->currentRow(), 0);
+
+        clickToolbar(preview, "Outline");
+        EXPECT_FALSE(preview.pnlOutline->isVisible());
+    });
 }
 
 } // namespace

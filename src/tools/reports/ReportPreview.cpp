@@ -1,18 +1,24 @@
 #include "tools/reports/ReportPreview.h"
 
 #include "toolkit/DialogService.h"
+#include "tools/reports/ReportOutline.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDockWidget>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,6 +90,59 @@ ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, Ex
         addAction(actFind);
     }
     buildFindBox();
+    buildOutline();
+}
+
+void ReportPreview::buildOutline()
+{
+    // The preview keeps its pages and tools in a main window of its own: the outline docks there.
+    auto* frame = findChild<QMainWindow*>();
+    if (!frame || !m_preview)
+        return;
+    pnlOutline = new QDockWidget(QStringLiteral("Outline"), frame);
+    pnlOutline->setObjectName(QStringLiteral("pnlOutline"));
+    pnlOutline->setFeatures(QDockWidget::DockWidgetClosable);
+    lstOutline = new QListWidget(pnlOutline);
+    lstOutline->setObjectName(QStringLiteral("lstOutline"));
+    pnlOutline->setWidget(lstOutline);
+    frame->addDockWidget(Qt::LeftDockWidgetArea, pnlOutline);
+    pnlOutline->hide();
+    fillOutline();
+
+    actOutline = pnlOutline->toggleViewAction();
+    actOutline->setObjectName(QStringLiteral("actOutline"));
+    actOutline->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    actOutline->setToolTip(QStringLiteral("Show or hide the outline of the pages"));
+    if (auto* toolBar = findChild<QToolBar*>())
+        toolBar->addAction(actOutline);
+
+    connect(lstOutline, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            m_preview->setCurrentPage(row + 1);
+    });
+    // The preview tells of a page reached by scrolling, but not of one its tools went to: those
+    // move its view, which is watched as well.
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::followPage);
+    if (auto* view = m_preview->findChild<QGraphicsView*>()) {
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::followPage);
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::followPage);
+    }
+}
+
+void ReportPreview::followPage()
+{
+    if (m_preview->currentPage() - 1 == lstOutline->currentRow())
+        return;
+    const QSignalBlocker quiet(lstOutline);
+    lstOutline->setCurrentRow(m_preview->currentPage() - 1);
+}
+
+void ReportPreview::fillOutline()
+{
+    const QSignalBlocker quiet(lstOutline);
+    lstOutline->clear();
+    lstOutline->addItems(ReportOutline::Captions(m_report));
+    lstOutline->setCurrentRow(m_preview->currentPage() - 1);
 }
 
 void ReportPreview::buildFindBox()

@@ -1,5 +1,6 @@
 // The print preview of a prepared report: Qt's preview with the report's own tools beside its
-// zoom, page and printer ones: export to the report's files and a find box over the pages' texts.
+// zoom, page and printer ones: export to the report's files, a find box over the pages' texts and
+// an outline of the pages.
 #pragma once
 
 #include "tools/reports/BandEngine.h"
@@ -13,7 +14,9 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QDockWidget;
 class QLineEdit;
+class QListWidget;
 class QPrintPreviewWidget;
 class QPrinter;
 class QToolButton;
@@ -36,6 +39,10 @@ public:
     QLineEdit* edtFind = nullptr;
     QCheckBox* chkMatchCase = nullptr;
     QLabel* lblFindStatus = nullptr;
+    // The outline beside the pages: hidden until its tool shows it.
+    QDockWidget* pnlOutline = nullptr;
+    QListWidget* lstOutline = nullptr;
+    QAction* actOutline = nullptr;
 
     QPrintPreviewWidget* PreviewWidget() const { return m_preview; }
     // The cell marked as the last hit of a search, when there is one.
@@ -51,6 +58,10 @@ protected:
 private:
     void paintPages(QPrinter* target);
     void buildFindBox();
+    void buildOutline();
+    void fillOutline();
+    // Shows the page the preview shows as the outline's current one.
+    void followPage();
     void showFindBox();
     void hideFindBox();
     // Goes to the next (or previous) cell that holds the find box's text.
