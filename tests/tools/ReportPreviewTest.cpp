@@ -4,11 +4,13 @@
 #include "support/FakeDialogService.h"
 #include "support/TestApplication.h"
 #include "toolkit/TvaButton.h"
+#include "tools/reports/ReportFile.h"
 #include "tools/reports/TcsToolsReport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 using namespace reportfixtures;
@@ -60,6 +63,26 @@ int markedPixels(QWidget* widget)
     return count;
 }
 
+// The share of pixels (0 to 1) in which two pictures of one size differ by more than a little.
+double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QColor p = left.pixelColor(x, y);
+            const QColor q = right.pixelColor(x, y);
+            differing += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                             std::abs(p.blue() - q.blue()) >
+                         48;
+        }
+    }
+    return double(differing) / (double(left.width()) * left.height());
+}
+
 class ReportPreviewTest : public ::testing::Test
 {
 protected:
@@ -71,11 +94,13 @@ protected:
             session.AppendEntry(listEntry(i));
         form = std::make_unique<TcsToolsReport>(session);
         form->Now = [] { return QDateTime(QDate(2026, 12, 13), QTime(10, 11, 12)); };
+        form->ChooseSaveFile = [this](QWidget*, const PreparedReport&) { return savePath; };
+        form->ChooseOpenFile = [this](QWidget*) { return openPath; };
         form->show();
     }
 
-    // Opens the preview of the list, runs check on it while it is shown, and closes it.
-    void preview(const std::function<void(ReportPreview&)>& check)
+    // Opens the preview of the list (or of the passwords), runs check on it while it is shown, and closes it.
+    void preview(const std::function<void(ReportPreview&)>& check, bool passwords = false)
     {
         int shown = 0;
         form->PreviewShown = [&](ReportPreview& preview) {
@@ -84,7 +109,13 @@ protected:
             check(preview);
             preview.close();
         };
-        QTest::mouseClick(form->btnPrintPreview, Qt::LeftButton);
+        if (passwords) {
+            form->main->setCurrentWidget(form->tsPass);
+            QTest::mouseClick(form->btnPrintPreviewA, Qt::LeftButton);
+        } else {
+            form->main->setCurrentWidget(form->tsReport);
+            QTest::mouseClick(form->btnPrintPreview, Qt::LeftButton);
+        }
         ASSERT_EQ(shown, 1);
     }
 
@@ -110,6 +141,8 @@ protected:
     TempHome home;
     Session session;
     FakeDialogService dialogs;
+    QString savePath;
+    QString openPath;
     std::unique_ptr<TcsToolsReport> form;
 };
 
@@ -238,6 +271,129 @@ TEST_F(ReportPreviewTest, OutlineListsThePagesFollowsThePageShownAndMovesToThePa
         clickToolbar(preview, "Outline");
         EXPECT_FALSE(preview.pnlOutline->isVisible());
     });
+}
+
+// What the preview shows of its page, fitted in its window.
+QImage shownPage(ReportPreview& preview, int page)
+{
+    preview.PreviewWidget()->setCurrentPage(page);
+    return preview.PreviewWidget()->grab().toImage();
+}
+
+TEST_F(ReportPreviewTest, ASavedReportOpensWithTheSamePagesTextsAndPictures)
+{
+    savePath = home.file("bookmarks.qvkr");
+    std::optional<PreparedReport> saved;
+    QList<QImage> pictures;
+    preview([&](ReportPreview& preview) {
+        clickToolbar(preview, "Fit page");
+        for (int page = 1; page <= 4; ++page)
+            pictures.append(shownPage(preview, page));
+        // Pages of other texts are told apart.
+        EXPECT_GT(differingShare(pictures[0], pictures[1]), 0.002);
+        clickToolbar(preview, "Save");
+        saved = preview.Report();
+    });
+    ASSERT_TRUE(QFile::exists(savePath));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // The password list on A4 gives way to the list opened, on Letter.
+    openPath = savePath;
+    preview(
+        [&](ReportPreview& preview) {
+            clickToolbar(preview, "Fit page");
+            ASSERT_EQ(preview.printer()->pageLayout().pageSize().id(), QPageSize::A4);
+            clickToolbar(preview, "Open");
+            EXPECT_EQ(preview.windowTitle(), "List of Bookmarks");
+            ASSERT_EQ(preview.PreviewWidget()->pageCount(), 4);
+            EXPECT_EQ(preview.PreviewWidget()->currentPage(), 1);
+            EXPECT_EQ(ReportTextIndex(preview.Report()).Spots(), ReportTextIndex(*saved).Spots());
+            // Shown on its own paper, as it was.
+            EXPECT_EQ(preview.printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+            for (int page = 1; page <= 4; ++page)
+                EXPECT_LT(differingShare(shownPage(preview, page), pictures[page - 1]), 0.002) << page;
+
+            // Find and outline work on the report opened.
+            EXPECT_EQ(preview.lstOutline->count(), 4);
+            EXPECT_EQ(preview.lstOutline->item(2)->text(), "Page 3: Entry 070");
+            clickToolbar(preview, "Find");
+            QTest::keyClicks(focused(), "zephyr air");
+            press(Qt::Key_Return);
+            EXPECT_EQ(preview.PreviewWidget()->currentPage(), 3);
+            EXPECT_EQ(preview.lstOutline->currentRow(), 2);
+        },
+        true);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ReportPreviewTest, SaveAsksBeforeReplacingAndWritesThePasswordListForTheUserAlone)
+{
+    savePath = home.file("passwords.qvkr");
+    QFile existing(savePath);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    existing.close();
+    dialogs.answers = {2, 1};
+    preview(
+        [&](ReportPreview& preview) {
+            clickToolbar(preview, "Save"); // No keeps the file
+            EXPECT_EQ(QFile(savePath).size(), 7);
+            clickToolbar(preview, "Save"); // Yes replaces it
+        },
+        true);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[1].question);
+    EXPECT_TRUE(dialogs.messages[1].line1.contains("already exists"));
+    struct stat info = {};
+    ASSERT_EQ(stat(QFile::encodeName(savePath).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    const ReportReadResult read = ReportFile::Read(savePath);
+    ASSERT_TRUE(read.report.has_value()) << read.message.toStdString();
+    EXPECT_EQ(read.report->title, "Password List");
+}
+
+TEST_F(ReportPreviewTest, ADamagedFileIsRefusedAndTheReportShownStays)
+{
+    savePath = home.file("bookmarks.qvkr");
+    preview([&](ReportPreview& preview) { clickToolbar(preview, "Save"); });
+    QFile file(savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    const QString truncated = home.file("truncated.qvkr");
+    const QString foreign = home.file("foreign.qvkr");
+    for (const auto& [path, bytes] : {std::pair{truncated, good.left(good.size() - 100)},
+                                      std::pair{foreign, QByteArray("List of Bookmarks;Date/Time\r\n")}}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
+    preview(
+        [&](ReportPreview& preview) {
+            const QVector<ReportTextSpot> shown = ReportTextIndex(preview.Report()).Spots();
+            const int pages = preview.PreviewWidget()->pageCount();
+            for (const QString& path : {truncated, foreign, home.file("missing.qvkr")}) {
+                openPath = path;
+                clickToolbar(preview, "Open");
+                EXPECT_EQ(preview.windowTitle(), "Password List");
+                EXPECT_EQ(preview.PreviewWidget()->pageCount(), pages);
+                EXPECT_EQ(ReportTextIndex(preview.Report()).Spots(), shown);
+                EXPECT_EQ(preview.lstOutline->count(), pages);
+                EXPECT_EQ(preview.printer()->pageLayout().pageSize().id(), QPageSize::A4);
+            }
+        },
+        true);
+    ASSERT_EQ(dialogs.messages.size(), 3);
+    EXPECT_FALSE(dialogs.messages[0].question);
+    EXPECT_TRUE(dialogs.messages[0].line1.contains("damaged or incomplete"))
+        << dialogs.messages[0].line1.toStdString();
+    EXPECT_TRUE(dialogs.messages[1].line1.contains("not a report saved by Quillaby"))
+        << dialogs.messages[1].line1.toStdString();
+    EXPECT_TRUE(dialogs.messages[2].line1.contains("could not be opened"))
+        << dialogs.messages[2].line1.toStdString();
 }
 
 } // namespace

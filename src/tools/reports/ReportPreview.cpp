@@ -1,6 +1,7 @@
 #include "tools/reports/ReportPreview.h"
 
 #include "toolkit/DialogService.h"
+#include "tools/reports/ReportFile.h"
 #include "tools/reports/ReportOutline.h"
 
 #include <QAction>
@@ -43,9 +44,9 @@ const QColor MarkColor(255, 214, 0);
 
 } // namespace
 
-ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, ExportFileChooser chooser,
+ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, ReportPreviewFiles files,
                              QWidget* parent)
-    : QPrintPreviewDialog(printer, parent), m_report(report), m_index(report), m_chooser(std::move(chooser))
+    : QPrintPreviewDialog(printer, parent), m_report(report), m_index(report), m_files(std::move(files))
 {
     setObjectName(QStringLiteral("frxPreview"));
     setWindowTitle(report.title);
@@ -82,7 +83,20 @@ ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, Ex
     connect(actFindPrevious, &QAction::triggered, this, [this] { findNext(false); });
     addActions({actFindNext, actFindPrevious});
 
+    actOpen = new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Open"), this);
+    actOpen->setObjectName(QStringLiteral("actOpen"));
+    actOpen->setToolTip(QStringLiteral("Open a saved report"));
+    connect(actOpen, &QAction::triggered, this, &ReportPreview::OpenReport);
+    actSave = new QAction(style()->standardIcon(QStyle::SP_DriveFDIcon), QStringLiteral("Save"), this);
+    actSave->setObjectName(QStringLiteral("actSave"));
+    actSave->setToolTip(QStringLiteral("Save the report's pages to a file"));
+    connect(actSave, &QAction::triggered, this, &ReportPreview::SaveReport);
+
     if (auto* toolBar = findChild<QToolBar*>()) {
+        QAction* first = toolBar->actions().value(0);
+        toolBar->insertAction(first, actOpen);
+        toolBar->insertAction(first, actSave);
+        toolBar->insertSeparator(first);
         toolBar->addSeparator();
         toolBar->addWidget(btnExport);
         toolBar->addAction(actFind);
@@ -269,7 +283,7 @@ void ReportPreview::paintPages(QPrinter* target)
 
 bool ReportPreview::ExportTo(ReportFileFormat format)
 {
-    const QString path = m_chooser(this, m_report, format);
+    const QString path = m_files.exportFile(this, m_report, format);
     if (path.isEmpty())
         return false;
     ReportWriteResult result = ReportExport::WriteReportFile(path, m_report, format, false);
@@ -283,4 +297,54 @@ bool ReportPreview::ExportTo(ReportFileFormat format)
         return false;
     }
     return true;
+}
+
+bool ReportPreview::SaveReport()
+{
+    const QString path = m_files.saveFile(this, m_report);
+    if (path.isEmpty())
+        return false;
+    ReportWriteResult result = ReportFile::Write(path, m_report, false);
+    if (result.outcome == FileWriteOutcome::Exists) {
+        if (AskYesNo(QString(), HtmlText(result.message), QString()) != 1)
+            return false;
+        result = ReportFile::Write(path, m_report, true);
+    }
+    if (result.outcome != FileWriteOutcome::Written) {
+        ShowInfo(QString(), HtmlText(result.message), QString());
+        return false;
+    }
+    return true;
+}
+
+bool ReportPreview::OpenReport()
+{
+    const QString path = m_files.openFile(this);
+    if (path.isEmpty())
+        return false;
+    ReportReadResult result = ReportFile::Read(path);
+    if (!result.report) {
+        ShowInfo(QString(), HtmlText(result.message), QString());
+        return false;
+    }
+    showReport(std::move(*result.report));
+    return true;
+}
+
+void ReportPreview::showReport(PreparedReport report)
+{
+    m_report = std::move(report);
+    m_index = ReportTextIndex(m_report);
+    m_search.Clear();
+    m_mark.reset();
+    lblFindStatus->clear();
+    setWindowTitle(m_report.title);
+    // The report opened may be on other paper than the one it replaces.
+    printer()->setPageLayout(BandEngine::PageLayoutOf(m_report));
+    if (m_preview) {
+        m_preview->updatePreview();
+        m_preview->setCurrentPage(1);
+    }
+    if (lstOutline)
+        fillOutline();
 }

@@ -24,14 +24,26 @@ class QToolButton;
 // Where an export goes: the file the user picked, or nothing.
 using ExportFileChooser = std::function<QString(QWidget* parent, const PreparedReport&, ReportFileFormat)>;
 
+// The file dialogs of the preview, each giving the file the user picked or nothing; tests put
+// their own in their place.
+struct ReportPreviewFiles
+{
+    ExportFileChooser exportFile;
+    // Where the prepared report is saved.
+    std::function<QString(QWidget* parent, const PreparedReport&)> saveFile;
+    // Which saved report is opened.
+    std::function<QString(QWidget* parent)> openFile;
+};
+
 class ReportPreview : public QPrintPreviewDialog
 {
     Q_OBJECT
 
 public:
-    ReportPreview(const PreparedReport& report, QPrinter* printer, ExportFileChooser chooser,
-                  QWidget* parent);
+    ReportPreview(const PreparedReport& report, QPrinter* printer, ReportPreviewFiles files, QWidget* parent);
 
+    QAction* actOpen = nullptr;
+    QAction* actSave = nullptr;
     QToolButton* btnExport = nullptr;
     QAction* actFind = nullptr;
     // The find box: hidden until asked for.
@@ -45,12 +57,19 @@ public:
     QAction* actOutline = nullptr;
 
     QPrintPreviewWidget* PreviewWidget() const { return m_preview; }
+    // The report shown: the one prepared, or the one opened last.
+    const PreparedReport& Report() const { return m_report; }
     // The cell marked as the last hit of a search, when there is one.
     std::optional<ReportTextSpot> MarkedSpot() const { return m_mark; }
 
     // Writes the report to the file the chooser gives; an existing file is replaced only after
     // the user agreed. False when nothing was written.
     bool ExportTo(ReportFileFormat format);
+    // Saves the report shown to the file the user picks, asking before a file is replaced.
+    bool SaveReport();
+    // Shows the saved report the user picks in place of the one shown; a file that is no whole
+    // report is refused with a message, and the report shown stays.
+    bool OpenReport();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,11 +86,12 @@ private:
     // Goes to the next (or previous) cell that holds the find box's text.
     void findNext(bool forward);
     void setMark(const std::optional<ReportTextSpot>& spot);
+    void showReport(PreparedReport report);
 
     PreparedReport m_report;
     ReportTextIndex m_index;
     ReportSearch m_search;
     std::optional<ReportTextSpot> m_mark;
-    ExportFileChooser m_chooser;
+    ReportPreviewFiles m_files;
     QPrintPreviewWidget* m_preview = nullptr;
 };

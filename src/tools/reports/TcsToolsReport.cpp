@@ -7,6 +7,7 @@
 #include "toolkit/TvaButton.h"
 #include "tools/ToolControls.h"
 #include "tools/reports/ReportData.h"
+#include "tools/reports/ReportFile.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -35,7 +36,8 @@ bool runPrintDialog(QPrinter& printer, QWidget* parent)
 TcsToolsReport::TcsToolsReport(Session& session)
     : ToolDialog(QStringLiteral("csToolsReport"), QStringLiteral("Report"), 360, 210, HelpTopicName),
       Now([] { return QDateTime::currentDateTime(); }), AskPrinter(runPrintDialog),
-      ChooseExportFile(ChooseReportFile), m_session(session)
+      ChooseExportFile(ChooseReportFile), ChooseSaveFile(ChooseSavedReportFile),
+      ChooseOpenFile(ChooseReportToOpen), m_session(session)
 {
     main = new QTabWidget(this);
     main->setObjectName(QStringLiteral("main"));
@@ -124,7 +126,7 @@ void TcsToolsReport::Preview(const ReportTemplate& report)
     QPrinter printer;
     printer.setPageLayout(BandEngine::PageLayoutOf(*m_prepared));
     printer.setDocName(m_prepared->title);
-    ReportPreview preview(*m_prepared, &printer, ChooseExportFile, this);
+    ReportPreview preview(*m_prepared, &printer, {ChooseExportFile, ChooseSaveFile, ChooseOpenFile}, this);
     if (PreviewShown)
         QMetaObject::invokeMethod(
             &preview, [this, &preview] { PreviewShown(preview); }, Qt::QueuedConnection);
@@ -138,6 +140,27 @@ QString ChooseReportFile(QWidget* parent, const PreparedReport& report, ReportFi
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Export"), start,
                                         ReportExport::FilterOf(format), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
+}
+
+QString ChooseSavedReportFile(QWidget* parent, const PreparedReport& report)
+{
+    QFileDialog dialog(
+        parent, QStringLiteral("Save"),
+        QDir(SpecialFolderPath(SpecialFolder::Documents)).filePath(report.title + '.' + ReportFile::Suffix()),
+        ReportFile::Filter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(ReportFile::Suffix());
+    // The preview asks before it replaces a file, once.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString ChooseReportToOpen(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"),
+                                        SpecialFolderPath(SpecialFolder::Documents), ReportFile::Filter());
 }
 
 void ShowReports(Session& session)

@@ -28,6 +28,9 @@ public:
     std::function<bool(QPrinter&, QWidget*)> AskPrinter;
     // The file dialog of the exports; tests put their own in its place.
     ExportFileChooser ChooseExportFile;
+    // The file dialogs of the preview's Save and Open; tests put their own in their place.
+    std::function<QString(QWidget*, const PreparedReport&)> ChooseSaveFile;
+    std::function<QString(QWidget*)> ChooseOpenFile;
     // Called with the preview while it is shown (tests look at it and close it).
     std::function<void(ReportPreview&)> PreviewShown;
 
@@ -64,6 +67,11 @@ private:
 // The file dialog of the exports: starts in the documents folder with the report's title as the
 // file's name, and leaves the question about replacing a file to the caller.
 QString ChooseReportFile(QWidget* parent, const PreparedReport& report, ReportFileFormat format);
+
+// The file dialogs of a saved report: in the documents folder, with the report's title as the name
+// of a file to save.
+QString ChooseSavedReportFile(QWidget* parent, const PreparedReport& report);
+QString ChooseReportToOpen(QWidget* parent);
 
 // Shows the dialog modally over the session's open data file and frees it.
 void ShowReports(Session& session);
