@@ -45,8 +45,9 @@ const QColor MarkColor(255, 214, 0);
 } // namespace
 
 ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, ReportPreviewFiles files,
-                             QWidget* parent)
-    : QPrintPreviewDialog(printer, parent), m_report(report), m_index(report), m_files(std::move(files))
+                             std::optional<ReportFileFormat> lastFormat, QWidget* parent)
+    : QPrintPreviewDialog(printer, parent), m_report(report), m_index(report), m_files(std::move(files)),
+      m_lastFormat(lastFormat)
 {
     setObjectName(QStringLiteral("frxPreview"));
     setWindowTitle(report.title);
@@ -58,15 +59,25 @@ ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, Re
         QAction* action = menu->addAction(QString::fromLatin1(item.caption));
         action->setObjectName(QString::fromLatin1(item.name));
         const ReportFileFormat format = item.format;
-        connect(action, &QAction::triggered, this, [this, format] { ExportTo(format); });
+        connect(action, &QAction::triggered, this, [this, format] {
+            m_lastFormat = format;
+            ExportTo(format);
+        });
     }
     btnExport = new QToolButton(this);
     btnExport->setObjectName(QStringLiteral("btnExport"));
     btnExport->setText(QStringLiteral("Export"));
-    btnExport->setToolTip(QStringLiteral("Export the report to a file"));
+    btnExport->setToolTip(QStringLiteral("Export the report to a file; the arrow chooses the kind of file"));
     btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     btnExport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnExport->setPopupMode(QToolButton::InstantPopup);
+    // The button itself exports to the kind of file chosen last; until one was chosen, it asks.
+    btnExport->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(btnExport, &QToolButton::clicked, this, [this] {
+        if (m_lastFormat)
+            ExportTo(*m_lastFormat);
+        else
+            btnExport->showMenu();
+    });
     btnExport->setMenu(menu);
 
     actFind =

@@ -40,7 +40,10 @@ class ReportPreview : public QPrintPreviewDialog
     Q_OBJECT
 
 public:
-    ReportPreview(const PreparedReport& report, QPrinter* printer, ReportPreviewFiles files, QWidget* parent);
+    // lastFormat: the kind of file the export button writes without asking for it, when one was
+    // chosen before.
+    ReportPreview(const PreparedReport& report, QPrinter* printer, ReportPreviewFiles files,
+                  std::optional<ReportFileFormat> lastFormat, QWidget* parent);
 
     QAction* actOpen = nullptr;
     QAction* actSave = nullptr;
@@ -59,6 +62,8 @@ public:
     QPrintPreviewWidget* PreviewWidget() const { return m_preview; }
     // The report shown: the one prepared, or the one opened last.
     const PreparedReport& Report() const { return m_report; }
+    // The kind of file chosen last from the export button's menu.
+    std::optional<ReportFileFormat> LastExportFormat() const { return m_lastFormat; }
     // The cell marked as the last hit of a search, when there is one.
     std::optional<ReportTextSpot> MarkedSpot() const { return m_mark; }
 
@@ -93,5 +98,6 @@ private:
     ReportSearch m_search;
     std::optional<ReportTextSpot> m_mark;
     ReportPreviewFiles m_files;
+    std::optional<ReportFileFormat> m_lastFormat;
     QPrintPreviewWidget* m_preview = nullptr;
 };

@@ -126,11 +126,13 @@ void TcsToolsReport::Preview(const ReportTemplate& report)
     QPrinter printer;
     printer.setPageLayout(BandEngine::PageLayoutOf(*m_prepared));
     printer.setDocName(m_prepared->title);
-    ReportPreview preview(*m_prepared, &printer, {ChooseExportFile, ChooseSaveFile, ChooseOpenFile}, this);
+    ReportPreview preview(*m_prepared, &printer, {ChooseExportFile, ChooseSaveFile, ChooseOpenFile},
+                          m_lastExportFormat, this);
     if (PreviewShown)
         QMetaObject::invokeMethod(
             &preview, [this, &preview] { PreviewShown(preview); }, Qt::QueuedConnection);
     preview.exec();
+    m_lastExportFormat = preview.LastExportFormat();
 }
 
 QString ChooseReportFile(QWidget* parent, const PreparedReport& report, ReportFileFormat format)

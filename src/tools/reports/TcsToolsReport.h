@@ -62,6 +62,8 @@ private:
 
     Session& m_session;
     std::optional<PreparedReport> m_prepared;
+    // What the previews' export button writes without asking, for as long as the dialog is open.
+    std::optional<ReportFileFormat> m_lastExportFormat;
 };
 
 // The file dialog of the exports: starts in the documents folder with the report's title as the
