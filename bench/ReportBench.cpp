@@ -1,10 +1,17 @@
-// The "List of Bookmarks" report of a data file of 10,000 realistic entries made into a PDF
-// document: the entries read, laid out on pages and painted (the goal is under 2 s).
+// The "List of Bookmarks" report of a data file of 10,000 realistic entries: made into a PDF
+// document (the entries read, laid out on pages and painted; the goal is under 2 s), searched in
+// the preview once prepared (the goal is under 50 ms a search), and opened from its saved file
+// with what the preview needs to find and outline it (the goal is under 1 s).
 #include "BenchCollection.h"
 #include "tools/reports/ReportData.h"
 #include "tools/reports/ReportExport.h"
+#include "tools/reports/ReportFile.h"
+#include "tools/reports/ReportOutline.h"
+#include "tools/reports/ReportTextIndex.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -29,8 +36,64 @@ void BM_BookmarkListPdf(benchmark::State& state)
     state.counters["pdf_bytes"] = double(bytes);
 }
 
+PreparedReport prepareBookmarkList(int entries)
+{
+    EntryStore store;
+    store.SetDataFile(bench::collection(entries).path);
+    EntryReportData data(store);
+    return BandEngine(QDateTime(QDate(2026, 12, 13), QTime(10, 11, 12)))
+        .Prepare(BookmarkListTemplate(), data);
+}
+
+// One search of the preview's find box, case-insensitive: for the name of one entry near the end
+// (range 1 = 0), or for a word that is nowhere (range 1 = 1), so every cell is looked at.
+void BM_BookmarkListFind(benchmark::State& state)
+{
+    const PreparedReport report = prepareBookmarkList(int(state.range(0)));
+    const ReportTextIndex index(report);
+    const QString text =
+        state.range(1) == 0 ? QStringLiteral("site NUMBER 9990 ") : QStringLiteral("zephyrus");
+    for (auto _ : state) {
+        ReportSearch search;
+        search.Start(index, text, Qt::CaseInsensitive);
+        const std::optional<int> hit = search.Step(true);
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["cells"] = double(index.Spots().size());
+    state.counters["hits"] = double(index.Find(text, Qt::CaseInsensitive).size());
+}
+
+// Opening the saved list: the file read and checked, its pages unpacked, and the find index and the
+// outline made, as the preview does before it shows the pages.
+void BM_BookmarkListOpenSaved(benchmark::State& state)
+{
+    const PreparedReport report = prepareBookmarkList(int(state.range(0)));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.qvkr"));
+    if (ReportFile::Write(path, report, true).outcome != FileWriteOutcome::Written) {
+        state.SkipWithError("the report could not be saved");
+        return;
+    }
+    int pages = 0;
+    for (auto _ : state) {
+        const ReportReadResult read = ReportFile::Read(path);
+        if (!read.report) {
+            state.SkipWithError("the saved report could not be read");
+            return;
+        }
+        const ReportTextIndex index(*read.report);
+        const QStringList outline = ReportOutline::Captions(*read.report);
+        benchmark::DoNotOptimize(index.Spots().data());
+        pages = int(outline.size());
+    }
+    state.counters["pages"] = pages;
+    state.counters["file_bytes"] = double(QFileInfo(path).size());
+}
+
 } // namespace
 
+BENCHMARK(BM_BookmarkListFind)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookmarkListOpenSaved)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BookmarkListPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
+#include <QStyleOptionToolButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -50,8 +51,8 @@ protected:
 
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    // Opens the preview's Export menu and takes its item at the row given, with the keyboard.
-    static void exportWithMenu(ReportPreview& preview, int row)
+    // Takes the item at the row given, with the keyboard, from the menu that pops up next.
+    static void chooseFromMenu(int row)
     {
         QTimer::singleShot(0, [row] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -60,7 +61,21 @@ protected:
                 QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        click(preview.btnExport);
+    }
+
+    // Opens the Export menu by the arrow beside the button and takes its item at the row given.
+    static void exportWithMenu(ReportPreview& preview, int row)
+    {
+        QToolButton* button = preview.btnExport;
+        QStyleOptionToolButton option;
+        option.initFrom(button);
+        option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
+        option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+        const QRect arrow = button->style()->subControlRect(QStyle::CC_ToolButton, &option,
+                                                            QStyle::SC_ToolButtonMenu, button);
+        ASSERT_FALSE(arrow.isEmpty());
+        chooseFromMenu(row);
+        QTest::mouseClick(button, Qt::LeftButton, {}, arrow.center());
     }
 
     void damageDataFile()
@@ -134,6 +149,52 @@ TEST_F(ReportDialogTest, PreviewShowsThePreparedReportAndExportsItAskingBeforeRe
     EXPECT_EQ(previews, 2);
     ASSERT_TRUE(form->Prepared().has_value());
     EXPECT_EQ(form->Prepared()->pages[0].bands.size(), 4);
+}
+
+TEST_F(ReportDialogTest, ExportButtonWritesTheKindOfFileChosenLastWithoutAskingForItAgain)
+{
+    auto form = open();
+    exportPath = home.file("report.txt");
+    auto readExport = [this] {
+        QFile file(exportPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The text file's columns, not the comma-separated file's fields.
+    auto isTextFile = [](const QByteArray& bytes) { return bytes.contains("\r\nBank; Main      "); };
+    form->PreviewShown = [&](ReportPreview& preview) {
+        // Nothing chosen yet: the button asks for the kind of file.
+        chooseFromMenu(2);
+        click(preview.btnExport);
+        EXPECT_EQ(chosenFormats, QList<ReportFileFormat>({ReportFileFormat::Text}));
+        EXPECT_TRUE(isTextFile(readExport())) << readExport().constData();
+        QFile::remove(exportPath);
+        // Now it writes a text file at once; only where is asked.
+        click(preview.btnExport);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(chosenFormats.size(), 2);
+        EXPECT_TRUE(isTextFile(readExport())) << readExport().constData();
+        preview.close();
+    };
+    click(form->btnPrintPreview);
+
+    // The next preview remembers it; a kind chosen from the menu there is what it writes next.
+    exportPath = home.file("passwords.txt");
+    form->main->setCurrentWidget(form->tsPass);
+    form->PreviewShown = [&](ReportPreview& preview) {
+        click(preview.btnExport);
+        EXPECT_TRUE(readExport().startsWith("Password List  ")) << readExport().constData();
+        exportPath = home.file("passwords.html");
+        exportWithMenu(preview, 3);
+        exportPath = home.file("again.html");
+        click(preview.btnExport);
+        EXPECT_TRUE(readExport().startsWith("<!DOCTYPE html>")) << readExport().constData();
+        preview.close();
+    };
+    click(form->btnPrintPreviewA);
+    EXPECT_EQ(chosenFormats,
+              QList<ReportFileFormat>({ReportFileFormat::Text, ReportFileFormat::Text, ReportFileFormat::Text,
+                                       ReportFileFormat::Html, ReportFileFormat::Html}));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(ReportDialogTest, PasswordPreviewExportsAPdfForTheUserAlone)

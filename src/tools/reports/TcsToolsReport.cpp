@@ -7,6 +7,7 @@
 #include "toolkit/TvaButton.h"
 #include "tools/ToolControls.h"
 #include "tools/reports/ReportData.h"
+#include "tools/reports/ReportFile.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -24,33 +25,6 @@ namespace {
 const QString HelpTopicName = QStringLiteral("admin-tab");
 const QString PrintError = QStringLiteral("Error when printing");
 
-struct FormatAction
-{
-    ReportFileFormat format;
-    const char* name;
-    const char* caption;
-};
-
-const FormatAction ExportActions[] = {
-    {ReportFileFormat::Pdf, "actExportPdf", "Adobe PDF file..."},
-    {ReportFileFormat::Csv, "actExportCsv", "CSV file..."},
-    {ReportFileFormat::Text, "actExportText", "Text file..."},
-    {ReportFileFormat::Html, "actExportHtml", "HTML file..."},
-};
-
-// A report with log-on fields printed into a PDF file: the file is the user's alone before the
-// printer writes a byte into it.
-bool protectPrintFile(const QPrinter& printer, const PreparedReport& report)
-{
-    if (!report.secret || printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
-        return true;
-    QString error;
-    if (ReportExport::PrepareSecretFile(printer.outputFileName(), &error))
-        return true;
-    ShowInfo(QString(), PrintError, HtmlText(error));
-    return false;
-}
-
 bool runPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
@@ -59,60 +33,11 @@ bool runPrintDialog(QPrinter& printer, QWidget* parent)
 
 } // namespace
 
-ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, ExportFileChooser chooser,
-                             QWidget* parent)
-    : QPrintPreviewDialog(printer, parent), m_report(report), m_chooser(std::move(chooser))
-{
-    setObjectName(QStringLiteral("frxPreview"));
-    setWindowTitle(report.title);
-    connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        if (protectPrintFile(*target, m_report))
-            BandEngine::PaintReport(*target, m_report);
-    });
-
-    auto* menu = new QMenu(this);
-    for (const FormatAction& item : ExportActions) {
-        QAction* action = menu->addAction(QString::fromLatin1(item.caption));
-        action->setObjectName(QString::fromLatin1(item.name));
-        const ReportFileFormat format = item.format;
-        connect(action, &QAction::triggered, this, [this, format] { ExportTo(format); });
-    }
-    btnExport = new QToolButton(this);
-    btnExport->setObjectName(QStringLiteral("btnExport"));
-    btnExport->setText(QStringLiteral("Export"));
-    btnExport->setToolTip(QStringLiteral("Export the report to a file"));
-    btnExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnExport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnExport->setPopupMode(QToolButton::InstantPopup);
-    btnExport->setMenu(menu);
-    if (auto* toolBar = findChild<QToolBar*>()) {
-        toolBar->addSeparator();
-        toolBar->addWidget(btnExport);
-    }
-}
-
-bool ReportPreview::ExportTo(ReportFileFormat format)
-{
-    const QString path = m_chooser(this, m_report, format);
-    if (path.isEmpty())
-        return false;
-    ReportWriteResult result = ReportExport::WriteReportFile(path, m_report, format, false);
-    if (result.outcome == FileWriteOutcome::Exists) {
-        if (AskYesNo(QString(), MessageLine(result.message), QString()) != 1)
-            return false;
-        result = ReportExport::WriteReportFile(path, m_report, format, true);
-    }
-    if (result.outcome != FileWriteOutcome::Written) {
-        ShowInfo(QString(), MessageLine(result.message), QString());
-        return false;
-    }
-    return true;
-}
-
 TcsToolsReport::TcsToolsReport(Session& session)
     : ToolDialog(QStringLiteral("csToolsReport"), QStringLiteral("Report"), 360, 210, HelpTopicName),
       Now([] { return QDateTime::currentDateTime(); }), AskPrinter(runPrintDialog),
-      ChooseExportFile(ChooseReportFile), m_session(session)
+      ChooseExportFile(ChooseReportFile), ChooseSaveFile(ChooseSavedReportFile),
+      ChooseOpenFile(ChooseReportToOpen), m_session(session)
 {
     main = new QTabWidget(this);
     main->setObjectName(QStringLiteral("main"));
@@ -188,7 +113,7 @@ void TcsToolsReport::Print(const ReportTemplate& report)
     QPrinter printer;
     printer.setPageLayout(BandEngine::PageLayoutOf(*m_prepared));
     printer.setDocName(m_prepared->title);
-    if (!AskPrinter(printer, this) || !protectPrintFile(printer, *m_prepared))
+    if (!AskPrinter(printer, this) || !ProtectPrintFile(printer, *m_prepared))
         return;
     if (!BandEngine::PaintReport(printer, *m_prepared))
         ShowInfo(QString(), PrintError, QString());
@@ -201,11 +126,13 @@ void TcsToolsReport::Preview(const ReportTemplate& report)
     QPrinter printer;
     printer.setPageLayout(BandEngine::PageLayoutOf(*m_prepared));
     printer.setDocName(m_prepared->title);
-    ReportPreview preview(*m_prepared, &printer, ChooseExportFile, this);
+    ReportPreview preview(*m_prepared, &printer, {ChooseExportFile, ChooseSaveFile, ChooseOpenFile},
+                          m_lastExportFormat, this);
     if (PreviewShown)
         QMetaObject::invokeMethod(
             &preview, [this, &preview] { PreviewShown(preview); }, Qt::QueuedConnection);
     preview.exec();
+    m_lastExportFormat = preview.LastExportFormat();
 }
 
 QString ChooseReportFile(QWidget* parent, const PreparedReport& report, ReportFileFormat format)
@@ -215,6 +142,27 @@ QString ChooseReportFile(QWidget* parent, const PreparedReport& report, ReportFi
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Export"), start,
                                         ReportExport::FilterOf(format), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
+}
+
+QString ChooseSavedReportFile(QWidget* parent, const PreparedReport& report)
+{
+    QFileDialog dialog(
+        parent, QStringLiteral("Save"),
+        QDir(SpecialFolderPath(SpecialFolder::Documents)).filePath(report.title + '.' + ReportFile::Suffix()),
+        ReportFile::Filter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(ReportFile::Suffix());
+    // The preview asks before it replaces a file, once.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString ChooseReportToOpen(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"),
+                                        SpecialFolderPath(SpecialFolder::Documents), ReportFile::Filter());
 }
 
 void ShowReports(Session& session)

@@ -5,39 +5,15 @@
 #include "tools/ToolDialog.h"
 #include "tools/reports/BandEngine.h"
 #include "tools/reports/ReportExport.h"
+#include "tools/reports/ReportPreview.h"
 
-#include <QPrintPreviewDialog>
 #include <functional>
 #include <optional>
 
 class QLabel;
 class QPrinter;
 class QTabWidget;
-class QToolButton;
 class Session;
-
-// Where an export goes: the file the user picked, or nothing.
-using ExportFileChooser = std::function<QString(QWidget* parent, const PreparedReport&, ReportFileFormat)>;
-
-// Qt's print preview of a prepared report, with an "Export" button for the report's files.
-class ReportPreview : public QPrintPreviewDialog
-{
-    Q_OBJECT
-
-public:
-    ReportPreview(const PreparedReport& report, QPrinter* printer, ExportFileChooser chooser,
-                  QWidget* parent);
-
-    QToolButton* btnExport = nullptr;
-
-    // Writes the report to the file the chooser gives; an existing file is replaced only after
-    // the user agreed. False when nothing was written.
-    bool ExportTo(ReportFileFormat format);
-
-private:
-    const PreparedReport& m_report;
-    ExportFileChooser m_chooser;
-};
 
 class TcsToolsReport : public ToolDialog
 {
@@ -52,6 +28,9 @@ public:
     std::function<bool(QPrinter&, QWidget*)> AskPrinter;
     // The file dialog of the exports; tests put their own in its place.
     ExportFileChooser ChooseExportFile;
+    // The file dialogs of the preview's Save and Open; tests put their own in their place.
+    std::function<QString(QWidget*, const PreparedReport&)> ChooseSaveFile;
+    std::function<QString(QWidget*)> ChooseOpenFile;
     // Called with the preview while it is shown (tests look at it and close it).
     std::function<void(ReportPreview&)> PreviewShown;
 
@@ -83,11 +62,18 @@ private:
 
     Session& m_session;
     std::optional<PreparedReport> m_prepared;
+    // What the previews' export button writes without asking, for as long as the dialog is open.
+    std::optional<ReportFileFormat> m_lastExportFormat;
 };
 
 // The file dialog of the exports: starts in the documents folder with the report's title as the
 // file's name, and leaves the question about replacing a file to the caller.
 QString ChooseReportFile(QWidget* parent, const PreparedReport& report, ReportFileFormat format);
+
+// The file dialogs of a saved report: in the documents folder, with the report's title as the name
+// of a file to save.
+QString ChooseSavedReportFile(QWidget* parent, const PreparedReport& report);
+QString ChooseReportToOpen(QWidget* parent);
 
 // Shows the dialog modally over the session's open data file and frees it.
 void ShowReports(Session& session);

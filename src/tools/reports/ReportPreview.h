@@ -1,0 +1,107 @@
+// The print preview of a prepared report: Qt's preview with the report's own tools beside its
+// zoom, page and printer ones: export to the report's files, a find box over the pages' texts and
+// an outline of the pages.
+#pragma once
+
+#include "tools/reports/BandEngine.h"
+#include "tools/reports/ReportExport.h"
+#include "tools/reports/ReportTextIndex.h"
+
+#include <QPrintPreviewDialog>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QDockWidget;
+class QLineEdit;
+class QListWidget;
+class QPrintPreviewWidget;
+class QPrinter;
+class QToolButton;
+
+// Where an export goes: the file the user picked, or nothing.
+using ExportFileChooser = std::function<QString(QWidget* parent, const PreparedReport&, ReportFileFormat)>;
+
+// The file dialogs of the preview, each giving the file the user picked or nothing; tests put
+// their own in their place.
+struct ReportPreviewFiles
+{
+    ExportFileChooser exportFile;
+    // Where the prepared report is saved.
+    std::function<QString(QWidget* parent, const PreparedReport&)> saveFile;
+    // Which saved report is opened.
+    std::function<QString(QWidget* parent)> openFile;
+};
+
+// A report with log-on fields printed into a PDF file: the file is the user's alone before the
+// printer writes a byte into it. False, after telling the user why, when it cannot be made so.
+bool ProtectPrintFile(const QPrinter& printer, const PreparedReport& report);
+
+class ReportPreview : public QPrintPreviewDialog
+{
+    Q_OBJECT
+
+public:
+    // lastFormat: the kind of file the export button writes without asking for it, when one was
+    // chosen before.
+    ReportPreview(const PreparedReport& report, QPrinter* printer, ReportPreviewFiles files,
+                  std::optional<ReportFileFormat> lastFormat, QWidget* parent);
+
+    QAction* actOpen = nullptr;
+    QAction* actSave = nullptr;
+    QToolButton* btnExport = nullptr;
+    QAction* actFind = nullptr;
+    // The find box: hidden until asked for.
+    QWidget* pnlFind = nullptr;
+    QLineEdit* edtFind = nullptr;
+    QCheckBox* chkMatchCase = nullptr;
+    QLabel* lblFindStatus = nullptr;
+    // The outline beside the pages: hidden until its tool shows it.
+    QDockWidget* pnlOutline = nullptr;
+    QListWidget* lstOutline = nullptr;
+    QAction* actOutline = nullptr;
+
+    QPrintPreviewWidget* PreviewWidget() const { return m_preview; }
+    // The report shown: the one prepared, or the one opened last.
+    const PreparedReport& Report() const { return m_report; }
+    // The kind of file chosen last from the export button's menu.
+    std::optional<ReportFileFormat> LastExportFormat() const { return m_lastFormat; }
+    // The cell marked as the last hit of a search, when there is one.
+    std::optional<ReportTextSpot> MarkedSpot() const { return m_mark; }
+
+    // Writes the report to the file the chooser gives; an existing file is replaced only after
+    // the user agreed. False when nothing was written.
+    bool ExportTo(ReportFileFormat format);
+    // Saves the report shown to the file the user picks, asking before a file is replaced.
+    bool SaveReport();
+    // Shows the saved report the user picks in place of the one shown; a file that is no whole
+    // report is refused with a message, and the report shown stays.
+    bool OpenReport();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void paintPages(QPrinter* target);
+    void buildFindBox();
+    void buildOutline();
+    void fillOutline();
+    // Shows the page the preview shows as the outline's current one.
+    void followPage();
+    void showFindBox();
+    void hideFindBox();
+    // Goes to the next (or previous) cell that holds the find box's text.
+    void findNext(bool forward);
+    void setMark(const std::optional<ReportTextSpot>& spot);
+    void showReport(PreparedReport report);
+
+    PreparedReport m_report;
+    ReportTextIndex m_index;
+    ReportSearch m_search;
+    std::optional<ReportTextSpot> m_mark;
+    ReportPreviewFiles m_files;
+    std::optional<ReportFileFormat> m_lastFormat;
+    QPrintPreviewWidget* m_preview = nullptr;
+};
