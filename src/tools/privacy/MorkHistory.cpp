@@ -1,6 +1,5 @@
 #include "tools/privacy/MorkHistory.h"
 
-#include "store/Helpers.h"
 #include "store/ValueConversions.h"
 
 #include <QFile>
@@ -8,7 +7,26 @@
 
 namespace {
 
-QString morkTimeText(QStringView value, const QTimeZone& zone);
+// A Mork time as MorkTimeText shows it.
+QString morkTimeText(QStringView value, const QTimeZone& zone)
+{
+    QString digits;
+    digits.reserve(value.size());
+    for (const QChar c : value) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    if (digits.isEmpty())
+        return {};
+    bool ok = false;
+    const qint64 microseconds = digits.toLongLong(&ok);
+    if (!ok)
+        return {};
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(microseconds / 1000, Qt::UTC);
+    // Standard time all year round: the daylight-saving shift is not applied.
+    const QDateTime shown = utc.addSecs(zone.standardTimeOffset(utc));
+    return DateToText(shown);
+}
 
 const QString MorkHeader = QStringLiteral("<!-- <mdb:mork:z v=\"1.4\"/>");
 const QString ReadError = QStringLiteral("Error");
@@ -266,30 +284,6 @@ QString MorkTimeText(const QString& value, const QTimeZone& zone)
 {
     return morkTimeText(value, zone);
 }
-
-namespace {
-
-QString morkTimeText(QStringView value, const QTimeZone& zone)
-{
-    QString digits;
-    digits.reserve(value.size());
-    for (const QChar c : value) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    }
-    if (digits.isEmpty())
-        return {};
-    bool ok = false;
-    const qint64 microseconds = digits.toLongLong(&ok);
-    if (!ok)
-        return {};
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(microseconds / 1000, Qt::UTC);
-    // Standard time all year round: the daylight-saving shift is not applied.
-    const QDateTime shown = utc.addSecs(zone.standardTimeOffset(utc));
-    return DateToText(shown);
-}
-
-} // namespace
 
 MorkHistory ReadMorkHistory(const QString& path, const QString& browserText, const QTimeZone& zone)
 {
