@@ -52,8 +52,8 @@ void BM_ReadMorkHistoryOfTenMegabytes(benchmark::State& state)
     qsizetype rows = 0;
     for (auto _ : state) {
         const MorkHistory history = ReadMorkHistory(path, QStringLiteral("Netscape"));
+        benchmark::DoNotOptimize(history.rows.constData());
         rows = history.rows.size();
-        benchmark::DoNotOptimize(rows);
     }
     if (rows != pages)
         state.SkipWithError("the history was not read whole");

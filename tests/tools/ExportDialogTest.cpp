@@ -4,6 +4,7 @@
 #include "ToolDialogDriver.h"
 #include "app/Session.h"
 #include "platform/IniFile.h"
+#include "store/Settings.h"
 #include "store/caBlock.h"
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
@@ -196,4 +197,49 @@ TEST_F(ExportDialogTest, AFolderNameThatLooksLikeMarkupIsShownAsItIs)
     ASSERT_EQ(asked(true).size(), 1);
     EXPECT_TRUE(AsShown(asked(true).at(0).line1).contains(csv))
         << AsShown(asked(true).at(0).line1).toStdString();
+}
+
+TEST_F(ExportDialogTest, TheDefaultFolderIsMadeWhereItIsMissingAndAFolderTheUserNamedIsNot)
+{
+    const QString own = GetFavoritesPath();
+    ASSERT_FALSE(QFileInfo::exists(own)) << own.toStdString();
+    const QString typed = home.file("Not there/");
+    struct Case
+    {
+        // Empty: the dialog's default folder, as it opens without a stored one.
+        QString folder;
+        QString message;
+        QString written;
+        QStringList marksAfter;
+    };
+    const Case cases[] = {
+        {typed, QStringLiteral("The folder \"%1\" does not exist; no shortcut was written.").arg(typed),
+         QString(), QStringList{"", "EXPORT", ""}},
+        {QString(), QStringLiteral("Export to IE Complete!"), own + "Beta.url", QStringList{"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        QStringList marks;
+        QString shownFolder;
+        ModalAnswerer<TcsToolsExport> user([&](TcsToolsExport* form) {
+            shownFolder = form->edtIE->currentText();
+            if (!c.folder.isEmpty())
+                TypeInto(form->edtIE, c.folder);
+            ClickTab(form->main, 2);
+            ClickCell(form->grExport, 1, 1);
+            Click(form->btnExport);
+            marks = GridColumn(form->grExport, 1);
+            Click(form->btnCancel);
+        });
+        // Settings of its own each time: the dialog keeps the folder it closed with.
+        ShowExport(session, home.file(c.folder.isEmpty() ? "default.ini" : "typed.ini"));
+        ASSERT_EQ(user.seen, 1);
+        EXPECT_EQ(shownFolder, own);
+        EXPECT_EQ(ShownLines(dialogs), QStringList{c.message});
+        EXPECT_EQ(marks, c.marksAfter);
+        EXPECT_FALSE(QFileInfo::exists(typed));
+        if (!c.written.isEmpty())
+            EXPECT_EQ(ReadBytes(c.written),
+                      QByteArray("[InternetShortcut]\r\nURL=https://beta.example.com/\r\n"));
+    }
 }

@@ -173,7 +173,8 @@ void TcsToolsExport::btnExportClick()
 {
     progress->setRange(0, std::max(int(m_rows.size()), 1));
     progress->setValue(0);
-    const ShortcutExportResult result = EntryExport::ExportShortcuts(edtIE->currentText(), m_rows);
+    const ShortcutExportResult result =
+        EntryExport::ExportShortcuts(edtIE->currentText(), m_rows, GetFavoritesPath());
     progress->setValue(result.failedRow < 0 ? progress->maximum() : result.written);
     ShowMarks();
     info(result.message);

@@ -1,12 +1,32 @@
 #include "tools/privacy/MorkHistory.h"
 
-#include "store/Helpers.h"
 #include "store/ValueConversions.h"
 
 #include <QFile>
 #include <QHash>
 
 namespace {
+
+// A Mork time as MorkTimeText shows it.
+QString morkTimeText(QStringView value, const QTimeZone& zone)
+{
+    QString digits;
+    digits.reserve(value.size());
+    for (const QChar c : value) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    if (digits.isEmpty())
+        return {};
+    bool ok = false;
+    const qint64 microseconds = digits.toLongLong(&ok);
+    if (!ok)
+        return {};
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(microseconds / 1000, Qt::UTC);
+    // Standard time all year round: the daylight-saving shift is not applied.
+    const QDateTime shown = utc.addSecs(zone.standardTimeOffset(utc));
+    return DateToText(shown);
+}
 
 const QString MorkHeader = QStringLiteral("<!-- <mdb:mork:z v=\"1.4\"/>");
 const QString ReadError = QStringLiteral("Error");
@@ -15,7 +35,7 @@ struct MorkColumn
 {
     QString id;
     QString name;
-    QString value;
+    QStringView value;
 };
 
 struct MorkFailure
@@ -46,17 +66,46 @@ QStringView trimmed(QStringView line)
     return line;
 }
 
-// Appends the characters from i up to the first of the stops (or the end of text) to out, in one
-// piece rather than one character at a time; the index of the last character appended.
-qsizetype appendRun(const QString& text, qsizetype i, QLatin1Char stop, QLatin1Char otherStop, QString& out)
+// The text of a value or a cell from i up to its ")": a view of text where it holds no escape,
+// else the text without its escapes, kept in unescaped. The index of the ")", or the size of text
+// where the value does not end.
+qsizetype readValue(const QString& text, qsizetype i, QStringView& value, QList<QString>& unescaped)
 {
-    qsizetype end = i;
-    while (end < text.size() && text.at(end) != stop && text.at(end) != otherStop)
-        ++end;
-    out += QStringView(text).sliced(i, end - i);
-    return end - 1;
+    const qsizetype size = text.size();
+    qsizetype j = i;
+    while (j < size && text.at(j) != QLatin1Char(')') && text.at(j) != QLatin1Char('\\'))
+        ++j;
+    if (j == size || text.at(j) == QLatin1Char(')')) {
+        value = QStringView(text).sliced(i, j - i);
+        return j;
+    }
+    QString plain = text.sliced(i, j - i);
+    while (j < size && text.at(j) != QLatin1Char(')')) {
+        if (text.at(j) == QLatin1Char('\\') && ++j == size)
+            break;
+        plain += text.at(j);
+        ++j;
+    }
+    if (j == size)
+        return j;
+    unescaped.append(plain);
+    value = unescaped.constLast();
+    return j;
 }
 
+// The index of the first of the two characters in text from i on, or the size of text.
+qsizetype findEither(const QString& text, qsizetype i, QLatin1Char one, QLatin1Char other)
+{
+    while (i < text.size() && text.at(i) != one && text.at(i) != other)
+        ++i;
+    return i;
+}
+
+const QString UnknownValue = QStringLiteral("ERROR");
+
+// The values, cells and ids are views of the text being read (which outlives the reader), of
+// the column names, or of the values that held escapes: a history holds hundreds of thousands
+// of them, and a string of their own for each would cost as much as the reading itself.
 class MorkReader
 {
 public:
@@ -70,7 +119,8 @@ public:
     void Read(const QString& text)
     {
         const qsizetype rest = readColumnDictionary(text);
-        for (qsizetype i = rest; i < text.size(); ++i) {
+        const qsizetype size = text.size();
+        for (qsizetype i = rest; i < size; ++i) {
             const QChar c = text.at(i);
             switch (m_state) {
             case State::Outside:
@@ -85,26 +135,23 @@ public:
                 else if (c == QLatin1Char('>'))
                     m_state = State::Outside;
                 break;
-            case State::ValueId:
-                if (c == QLatin1Char('='))
-                    m_state = State::ValueText;
-                else
-                    i = appendRun(text, i, QLatin1Char('='), QLatin1Char('='), m_valueId);
+            case State::ValueId: {
+                const qsizetype equals = findEither(text, i, QLatin1Char('='), QLatin1Char('='));
+                m_valueId = QStringView(text).sliced(i, equals - i);
+                m_state = State::ValueText;
+                i = equals;
                 break;
-            case State::ValueText:
-                if (c == QLatin1Char(')')) {
+            }
+            case State::ValueText: {
+                QStringView value;
+                i = readValue(text, i, value, m_unescaped);
+                if (i < size) {
                     // A later definition of an id replaces the earlier one for every later cell.
-                    m_values.insert(m_valueId, m_valueText);
-                    m_valueId.clear();
-                    m_valueText.clear();
+                    m_values.insert(m_valueId, value);
                     m_state = State::ValueDictionary;
-                } else if (c == QLatin1Char('\\')) {
-                    if (++i < text.size())
-                        m_valueText += text.at(i);
-                } else {
-                    i = appendRun(text, i, QLatin1Char(')'), QLatin1Char('\\'), m_valueText);
                 }
                 break;
+            }
             case State::Row:
                 if (c == QLatin1Char('('))
                     m_state = State::CellStart;
@@ -118,25 +165,22 @@ public:
                     throw MorkFailure{};
                 m_state = State::ColumnId;
                 break;
-            case State::ColumnId:
-                if (c == QLatin1Char('='))
-                    m_state = State::Literal;
-                else if (c == QLatin1Char('^'))
-                    m_state = State::ValueReference;
-                else
-                    m_columnId += c;
+            case State::ColumnId: {
+                const qsizetype mark = findEither(text, i, QLatin1Char('='), QLatin1Char('^'));
+                m_columnId = QStringView(text).sliced(i, mark - i);
+                if (mark < size)
+                    m_state = text.at(mark) == QLatin1Char('=') ? State::Literal : State::ValueReference;
+                i = mark;
                 break;
+            }
             case State::Literal:
-            case State::ValueReference:
-                if (c == QLatin1Char(')'))
-                    endCell();
-                else if (c == QLatin1Char('\\')) {
-                    if (++i < text.size())
-                        m_cellValue += text.at(i);
-                } else {
-                    i = appendRun(text, i, QLatin1Char(')'), QLatin1Char('\\'), m_cellValue);
-                }
+            case State::ValueReference: {
+                QStringView value;
+                i = readValue(text, i, value, m_unescaped);
+                if (i < size)
+                    endCell(value);
                 break;
+            }
             }
         }
     }
@@ -156,8 +200,9 @@ private:
             const qsizetype close = text.indexOf(QLatin1Char(')'), equals + 1);
             if (close < 0)
                 throw MorkFailure{};
-            const QString name = text.mid(equals + 1, close - equals - 1);
-            m_columns.append({text.mid(i + 1, equals - i - 1), name, name});
+            m_columns.append({text.mid(i + 1, equals - i - 1), text.mid(equals + 1, close - equals - 1), {}});
+            // Until a row sets it, a column's value is its name.
+            m_columns.last().value = m_columns.last().name;
             i = close + 1;
             if (i >= text.size())
                 throw MorkFailure{};
@@ -168,20 +213,17 @@ private:
         }
     }
 
-    void endCell()
+    void endCell(QStringView cell)
     {
         ++m_cells;
-        QString value = m_cellValue;
-        if (m_state == State::ValueReference)
-            value = m_values.value(m_cellValue, QStringLiteral("ERROR"));
+        const QStringView value =
+            m_state == State::ValueReference ? m_values.value(cell, UnknownValue) : cell;
         for (qsizetype c = m_columns.size() - 1; c >= 0; --c) {
             if (m_columns.at(c).id == m_columnId) {
                 m_columns[c].value = value;
                 break;
             }
         }
-        m_columnId.clear();
-        m_cellValue.clear();
         m_state = State::Row;
     }
 
@@ -192,7 +234,7 @@ private:
         m_rowId.clear();
         m_cells = 0;
         for (MorkColumn& column : m_columns)
-            column.value.clear();
+            column.value = QStringView();
         m_state = State::Outside;
     }
 
@@ -204,13 +246,16 @@ private:
         const QChar tab = QLatin1Char('\t');
         for (qsizetype c = m_columns.size() - 1; c >= 0; --c) {
             const MorkColumn& column = m_columns.at(c);
-            if (column.id == QLatin1String("82"))
-                text += tab + column.value;
-            else if (column.id == QLatin1String("84") || column.id == QLatin1String("85"))
-                text += tab + MorkTimeText(column.value, m_zone);
-            else if (column.id == QLatin1String("86")) {
-                const QString count = TrimBlanksAndControls(column.value);
-                text += tab + (count.isEmpty() ? QStringLiteral("1") : count);
+            if (column.id == QLatin1String("82")) {
+                text += tab;
+                text += column.value;
+            } else if (column.id == QLatin1String("84") || column.id == QLatin1String("85")) {
+                text += tab;
+                text += morkTimeText(column.value, m_zone);
+            } else if (column.id == QLatin1String("86")) {
+                const QStringView count = trimmed(column.value);
+                text += tab;
+                text += count.isEmpty() ? QStringView(u"1") : count;
             }
         }
         const QStringList fields = SplitFields(text, tab);
@@ -224,13 +269,12 @@ private:
     PrivacyRows& m_rows;
     QList<MorkColumn> m_columns;
     // Looked up by id for every cell: a history holds tens of thousands of values.
-    QHash<QString, QString> m_values;
+    QHash<QStringView, QStringView> m_values;
+    QList<QString> m_unescaped;
     State m_state = State::Outside;
-    QString m_valueId;
-    QString m_valueText;
+    QStringView m_valueId;
     QString m_rowId;
-    QString m_columnId;
-    QString m_cellValue;
+    QStringView m_columnId;
     int m_cells = 0;
 };
 
@@ -238,22 +282,7 @@ private:
 
 QString MorkTimeText(const QString& value, const QTimeZone& zone)
 {
-    QString digits;
-    digits.reserve(value.size());
-    for (const QChar c : value) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    }
-    if (digits.isEmpty())
-        return {};
-    bool ok = false;
-    const qint64 microseconds = digits.toLongLong(&ok);
-    if (!ok)
-        return {};
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(microseconds / 1000, Qt::UTC);
-    // Standard time all year round: the daylight-saving shift is not applied.
-    const QDateTime shown = utc.addSecs(zone.standardTimeOffset(utc));
-    return DateToText(shown);
+    return morkTimeText(value, zone);
 }
 
 MorkHistory ReadMorkHistory(const QString& path, const QString& browserText, const QTimeZone& zone)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -221,9 +222,26 @@ QByteArray EntryExport::ShortcutBytes(const QString& website)
         .toLocal8Bit();
 }
 
-ShortcutExportResult EntryExport::ExportShortcuts(const QString& folder, QVector<ExportRow>& rows)
+ShortcutExportResult EntryExport::ExportShortcuts(const QString& folder, QVector<ExportRow>& rows,
+                                                  const QString& ownFolder)
 {
     ShortcutExportResult result;
+    const auto firstMarked = std::find_if(rows.cbegin(), rows.cend(),
+                                          [](const ExportRow& row) { return row.status == kExportMark; });
+    if (firstMarked != rows.cend() && !QFileInfo::exists(folder)) {
+        // The program's default folder lies below its own data folder and is there for this
+        // export, so it is made; a folder the user named is not, as a mistyped name would be.
+        const bool own = !ownFolder.isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(ownFolder);
+        if (!own || !QDir().mkpath(folder)) {
+            result.failedRow = int(firstMarked - rows.cbegin());
+            result.message =
+                own ? QStringLiteral("The folder \"%1\" could not be created; no shortcut was written.")
+                          .arg(folder)
+                    : QStringLiteral("The folder \"%1\" does not exist; no shortcut was written.")
+                          .arg(folder);
+            return result;
+        }
+    }
     const QDir dir(folder);
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i].status != kExportMark)

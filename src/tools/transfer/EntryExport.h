@@ -83,6 +83,9 @@ public:
     static QByteArray ShortcutBytes(const QString& website);
     // Writes a shortcut file into folder for every row marked "EXPORT", replacing a shortcut of
     // the same name. Stops at the first row that cannot be written (its mark and the later ones
-    // stay); when all were written, every mark is emptied.
-    static ShortcutExportResult ExportShortcuts(const QString& folder, QVector<ExportRow>& rows);
+    // stay); when all were written, every mark is emptied. A missing folder is made when it is
+    // ownFolder, the program's own default; any other missing folder is reported as such and
+    // nothing is written.
+    static ShortcutExportResult ExportShortcuts(const QString& folder, QVector<ExportRow>& rows,
+                                                const QString& ownFolder = QString());
 };

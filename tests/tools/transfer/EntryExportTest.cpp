@@ -269,6 +269,61 @@ TEST_F(EntryExportTest, AShortcutThatCannotBeWrittenStopsTheExportAndKeepsTheMar
     EXPECT_EQ(EntryExport::ExportShortcuts(folder.filePath("none"), missing).failedRow, 0);
 }
 
+TEST(ShortcutFolderTest, OnlyTheProgramsOwnMissingFolderIsMade)
+{
+    QTemporaryDir home;
+    WriteFile(home.filePath("a file"), "not a folder");
+    struct Case
+    {
+        QString folder;
+        QString own;
+        QVector<ExportRow> rows;
+        int failedRow;
+        QString message;
+        bool made;
+    };
+    const QString own = home.filePath("data/Favorites/");
+    const QString typed = home.filePath("Typed/");
+    const QString belowFile = home.filePath("a file/Favorites/");
+    const ExportRow marked = {"Marked", kExportMark, "https://m.example/"};
+    const ExportRow unmarked = {"Unmarked", QString(), "https://u.example/"};
+    const Case cases[] = {
+        {own, own, {unmarked, marked}, -1, "Export to IE Complete!", true},
+        // The same folder written another way.
+        {home.filePath("data//Favorites"), own, {marked}, -1, "Export to IE Complete!", true},
+        {typed,
+         own,
+         {unmarked, marked},
+         1,
+         QStringLiteral("The folder \"%1\" does not exist; no shortcut was written.").arg(typed),
+         false},
+        {typed,
+         QString(),
+         {marked},
+         0,
+         QStringLiteral("The folder \"%1\" does not exist; no shortcut was written.").arg(typed),
+         false},
+        {belowFile,
+         belowFile,
+         {marked},
+         0,
+         QStringLiteral("The folder \"%1\" could not be created; no shortcut was written.").arg(belowFile),
+         false},
+        // Nothing to write: no folder is made for it.
+        {typed, typed, {unmarked}, -1, "Export to IE Complete!", false},
+    };
+    for (const Case& c : cases) {
+        QDir(home.filePath("data")).removeRecursively();
+        QVector<ExportRow> rows = c.rows;
+        const ShortcutExportResult result = EntryExport::ExportShortcuts(c.folder, rows, c.own);
+        EXPECT_EQ(result.failedRow, c.failedRow) << c.folder.toStdString();
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(QFileInfo(c.folder).isDir(), c.made) << c.folder.toStdString();
+        EXPECT_EQ(QFileInfo::exists(c.folder + "/Marked.url"), c.made && c.failedRow < 0);
+        EXPECT_EQ(rows.contains(marked), c.failedRow >= 0);
+    }
+}
+
 TEST(ExportMarksTest, ClicksAndButtonsSetTheMarks)
 {
     QVector<ExportRow> rows = {{"a", kExportMark, "u"}, {"b", "", "v"}};
