@@ -1,17 +1,23 @@
 // The "List of Bookmarks" report of a data file of 10,000 realistic entries: made into a PDF
 // document (the entries read, laid out on pages and painted; the goal is under 2 s), searched in
-// the preview once prepared (the goal is under 50 ms a search), and opened from its saved file
-// with what the preview needs to find and outline it (the goal is under 1 s).
+// the preview once prepared (the goal is under 50 ms a search; a step of the find box also draws
+// the preview's pages again with the mark), and opened from its saved file with what the preview
+// needs to find and outline it (the goal is under 1 s).
 #include "BenchCollection.h"
 #include "tools/reports/ReportData.h"
 #include "tools/reports/ReportExport.h"
 #include "tools/reports/ReportFile.h"
 #include "tools/reports/ReportOutline.h"
+#include "tools/reports/ReportPreview.h"
 #include "tools/reports/ReportTextIndex.h"
 
+#include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -90,8 +96,28 @@ void BM_BookmarkListOpenSaved(benchmark::State& state)
     state.counters["file_bytes"] = double(QFileInfo(path).size());
 }
 
+// One step of the preview's find box (F3) over the list shown: the next hit looked up, marked and
+// gone to, the preview's pages drawn again with the mark.
+void BM_BookmarkListPreviewFindStep(benchmark::State& state)
+{
+    const PreparedReport report = prepareBookmarkList(int(state.range(0)));
+    QPrinter printer;
+    printer.setPageLayout(BandEngine::PageLayoutOf(report));
+    ReportPreview preview(report, &printer, {}, std::nullopt, nullptr);
+    preview.show();
+    QApplication::setActiveWindow(&preview);
+    preview.actFind->trigger();
+    // In the names of entries 1000, 2000, ... 9000: nine hits, each on a page of its own.
+    QTest::keyClicks(preview.edtFind, QStringLiteral("000 "));
+    for (auto _ : state)
+        QTest::keyClick(preview.edtFind, Qt::Key_F3);
+    state.counters["pages"] = double(preview.PreviewWidget()->pageCount());
+    state.counters["page_at_end"] = double(preview.PreviewWidget()->currentPage());
+}
+
 } // namespace
 
+BENCHMARK(BM_BookmarkListPreviewFindStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BookmarkListFind)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookmarkListOpenSaved)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BookmarkListPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -100,7 +126,7 @@ int main(int argc, char** argv)
 {
     // Text is measured and painted with the fonts of the desktop's font system.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
