@@ -105,7 +105,8 @@ const BrowserForm* BrowserFillTarget::Form(int formIndex) const
     return nullptr;
 }
 
-FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSubmission* submission)
+FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSubmission* submission,
+                                    const QList<PageElement>& watched)
 {
     QList<BrowserFieldFill> browserSteps;
     for (const FieldFill& step : steps) {
@@ -113,7 +114,7 @@ FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSub
         if (const BrowserElement* e = Element(step.element)) {
             browserStep.element = *e;
             // Before the value is in the page, whose scripts may send it at once.
-            if (step.kind != FieldFill::Kind::Untick && e->type == QLatin1String("password"))
+            if (step.kind != FieldFill::Kind::Untick && (step.secret || e->type == QLatin1String("password")))
                 m_page.RefuseAddressesCarrying(step.value);
         }
         browserStep.kind = step.kind;
@@ -123,7 +124,18 @@ FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSub
     const BrowserForm* form = submission ? Form(submission->formIndex) : nullptr;
     const BrowserElement* submitter =
         submission && submission->submitter ? Element(*submission->submitter) : nullptr;
-    return m_page.FillFields(browserSteps, form, submitter);
+    QList<BrowserElement> browserWatched;
+    for (const PageElement& element : watched) {
+        const BrowserElement* e = Element(element);
+        browserWatched << (e ? *e : BrowserElement());
+    }
+    const FillOutcome outcome = m_page.FillFields(browserSteps, form, submitter, browserWatched);
+    m_filled.clear();
+    for (qsizetype i = 0; i < browserSteps.size() && i < outcome.taken.size(); ++i) {
+        if (outcome.taken[i] && browserSteps[i].kind != FieldFill::Kind::Untick)
+            m_filled << browserSteps[i].element;
+    }
+    return outcome;
 }
 
 bool BrowserFillTarget::Click(const PageElement& element)

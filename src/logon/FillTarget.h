@@ -47,6 +47,8 @@ struct FieldFill
     PageElement element;
     Kind kind = Kind::Value;
     QString value;
+    // A stored password: no request may carry it in its address once it is in the page.
+    bool secret = false;
 };
 
 // A form sent as a submission would send it; the submitter, when given, adds its name and value.
@@ -66,8 +68,11 @@ public:
     virtual QList<PageForm> Forms() = 0;
     // The steps in order, in one go; a step that fails is skipped, never fatal. When a submission
     // is given it follows at once, as SubmitForm would make it, but only when every value took
-    // (a cleared check box does not count).
-    virtual FillOutcome Fill(const QList<FieldFill>& steps, const FormSubmission* submission) = 0;
+    // (a cleared check box does not count). The watched elements' disabled state is read again
+    // after the values went in and the page's handlers ran (a page that enables its button once
+    // it sees values).
+    virtual FillOutcome Fill(const QList<FieldFill>& steps, const FormSubmission* submission,
+                             const QList<PageElement>& watched = {}) = 0;
     virtual bool Click(const PageElement& element) = 0;
     // Sends the form as a submission would: its submit handlers run; the submitter, when given,
     // adds its name and value.

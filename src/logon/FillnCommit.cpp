@@ -4,8 +4,10 @@
 #include "logon/LogonFieldList.h"
 #include "store/Helpers.h"
 
+#include <QSet>
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -164,42 +166,119 @@ void planSending(FillPlan& plan, const QList<PageForm>& forms, const LogonFieldL
     }
 }
 
-// Decided on the forms as read, taking the values that did not go in (by step) as not filled.
+// The stored passwords: the values going into password fields, and the item a capture writes
+// last, which repeats the password field it saw (a text box the page turns into a password box
+// on focus, or shows as text, is still its password).
+QStringList storedPasswords(const QList<PageForm>& forms, const LogonFieldList& list)
+{
+    QStringList passwords;
+    const QList<LogonField>& fields = list.Fields();
+    if (fields.size() > 1) {
+        const LogonField& last = fields.last();
+        const bool repeated = std::any_of(fields.begin(), fields.end() - 1,
+                                          [&](const LogonField& field) { return field == last; });
+        if (repeated && !last.name.isEmpty() && !last.value.isEmpty() &&
+            last.name != LogonFieldList::SubmitName && last.name != LogonFieldList::ImageTabIndexName)
+            passwords << last.value;
+    }
+    for (const PageForm& form : forms) {
+        for (const PageElement& element : form.elements) {
+            if (AsciiUpperCase(element.type) != QLatin1String("PASSWORD") || !takesPart(element))
+                continue;
+            const std::optional<LogonField> stored = storedValue(element, list);
+            if (stored && !stored->value.isEmpty() && !passwords.contains(stored->value))
+                passwords << stored->value;
+        }
+    }
+    return passwords;
+}
+
+// How well a form matches the entry. The log-on form holds the field the stored password goes
+// into; a sign-up form beside it asks for the password twice; a newsletter box takes only the
+// e-mail address.
+struct FormMatch
+{
+    int index = -1;
+    bool password = false; // a stored password goes into it
+    int passwordFields = 0;
+    int filled = 0;
+
+    auto rank() const { return std::make_tuple(password, passwordFields < 2, passwordFields == 1, filled); }
+};
+
+FormMatch matchForm(const PageForm& form, const LogonFieldList& list, const QStringList& passwords,
+                    const QSet<int>& gone)
+{
+    FormMatch match;
+    match.index = form.index;
+    for (const PageElement& element : form.elements) {
+        if (!takesPart(element))
+            continue;
+        const std::optional<LogonField> stored = storedValue(element, list);
+        const bool filled = stored && !stored->value.isEmpty() && !gone.contains(element.handle);
+        const bool secret = filled && passwords.contains(stored->value);
+        if (AsciiUpperCase(element.type) == QLatin1String("PASSWORD") || secret)
+            ++match.passwordFields;
+        if (filled && element.type != QLatin1String("checkbox"))
+            ++match.filled;
+        match.password = match.password || secret;
+    }
+    return match;
+}
+
+// The form the entry's values go into: the best match, the first in the page among equals; -1
+// when no field of the page has a stored value.
+int chooseForm(const QList<PageForm>& forms, const LogonFieldList& list, const QStringList& passwords,
+               const QSet<int>& gone)
+{
+    std::optional<FormMatch> best;
+    for (const PageForm& form : forms) {
+        const FormMatch match = matchForm(form, list, passwords, gone);
+        if (match.filled > 0 && (!best || match.rank() > best->rank()))
+            best = match;
+    }
+    return best ? best->index : -1;
+}
+
+// Decided on the forms as read, leaving out the fields known to be gone from the page (by handle).
 FillPlan planFill(const QList<PageForm>& forms, const LogonFieldList& list, bool submit,
-                  const QList<bool>& taken)
+                  const QSet<int>& gone)
 {
     FillPlan plan;
     FillResult& result = plan.result;
     std::optional<PageElement> chosen;
     QList<int> formsWithPassword;
+    const QStringList passwords = storedPasswords(forms, list);
+    const int chosenForm = chooseForm(forms, list, passwords, gone);
     for (const PageForm& form : forms) {
+        if (form.index != chosenForm)
+            continue;
         bool formHasMatch = false;
         for (const PageElement& element : form.elements) {
-            if (takesPart(element)) {
+            if (takesPart(element) && !gone.contains(element.handle)) {
                 const std::optional<LogonField> stored = storedValue(element, list);
                 const bool checkBox = element.type == QLatin1String("checkbox");
                 if (stored && stored->value.isEmpty() && checkBox) {
                     // The user left it unticked when the log-on was captured.
                     plan.steps << FieldFill{element, FieldFill::Kind::Untick, QString()};
                 } else if (stored && !stored->value.isEmpty()) {
-                    const qsizetype step = plan.steps.size();
+                    const bool secret = AsciiUpperCase(element.type) == QLatin1String("PASSWORD") ||
+                                        passwords.contains(stored->value);
                     plan.steps << FieldFill{element,
                                             checkBox ? FieldFill::Kind::ValueAndTick : FieldFill::Kind::Value,
-                                            stored->value};
-                    if (step >= taken.size() || taken[step]) {
-                        result.filledNames << stored->name;
-                        if (AsciiUpperCase(element.type) == QLatin1String("PASSWORD")) {
-                            result.passwordFilled = true;
-                            formsWithPassword << form.index;
-                        }
-                        if (!result.filled) {
-                            result.filled = true;
-                            result.firstFilledForm = form.index;
-                        }
+                                            stored->value, secret};
+                    result.filledNames << stored->name;
+                    if (secret) {
+                        result.passwordFilled = true;
+                        formsWithPassword << form.index;
+                    }
+                    if (!result.filled) {
+                        result.filled = true;
+                        result.firstFilledForm = form.index;
                     }
                 }
             }
-            if (submit && isSubmitControl(element) && result.filled && form.index == result.firstFilledForm) {
+            if (submit && isSubmitControl(element) && result.filled) {
                 QString key = lookUp(LogonFieldList::SubmitName, list);
                 if (key.isEmpty())
                     key = element.value;
@@ -210,7 +289,7 @@ FillPlan planFill(const QList<PageForm>& forms, const LogonFieldList& list, bool
                 }
             }
         }
-        if (!submit || formHasMatch || form.index != result.firstFilledForm)
+        if (!submit || formHasMatch)
             continue;
         for (const PageElement& input : form.inputs) {
             if (!isImageInput(input) || !result.filled || chosen)
@@ -239,30 +318,88 @@ bool everyValueTook(const QList<FieldFill>& steps, const QList<bool>& taken)
     return true;
 }
 
+// The buttons of the form that the page may enable only once it sees the values.
+QList<PageElement> buttonsOf(const QList<PageForm>& forms, int formIndex)
+{
+    QList<PageElement> buttons;
+    for (const PageForm& form : forms) {
+        if (form.index != formIndex)
+            continue;
+        for (const PageElement& element : form.elements) {
+            if (isButton(element) || isSubmitControl(element))
+                buttons << element;
+        }
+        buttons << form.roleButtons;
+    }
+    return buttons;
+}
+
+void takeDisabledStates(QList<PageForm>& forms, const QList<PageElement>& watched,
+                        const QList<bool>& disabled)
+{
+    for (qsizetype i = 0; i < watched.size() && i < disabled.size(); ++i) {
+        for (PageForm& form : forms) {
+            for (QList<PageElement>* group : {&form.elements, &form.inputs, &form.roleButtons}) {
+                for (PageElement& element : *group) {
+                    if (element.handle == watched[i].handle)
+                        element.disabled = disabled[i];
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
 {
     // Read once: every control of the page looks its name up in it.
     const LogonFieldList list = LogonFieldList::Parse(fieldList);
-    const QList<PageForm> forms = page.Forms();
+    QList<PageForm> forms = page.Forms();
     // Planned as if every value goes in, as it does unless the page changes under us: the fill
     // and the submission then go to the page in one go.
-    FillPlan plan = planFill(forms, list, submit, {});
-    if (plan.submission && plan.submission->submitter)
-        page.WaitForPage(kPageWaitMs);
-    const FillOutcome outcome = page.Fill(plan.steps, plan.submission ? &*plan.submission : nullptr);
+    QSet<int> gone;
+    FillPlan plan = planFill(forms, list, submit, gone);
+    QList<PageElement> watched;
+    const auto fill = [&] {
+        if (plan.submission && plan.submission->submitter)
+            page.WaitForPage(kPageWaitMs);
+        watched = submit ? buttonsOf(forms, plan.result.firstFilledForm) : QList<PageElement>();
+        return page.Fill(plan.steps, plan.submission ? &*plan.submission : nullptr, watched);
+    };
+    FillOutcome outcome = fill();
     bool submitted = outcome.submitted;
-    if (!everyValueTook(plan.steps, outcome.taken)) {
-        // The page sent nothing: what is sent, and how, follows from the values that went in.
-        plan = planFill(forms, list, submit, outcome.taken);
-        submitted = false;
-        if (plan.submission) {
-            if (plan.submission->submitter)
-                page.WaitForPage(kPageWaitMs);
-            submitted = page.SubmitForm(plan.submission->formIndex,
-                                        plan.submission->submitter ? &*plan.submission->submitter : nullptr);
+    // What is filled and how it goes follows from the page as the values left it: the values that
+    // went in, and the buttons the page enabled on seeing them. Each round leaves out a field that
+    // has gone, so there are no more rounds than forms.
+    for (qsizetype round = 0; round < forms.size() && !submitted; ++round) {
+        const bool took = everyValueTook(plan.steps, outcome.taken);
+        // A submission that did not go although every value took falls back to the press planned.
+        if ((took && plan.submission) || (took && !submit))
+            break;
+        for (qsizetype i = 0; i < plan.steps.size(); ++i) {
+            if (plan.steps[i].kind != FieldFill::Kind::Untick &&
+                (i >= outcome.taken.size() || !outcome.taken[i]))
+                gone.insert(plan.steps[i].element.handle);
         }
+        takeDisabledStates(forms, watched, outcome.disabledAfter);
+        const int filledForm = plan.result.firstFilledForm;
+        plan = planFill(forms, list, submit, gone);
+        if (!plan.result.filled)
+            break;
+        if (plan.result.firstFilledForm == filledForm) {
+            if (plan.submission) {
+                if (plan.submission->submitter)
+                    page.WaitForPage(kPageWaitMs);
+                submitted =
+                    page.SubmitForm(plan.submission->formIndex,
+                                    plan.submission->submitter ? &*plan.submission->submitter : nullptr);
+            }
+            break;
+        }
+        // Another form matches now: its values have not gone in yet.
+        outcome = fill();
+        submitted = outcome.submitted;
     }
     if (!submitted && plan.press) {
         page.WaitForPage(kPageWaitMs);

@@ -26,6 +26,11 @@
 class EntryStore;
 struct BrowserHistoryItem;
 
+// Why a capture saved nothing on a page whose fields have neither a name nor an id.
+inline constexpr const char* UnnamedFieldsText =
+    "The fields of this page have neither a name nor an id: a log-on could not recognise them "
+    "later, so nothing was saved.";
+
 // What the wizard's first page holds.
 struct CaptureInput
 {
@@ -83,7 +88,9 @@ public:
 
     // Reads the wizard browser's form fields into a new entry and appends it; the new record
     // (with its id), or nothing when the page has no capturable field, the window is gone or the
-    // file could not be written. Sets ExistingId. Raises StoreError when the data file is damaged.
+    // file could not be written. A page whose password field has neither a name nor an id is
+    // refused, with the reason in ErrorString(). Sets ExistingId. Raises StoreError when the data
+    // file is damaged.
     std::optional<caBlock> SavePass(const CaptureInput& input);
     // Whether a live entry other than id has exactly this website; its id into otherId then
     // (otherwise otherId is left as it was).
@@ -109,6 +116,11 @@ private:
     // The navigation being judged: its address and the pairs it sends.
     QString m_sentUrl;
     QList<LogonField> m_sentFields;
+    // The first address of the request chain that led to the next document, and to the one shown.
+    // Empty when the document came straight from the address asked for.
+    QString m_chainStart;
+    bool m_chainRedirected = false;
+    QString m_documentStart;
     // The form sent before the page that held the password, when there was one.
     std::optional<FirstStep> m_firstStep;
 };

@@ -5,6 +5,7 @@
 #include "logon/FillTarget.h"
 #include "logon/FillnCommit.h"
 #include "logon/LogonFieldList.h"
+#include "logon/RefillWatch.h"
 #include "logon/SameSite.h"
 #include "logon/VisitRecorder.h"
 #include "platform/browser/BrowserPage.h"
@@ -13,6 +14,7 @@
 #include "store/Helpers.h"
 #include "store/Settings.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QTimer>
@@ -45,6 +47,20 @@ void tellWhenNotSent(const FillResult& result, QList<Notice>& notices)
             QString(), QString::fromLatin1(NotSentText),
             QStringLiteral("It has no button to send it with, and sending it otherwise would put the "
                            "password into the page's address.")};
+}
+
+// A page that shows none of the entry's fields (a page of another kind, or fields that cannot be
+// told by name or id) would otherwise end the log-on without a word.
+void tellWhenNothingFound(const FillResult& result, BrowserPage& page, QList<Notice>& notices)
+{
+    if (result.filled)
+        return;
+    const QString address = QUrl(page.Location()).toDisplayString(QUrl::RemoveUserInfo);
+    const QString title = page.Title();
+    notices << Notice{QString(), QStringLiteral("No field of the entry was found on the page."),
+                      title.isEmpty() ? QStringLiteral("The page at %1 has no title.").arg(HtmlText(address))
+                                      : QStringLiteral("The page showed \u201c%1\u201d at %2.")
+                                            .arg(HtmlText(title), HtmlText(address))};
 }
 
 // The names and ids of the page's form fields, and the items that went into them.
@@ -175,12 +191,16 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
             return result;
         }
         BrowserFillTarget target(*page);
+        const QDeadlineTimer fieldWait(kFieldWaitMs);
         target.WaitForFields(fieldNames(entry.pass), kFieldWaitMs);
         // Stored values go only into a page of the entry's own site.
         const QUrl location(page->Location());
         if (IsSameSite(location, entry.website, entry.websiteF)) {
             const FillResult first = FillnCommit(target, entry.pass, submit);
             tellWhenNotSent(first, result.notices);
+            tellWhenNothingFound(first, *page, result.notices);
+            if (!submit)
+                RefillWatch::Start(*page, entry.pass, target.Filled(), fieldWait);
             if (first.submitted && !first.passwordFilled)
                 NextStep(*page, entry, shownNames(target, first), waits.sitePageMs, result.notices);
             result.outcome = LogonOutcome::WebDone;

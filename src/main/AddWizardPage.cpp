@@ -203,8 +203,13 @@ void AddWizardPage::btnNNextClick()
 void AddWizardPage::SaveValues()
 {
     const std::optional<caBlock> saved = m_capture.SavePass(Input());
-    if (!saved)
+    if (!saved) {
+        // Queued: the browser may be holding the user's log-on until the capture returns.
+        if (const QString why = m_capture.ErrorString(); !why.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [why] { ShowInfo(QString(), HtmlText(why), QString()); }, Qt::QueuedConnection);
         return;
+    }
     m_newId = saved->id;
     const bool exists = m_capture.ExistingId >= 0;
     lblOverwrite->setVisible(exists);

@@ -50,9 +50,14 @@ public:
         }
         return forms;
     }
-    FillOutcome Fill(const QList<FieldFill>& steps, const FormSubmission* submission) override
+    FillOutcome Fill(const QList<FieldFill>& steps, const FormSubmission* submission,
+                     const QList<PageElement>& watched) override
     {
         FillOutcome outcome;
+        for (const FieldFill& step : steps) {
+            if (step.secret)
+                secrets << step.value;
+        }
         bool everyValueTook = true;
         for (const FieldFill& step : steps) {
             const QString& name = step.element.name;
@@ -68,6 +73,9 @@ public:
             }
             outcome.taken << takes;
         }
+        // The page enables its buttons once it has seen a value.
+        for (const PageElement& e : watched)
+            outcome.disabledAfter << (e.disabled && !(enabledBySeeingValues && !steps.isEmpty()));
         if (submission && everyValueTook)
             outcome.submitted =
                 SubmitForm(submission->formIndex, submission->submitter ? &*submission->submitter : nullptr);
@@ -88,7 +96,9 @@ public:
     int formCount = 1;
     bool submitWorks = true;
     QStringList gone; // fields that have left the page: no value goes into them
-    QString method;   // of every form; empty: not known
+    bool enabledBySeeingValues = false;
+    QStringList secrets; // the values handed over as passwords
+    QString method;      // of every form; empty: not known
     QList<PageElement> roleButtons;
     QList<PageElement> elements;
     QStringList acts;
@@ -328,9 +338,9 @@ TEST(FillnCommit, AValueThatDoesNotGoInCountsForNothing)
         FillResult::Unsent unsent;
     };
     const QList<Case> cases{
-        {"all went in: the first filled form goes with the fill",
+        {"all went in: only the first of two equal forms is filled, and goes with the fill",
          {},
-         {"set user=ann", "set mail=a@x", "submit 0 by -"},
+         {"set user=ann", "submit 0 by -"},
          0,
          FillResult::Unsent::No},
         {"the first form's field went: the second form is the one sent",
@@ -354,4 +364,118 @@ TEST(FillnCommit, AValueThatDoesNotGoInCountsForNothing)
         EXPECT_EQ(result.unsent, c.unsent) << c.what;
         EXPECT_EQ(result.submitted, c.unsent == FillResult::Unsent::No) << c.what;
     }
+}
+
+TEST(FillnCommit, TheFormThatBestMatchesTheEntryIsTheOnlyOneFilledAndSent)
+{
+    struct Control
+    {
+        int form;
+        const char* type;
+        const char* name;
+    };
+    struct Case
+    {
+        const char* what;
+        int forms;
+        QList<Control> controls;
+        QString list;
+        QStringList acts;
+        QStringList secrets;
+    };
+    const QString signIn = "email=ann@x.org|password=s3cret|";
+    const QList<Case> cases{
+        {"a sign-up form above the sign-in form",
+         2,
+         {{0, "text", "name"},
+          {0, "text", "email"},
+          {0, "password", "password"},
+          {0, "password", "password2"},
+          {1, "text", "email"},
+          {1, "password", "password"}},
+         "name=Ann|" + signIn,
+         {"set email=ann@x.org", "set password=s3cret", "submit 1 by -"},
+         {"s3cret"}},
+        {"a newsletter box in the header",
+         2,
+         {{0, "email", "email"}, {1, "email", "email"}, {1, "password", "password"}},
+         signIn,
+         {"set email=ann@x.org", "set password=s3cret", "submit 1 by -"},
+         {"s3cret"}},
+        {"the password field is a text box until it has focus, as the capture saw it",
+         2,
+         {{0, "email", "email"}, {1, "email", "email"}, {1, "text", "password"}},
+         signIn + "password=s3cret|",
+         {"set email=ann@x.org", "set password=s3cret", "submit 1 by -"},
+         {"s3cret"}},
+        {"a sign-up form alone is the form there is",
+         1,
+         {{0, "text", "email"}, {0, "password", "password"}, {0, "password", "password2"}},
+         signIn,
+         {"set email=ann@x.org", "set password=s3cret", "submit 0 by -"},
+         {"s3cret"}},
+        {"the first step of two: a search box and the user name",
+         2,
+         {{0, "text", "q"}, {1, "text", "email"}, {1, "text", "other"}},
+         "q=x|email=ann@x.org|other=y|password=s3cret|",
+         {"set email=ann@x.org", "set other=y", "submit 1 by -"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        FakePage page;
+        page.formCount = c.forms;
+        page.method = "post";
+        for (const Control& control : c.controls)
+            page.add(control.form, "INPUT", control.type, control.name);
+        FillnCommit(page, c.list, true);
+        EXPECT_EQ(page.acts, c.acts) << c.what << ": " << page.acts.join(", ").toStdString();
+        EXPECT_EQ(page.secrets, c.secrets) << c.what;
+    }
+}
+
+TEST(FillnCommit, WithoutSubmitOnlyTheMatchingFormIsFilled)
+{
+    FakePage page;
+    page.formCount = 2;
+    page.add(0, "INPUT", "email", "email");
+    page.add(1, "INPUT", "email", "email");
+    page.add(1, "INPUT", "password", "password");
+    const FillResult result = FillnCommit(page, "email=ann@x.org|password=s3cret|", false);
+    EXPECT_EQ(result.firstFilledForm, 1);
+    EXPECT_EQ(page.acts, (QStringList{"set email=ann@x.org", "set password=s3cret"}));
+}
+
+TEST(FillnCommit, AButtonThePageEnablesOnSeeingTheValuesSendsTheForm)
+{
+    for (const bool enables : {true, false}) {
+        FakePage page;
+        page.method = "get"; // a script form: a plain submission would put the password in the address
+        page.enabledBySeeingValues = enables;
+        page.add(0, "INPUT", "text", "user");
+        page.add(0, "INPUT", "password", "pw");
+        const int login = page.add(0, "BUTTON", "button", "login");
+        page.elements[login].caption = "Log in";
+        page.elements[login].disabled = true;
+        const FillResult result = FillnCommit(page, "user=ann|pw=s3cret|", true);
+        QStringList acts{"set user=ann", "set pw=s3cret"};
+        if (enables)
+            acts << "click login";
+        EXPECT_EQ(page.acts, acts) << page.acts.join(", ").toStdString();
+        EXPECT_EQ(result.submitted, enables);
+        EXPECT_EQ(result.unsent, enables ? FillResult::Unsent::No : FillResult::Unsent::NoLogonButton);
+    }
+}
+
+TEST(FillnCommit, APasswordInATextFieldOfAGetFormIsNotSubmittedByUs)
+{
+    // The capture recorded the field as a password; the page shows it as text.
+    FakePage page;
+    page.method = "get";
+    page.add(0, "INPUT", "text", "user");
+    page.add(0, "INPUT", "text", "pw");
+    page.add(0, "INPUT", "submit", "go", "Go");
+    const FillResult result = FillnCommit(page, "user=ann|pw=s3cret|go=Go|pw=s3cret|", true);
+    EXPECT_TRUE(result.passwordFilled);
+    EXPECT_EQ(page.secrets, QStringList{"s3cret"});
+    EXPECT_EQ(page.acts, (QStringList{"set user=ann", "set pw=s3cret", "set go=Go", "click go"}));
 }

@@ -290,3 +290,77 @@ TEST_F(LogonCapturePagesTest, ACheckBoxIsCapturedAndReplayedAsTheUserLeftIt)
     if (road.LastPage())
         road.LastPage()->Close();
 }
+
+// The site sends the user through its sign-in service: two redirects end at a one-time address.
+// The entry keeps the address the user started from, and logs on through the same chain again.
+TEST_F(LogonCapturePagesTest, ALogOnPageReachedThroughRedirectsIsKeptUnderTheAddressThatLedThere)
+{
+    LocalHttpServer::Response toService;
+    toService.status = 302;
+    toService.headers = {{"Location", "/sso/authorize?client=app"}};
+    server.setResponse("/app", toService);
+    LocalHttpServer::Response toForm;
+    toForm.status = 302;
+    toForm.headers = {{"Location", "/sso/login?state=once"}};
+    server.setResponse("/sso/authorize", toForm);
+    serve("/sso/login", R"(<html><head><title>Sign in</title></head><body><form method="post"
+ action="/sso/session"><input name="user"><input name="pw" type="password">
+<input type="submit" name="go" value="Sign in"></form></body></html>)");
+    serve("/sso/session", "<html>in</html>");
+    ASSERT_TRUE(capture.OpenSite(url("/app"))) << capture.ErrorString().toStdString();
+    BrowserPage* page = capture.WizardBrowser;
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->WaitForFields({"pw"}, kLimitMs));
+    type(page, "user", "ann");
+    type(page, "pw", kPassword);
+    capture.IEEvents().PollNow();
+    press(page, "go");
+    ASSERT_NE(waitFor("POST", "/sso/session", kLimitMs), nullptr);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->website, url("/app"));
+    page->Close();
+
+    const qsizetype before = server.requests().size();
+    NoticeLog dialogs;
+    MainSettings settings;
+    LogonRoad road(store, settings);
+    ASSERT_EQ(dialogs.take(road.Logon(saved->id, true)), LogonOutcome::WebDone);
+    const LocalHttpServer::Request* replay = nullptr;
+    QElapsedTimer since;
+    since.start();
+    while (!replay && since.elapsed() < kLimitMs) {
+        for (qsizetype i = before; i < server.requests().size(); ++i) {
+            if (server.requests()[i].method == "POST")
+                replay = &server.requests()[i];
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(QUrl(QString::fromUtf8(replay->target)).path(), "/sso/session");
+    const QUrlQuery sent(QString::fromUtf8(replay->body).replace('+', ' '));
+    EXPECT_EQ(sent.queryItemValue("user"), "ann");
+    EXPECT_EQ(sent.queryItemValue("pw", QUrl::FullyDecoded), kPassword);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    if (road.LastPage())
+        road.LastPage()->Close();
+}
+
+// Fields with neither a name nor an id: the capture keeps nothing a log-on could not use, and
+// says why.
+TEST_F(LogonCapturePagesTest, APageWhoseFieldsHaveNoNameIsNotSavedAndTheUserIsTold)
+{
+    serve("/login", R"(<html><body><form method="post" action="/session"><input>
+<input type="password"><input type="submit" value="Sign in"></form></body></html>)");
+    ASSERT_TRUE(capture.OpenSite(url("/login"))) << capture.ErrorString().toStdString();
+    BrowserPage* page = capture.WizardBrowser;
+    ASSERT_NE(page, nullptr);
+    const std::optional<PageFields> fields = page->ReadFields();
+    ASSERT_TRUE(fields);
+    ASSERT_EQ(fields->forms.size(), 1);
+    ASSERT_TRUE(page->SetValue(fields->forms[0].elements[0], "ann"));
+    ASSERT_TRUE(page->SetValue(fields->forms[0].elements[1], kPassword));
+    capture.IEEvents().PollNow();
+
+    EXPECT_FALSE(capture.SavePass({}).has_value()); // the wizard's Manual Save
+    EXPECT_EQ(capture.ErrorString(), QString::fromUtf8(UnnamedFieldsText));
+}

@@ -386,3 +386,205 @@ TEST_F(LogonRoadPagesTest, AFormInASameOriginFrameIsFilledAndSent)
     EXPECT_EQ(form(*post).queryItemValue("user"), "ann");
     EXPECT_EQ(form(*post).queryItemValue("pw", QUrl::FullyDecoded), kPassword);
 }
+
+// Forms beside the log-on form that take some of the same names: only the log-on form gets the
+// entry's values, and only it reaches the server.
+TEST_F(LogonRoadPagesTest, OnlyTheLogOnFormAmongOthersIsFilledAndSent)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray other; // a form above the log-on form
+        QString otherPath;
+    };
+    const QList<Case> cases{
+        {"a register form",
+         R"(<form method="post" action="/register"><h2>Register</h2><input name="name">
+<input name="email"><input name="password" type="password"><input name="password2" type="password">
+<input type="submit" value="Register"></form>)",
+         "/register"},
+        {"a newsletter box in the header",
+         R"(<header><form method="post" action="/newsletter"><input name="email"
+ placeholder="your e-mail for our newsletter"><input type="submit" value="Subscribe"></form></header>)",
+         "/newsletter"},
+    };
+    LogonFieldList list;
+    list.Append("name", "Ann");
+    list.Append("email", "ann@example.org");
+    list.Append("password", kPassword);
+    passwords << kPassword;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each page sends to addresses of its own.
+        const QString session = c.otherPath + "-session";
+        serve(c.otherPath + "-login", "<html><body>" + c.other +
+                                          "<h2>Sign in</h2><form method=\"post\" action=\"" +
+                                          session.toUtf8() + R"("><input name="email">
+<input name="password" type="password"><input type="submit" value="Sign in"></form></body></html>)");
+        serve(c.otherPath, "<html>other</html>");
+        serve(session, "<html>in</html>");
+        const int id = addEntry(url(c.otherPath + "-login"), list);
+
+        ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
+        const auto* post = waitFor("POST", session, kLimitMs);
+        ASSERT_NE(post, nullptr);
+        EXPECT_EQ(form(*post).queryItemValue("email", QUrl::FullyDecoded), "ann@example.org");
+        EXPECT_EQ(form(*post).queryItemValue("password", QUrl::FullyDecoded), kPassword);
+        EXPECT_FALSE(form(*post).hasQueryItem("name"));
+        EXPECT_EQ(count("POST", c.otherPath), 0);
+        EXPECT_EQ(count("POST", session), 1);
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+        road.LastPage()->Close();
+    }
+}
+
+// A page of a widely used dashboard: its only button is an ordinary button, disabled until the
+// page has seen values in both fields (here on key up); the page posts the log-on itself.
+TEST_F(LogonRoadPagesTest, AButtonEnabledOnlyOnceTheValuesArriveSendsTheLogOn)
+{
+    serve("/login", QByteArray(R"(<html><body><form id="f"><input name="email"><input name="password"
+ type="password"><button type="button" name="login" disabled>Log in</button></form>)") +
+                        kMarker + R"(<script>
+const [email, password] = document.querySelectorAll('input');
+const login = document.querySelector('[name=login]');
+const seen = {};
+for (const el of [email, password])
+  el.addEventListener('keyup', (e) => { seen[e.target.name] = e.target.value;
+                                        login.disabled = !(seen.email && seen.password); });
+login.addEventListener('click', () => {
+  window.attempts = (window.attempts || 0) + 1;
+  fetch('/api/session', { method: 'POST', body: JSON.stringify(seen) });
+});
+</script></body></html>)");
+    serve("/api/session", "{}", "application/json");
+    serve("/marker", "ok");
+    LogonFieldList list;
+    list.Append("email", "ann@example.org");
+    list.Append("password", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    // Without submit the form is left filled, its button enabled for the user.
+    ASSERT_EQ(dialogs.take(road.Logon(id, false)), LogonOutcome::WebDone);
+    const std::optional<BrowserElement> login = field(road.LastPage(), "login");
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->disabled);
+    EXPECT_EQ(attemptsSeenByMarker(), 0);
+    road.LastPage()->Close();
+
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
+    const auto* post = waitFor("POST", "/api/session", kLimitMs);
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(json(*post).value("email").toString(), "ann@example.org");
+    EXPECT_EQ(json(*post).value("password").toString(), kPassword);
+    EXPECT_EQ(count("POST", "/api/session"), 1);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// Fields a log-on cannot tell apart: only labelled for the eye, or inside a closed shadow root.
+TEST_F(LogonRoadPagesTest, APageWithoutAnyOfTheEntrysFieldsIsReportedWithItsTitleAndAddress)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray body;
+    };
+    const QList<Case> cases{
+        {"fields only labelled by aria-label",
+         R"(<form method="post" action="/session"><input aria-label="User"><input aria-label="Password"
+ type="password"><input type="submit" value="Go"></form>)"},
+        {"fields in a closed shadow root",
+         R"(<div id="host"></div><script>
+const root = document.getElementById('host').attachShadow({ mode: 'closed' });
+root.innerHTML = '<form method="post" action="/session"><input name="user">' +
+    '<input name="pw" type="password"><input type="submit" value="Go"></form>';
+</script>)"},
+    };
+    LogonFieldList list;
+    list.Append("user", "ann");
+    list.Append("pw", kPassword);
+    passwords << kPassword;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve("/login", "<html><head><title>Sign <in> & go</title></head><body>" + c.body + "</body></html>");
+        const int id = addEntry(url("/login"), list);
+        dialogs.messages.clear();
+
+        ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_EQ(dialogs.messages[0].line1, "No field of the entry was found on the page.");
+        EXPECT_EQ(dialogs.messages[0].line2, QString::fromUtf8("The page showed \u201cSign &lt;in&gt; &amp; "
+                                                               "go\u201d at %1.")
+                                                 .arg(url("/login")));
+        EXPECT_EQ(count("POST", "/session"), 0);
+        road.LastPage()->Close();
+    }
+}
+
+// The page turns its password box into one only when it gets focus; the capture saw it as a
+// password. The form goes by GET, so the browser itself would put the password into the address.
+TEST_F(LogonRoadPagesTest, APasswordInATextBoxIsGuardedAsAPasswordBoxIs)
+{
+    serve("/login", R"(<html><body><form action="/session" method="get">
+<input name="user"><input name="pw" onfocus="this.type='password'"><input type="submit" name="go"
+ value="Go"></form></body></html>)");
+    serve("/session", "<html>in</html>");
+    LogonFieldList list;
+    list.Append("user", "ann");
+    list.Append("pw", kPassword);
+    list.Append("go", "Go");
+    list.AppendSubmit("Go");
+    list.Append("pw", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
+    BrowserPage* page = road.LastPage();
+    ASSERT_NE(page, nullptr);
+    // Either the refusal or the leak shows itself; the check in TearDown says which it was.
+    QElapsedTimer since;
+    since.start();
+    while (page->RefusedAddresses() == 0 && !anyAddressCarries(kPassword) && since.elapsed() < kLimitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(page->RefusedAddresses(), 1);
+}
+
+// A single-page application that renders its form again once its settings arrive, here a moment
+// after the first value went in: the values go into the new fields as well.
+TEST_F(LogonRoadPagesTest, AFormBuiltAgainAfterTheFillIsFilledOnceMore)
+{
+    serve("/login", R"(<html><body><div id="app"></div><script>
+const render = (build) => {
+  document.getElementById('app').innerHTML = '<form method="post" action="/session">' +
+      '<input name="user"><input name="pw" type="password"><input name="build" type="hidden" value="' +
+      build + '"><input type="submit" value="Sign in"></form>';
+};
+render(1);
+document.addEventListener('input', () => setTimeout(() => render(2), 100), { once: true });
+</script></body></html>)");
+    LogonFieldList list;
+    list.Append("user", "ann");
+    list.Append("pw", kPassword);
+    passwords << kPassword;
+    const int id = addEntry(url("/login"), list);
+
+    ASSERT_EQ(dialogs.take(road.Logon(id, false)), LogonOutcome::WebDone);
+    BrowserPage* page = road.LastPage();
+    ASSERT_NE(page, nullptr);
+    std::optional<BrowserElement> build;
+    std::optional<BrowserElement> user;
+    std::optional<BrowserElement> pw;
+    QElapsedTimer since;
+    since.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        build = field(page, "build");
+        user = field(page, "user");
+        pw = field(page, "pw");
+    } while ((!build || build->value != "2" || !user || user->value.isEmpty()) && since.elapsed() < kLimitMs);
+    ASSERT_TRUE(build && user && pw);
+    EXPECT_EQ(build->value, "2") << "the page built its form again";
+    EXPECT_EQ(user->value, "ann");
+    EXPECT_EQ(pw->value, kPassword);
+    EXPECT_EQ(count("POST", "/session"), 0) << "a log-on without submit sends nothing";
+}

@@ -519,6 +519,14 @@ bool BrowserPage::SetChecked(const BrowserElement& element, bool checked)
     return true;
 }
 
+std::optional<bool> BrowserPage::IsInDocument(const BrowserElement& element)
+{
+    const CdpReply reply = callOn(element.handle, PageScripts::IsConnected);
+    if (!succeeded(reply))
+        return std::nullopt;
+    return returnedValue(reply).toBool();
+}
+
 bool BrowserPage::Click(const BrowserElement& element)
 {
     const CdpReply point = callOn(element.handle, PageScripts::ClickPoint);
@@ -554,7 +562,8 @@ bool BrowserPage::Submit(const BrowserForm& form, const BrowserElement* submitte
 }
 
 BrowserFillOutcome BrowserPage::FillFields(const QList<BrowserFieldFill>& steps, const BrowserForm* form,
-                                           const BrowserElement* submitter)
+                                           const BrowserElement* submitter,
+                                           const QList<BrowserElement>& watched)
 {
     BrowserFillOutcome outcome;
     outcome.taken = QList<bool>(steps.size(), false);
@@ -586,13 +595,17 @@ BrowserFillOutcome BrowserPage::FillFields(const QList<BrowserFieldFill>& steps,
             submission = QJsonObject{{QStringLiteral("form"), formReference},
                                      {QStringLiteral("submitter"), submitterReference}};
     }
+    QJsonArray watchedArguments;
+    for (const BrowserElement& element : watched)
+        watchedArguments.append(reference(element.handle));
+    outcome.disabledAfter = QList<bool>(watched.size(), true);
     if (context == 0) {
         m_error = QStringLiteral("The elements are not known.");
         return outcome;
     }
     static const QString function = fillFunction();
-    const CdpReply reply =
-        callInContext(context, function, {argument(stepArguments), argument(submission)}, true);
+    const CdpReply reply = callInContext(
+        context, function, {argument(stepArguments), argument(submission), argument(watchedArguments)}, true);
     if (!succeeded(reply))
         return outcome;
     const QJsonObject result = returnedValue(reply).toObject();
@@ -600,6 +613,9 @@ BrowserFillOutcome BrowserPage::FillFields(const QList<BrowserFieldFill>& steps,
     for (qsizetype i = 0; i < outcome.taken.size() && i < taken.size(); ++i)
         outcome.taken[i] = taken[i].toBool();
     outcome.submitted = !result.value(QStringLiteral("submitted")).toString().isEmpty();
+    const QJsonArray disabled = result.value(QStringLiteral("disabled")).toArray();
+    for (qsizetype i = 0; i < outcome.disabledAfter.size() && i < disabled.size(); ++i)
+        outcome.disabledAfter[i] = disabled[i].toBool(true);
     if (form && !outcome.submitted)
         m_error = QStringLiteral("The form was not sent.");
     return outcome;

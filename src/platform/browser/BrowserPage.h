@@ -97,8 +97,12 @@ public:
     // The steps in order and then, when a form is given and every value took, its submission as
     // Submit makes it: all in one call to the page, each step in a task of its own, as separate
     // calls would have them. The elements must come from one read.
+    // The watched elements' disabled state is read once the values are in, before the form goes.
     BrowserFillOutcome FillFields(const QList<BrowserFieldFill>& steps, const BrowserForm* form = nullptr,
-                                  const BrowserElement* submitter = nullptr);
+                                  const BrowserElement* submitter = nullptr,
+                                  const QList<BrowserElement>& watched = {});
+    // Whether the element is still in its document; nothing when that document has gone.
+    std::optional<bool> IsInDocument(const BrowserElement& element);
     // A mouse click at the element's centre after scrolling it into view; a plain click() when
     // it has no box or something else covers it.
     bool Click(const BrowserElement& element);

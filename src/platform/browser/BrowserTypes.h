@@ -91,6 +91,9 @@ struct BrowserFillOutcome
 {
     QList<bool> taken; // for each step, whether it took
     bool submitted = false;
+    // For each watched element, whether it was disabled once the values had gone in; true for one
+    // that has left the page.
+    QList<bool> disabledAfter;
 };
 
 // A document request held before it goes out, until the caller lets it go or cancels it.

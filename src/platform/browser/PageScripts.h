@@ -163,8 +163,8 @@ struct PageScripts
 })JS";
 
     // Sets the value as typing would: through the value setter of the element's own prototype,
-    // which frameworks that track the value on the element do not intercept, then the events
-    // typing sends.
+    // which frameworks that track the value on the element do not intercept, with the events
+    // typing sends (key down and press, input, key up, change).
     static constexpr const char* SetValue = R"JS(function (value) {
   const el = this;
   // By tag, not instanceof: an element of a frame belongs to that frame's own prototypes.
@@ -173,11 +173,22 @@ struct PageScripts
       : tag === 'TEXTAREA' ? HTMLTextAreaElement.prototype
       : tag === 'SELECT' ? HTMLSelectElement.prototype : null;
   const property = proto && Object.getOwnPropertyDescriptor(proto, 'value');
+  // Pages that enable their button on a key (keyup) hear one, as they would from a user.
+  const typed = tag === 'TEXTAREA' || (tag === 'INPUT' &&
+      !['checkbox', 'radio', 'hidden', 'submit', 'button', 'reset', 'image', 'file'].includes(el.type));
+  const last = value.length > 0 ? value[value.length - 1] : '';
+  const key = (type) => new KeyboardEvent(type, { key: last, bubbles: true, composed: true, cancelable: true });
+  if (typed) {
+    el.dispatchEvent(key('keydown'));
+    el.dispatchEvent(key('keypress'));
+  }
   if (property && property.set)
     property.set.call(el, value);
   else
     el.value = value;
   el.dispatchEvent(new InputEvent('input', { bubbles: true, composed: true, inputType: 'insertReplacementText' }));
+  if (typed)
+    el.dispatchEvent(key('keyup'));
   el.dispatchEvent(new Event('change', { bubbles: true }));
   return true;
 })JS";
@@ -214,6 +225,10 @@ struct PageScripts
   return hit && (hit === el || el.contains(hit)) ? { x: x, y: y } : null;
 })JS";
 
+    static constexpr const char* IsConnected = R"JS(function () {
+  return Object.getOwnPropertyDescriptor(Node.prototype, 'isConnected').get.call(this);
+})JS";
+
     static constexpr const char* ClickElement = R"JS(function () {
   HTMLElement.prototype.click.call(this);
   return true;
@@ -240,9 +255,10 @@ struct PageScripts
     // it) in a task of its own, as separate calls would have it, so that the page's handlers (a
     // framework that renders again after an input event) have run before the next step and
     // before the form goes. The form is submitted only when every value went in. Returns which
-    // steps took and how the form went ("" when it did not).
+    // steps took, whether each watched element was disabled once the values were in (a page may
+    // enable its button only on seeing them), and how the form went ("" when it did not).
     static constexpr const char* FillFields =
-        R"JS((setValue, setChecked, submit) => async function (steps, submission) {
+        R"JS((setValue, setChecked, submit) => async function (steps, submission, watched) {
   const reads = globalThis[Symbol.for('quillaby.fields')] || [];
   const kept = (ref) => ref && reads[ref.read - 1] ? reads[ref.read - 1][ref.index] : undefined;
   const nextTask = () => new Promise((resolve) => {
@@ -268,6 +284,10 @@ struct PageScripts
     taken.push(took === true);
     await nextTask();
   }
+  const disabled = (watched || []).map((ref) => {
+    const el = kept(ref);
+    return !el || !el.isConnected || el.disabled === true || el.getAttribute('aria-disabled') === 'true';
+  });
   let submitted = '';
   const form = submission ? kept(submission.form) : undefined;
   if (form && steps.every((step, i) => taken[i] || step.kind === 'untick')) {
@@ -279,6 +299,6 @@ struct PageScripts
       submitted = '';
     }
   }
-  return { taken: taken, submitted: submitted };
+  return { taken: taken, disabled: disabled, submitted: submitted };
 })JS";
 };
