@@ -235,7 +235,8 @@ TEST_F(ExportDialogTest, TheDefaultFolderIsMadeWhereItIsMissingAndAFolderTheUser
         ShowExport(session, home.file(c.folder.isEmpty() ? "default.ini" : "typed.ini"));
         ASSERT_EQ(user.seen, 1);
         EXPECT_EQ(shownFolder, own);
-        EXPECT_EQ(ShownLines(dialogs), QStringList{c.message});
+        ASSERT_EQ(ShownLines(dialogs).size(), 1);
+        EXPECT_EQ(AsShown(ShownLines(dialogs).at(0)), c.message);
         EXPECT_EQ(marks, c.marksAfter);
         EXPECT_FALSE(QFileInfo::exists(typed));
         if (!c.written.isEmpty())
