@@ -49,8 +49,8 @@ std::vector<CommandRow> MakeRows()
             "mnuPmRemove", "Delete"),
         Row("btnPLogonSubmit", "and Submit", "Logon and Click Submit / ShellExecute", Alt, 'K', G, Home,
             F | Loop, Manage, "SP_DialogApplyButton", 7, "mnuPmLogonS", "Logon and Submit"),
-        Row("btnPAddB", "using IE", "Add Password using IE", Alt, 'I', G, Home, F, Manage,
-            "SP_MediaSeekForward", 2, "mnuPmAddIE", "Add using IE"),
+        Row("btnPAddB", "using Browser", "Add Password using Browser", Alt, 'I', G, Home, F, Manage,
+            "SP_MediaSeekForward", 2, "mnuPmAddIE", "Add using Browser"),
         // Caption and hint follow the lock state.
         Row("btnPLock", "Locked", "", Ctrl, 'U', G, Home, 0, Manage, "SP_DialogNoButton"),
         Row("btnExit", "Close this Application", "", Alt, 'X', G, Home, Icon, Manage,

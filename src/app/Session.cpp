@@ -34,7 +34,8 @@ void Session::SetReadOnlyPanel(const QString& text)
 
 void Session::UpdateCaption()
 {
-    emit CaptionChanged(QStringLiteral("Quillaby "));
+    // The window system adds the program's name to a title that does not end with it already.
+    emit CaptionChanged(QStringLiteral("Quillaby"));
 }
 
 void Session::UpdateFileState()
@@ -70,6 +71,9 @@ void Session::CreateFile(const QString& path, const QString& password)
     m_store.SetDataFile(path);
     m_lists.ReadXMLList(false);
     UpdateFileState();
+    // The new file is open and unlocked: every command is there, as after any unlock, and not
+    // only once the user has locked and unlocked it.
+    SetLockedCommandsEnabled(true);
     LoadLists();
     UpdateCaption();
 }

@@ -1,5 +1,5 @@
 // Makes a new entry by watching the user log on to a site once: the browser window that the "Add
-// using IE" wizard opens is watched through an event sink; while the user types, the page's
+// using Browser" wizard opens is watched through an event sink; while the user types, the page's
 // password field is recorded; when the log-on form is sent, the page's form fields become the new
 // entry's log-on field list.
 //

@@ -170,8 +170,7 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
         BrowserPage* page = BrowserAccess::Instance().OpenIEBrowser();
         m_lastPage = page;
         if (page == nullptr) {
-            result.notices << Notice{QString(),
-                                     QStringLiteral("Internet Explorer Security. Cannot obtain access to IE"),
+            result.notices << Notice{QString(), QStringLiteral("Cannot obtain access to the browser"),
                                      HtmlText(BrowserAccess::Instance().ErrorString())};
             result.outcome = LogonOutcome::NoBrowser;
             return result;

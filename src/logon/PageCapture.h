@@ -1,4 +1,4 @@
-// What the two log-on captures (the "Add using IE" wizard and the entry editor's "Get Password
+// What the two log-on captures (the "Add using Browser" wizard and the entry editor's "Get Password
 // Again") share: the rules that turn a page's forms into a log-on field list, the password field
 // they watch for, and the page as the log-on's navigation sends it.
 //

@@ -42,7 +42,7 @@ QWidget* makeStep(QStackedWidget* pager, const char* name)
     return step;
 }
 
-const QString kNoBrowser = QStringLiteral("Internet Explorer Security. Cannot obtain access to IE");
+const QString kNoBrowser = QStringLiteral("Cannot obtain access to the browser");
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// The "Add using IE" wizard page of the main window: the user names the entry and gives the
+// The "Add using Browser" wizard page of the main window: the user names the entry and gives the
 // site's address, logs on to the site once in a browser window the page opens, and the log-on
 // becomes a new entry. The watching and the capture are LogonCapture's; the page holds the boxes
 // and the three steps (the boxes, waiting for the log-on, done).
@@ -32,7 +32,7 @@ public:
     // The id of the entry the last capture made; -1 before.
     int NewId() const { return m_newId; }
 
-    // The page's part of the "Add using IE" command: the first step with empty boxes, the
+    // The page's part of the "Add using Browser" command: the first step with empty boxes, the
     // browser's history as the address list, the focus in the name box.
     void StartAdd();
     // Fills the menu with one item per keyword row (the "All Sites" row left out); an item's

@@ -128,7 +128,7 @@ private:
     void OnLocked();
     // The capture wizard's done page makes the window top-most until the wizard ends.
     void KeepOnTopForWizard();
-    // "Add using IE": the capture wizard page.
+    // "Add using Browser": the capture wizard page.
     void btnPAddBClick();
     void EndWizard();
 

@@ -1,6 +1,6 @@
 // The Windows-1252 code page. The notes of an entry are RTF bytes that cross the data file one
-// character per byte through it, so that files move byte for byte between this program and its
-// Windows predecessor; RTF documents name it as their usual code page.
+// character per byte through it, so that a data file keeps its notes byte for byte wherever it is
+// read; RTF documents name it as their usual code page.
 #pragma once
 
 #include <QByteArray>

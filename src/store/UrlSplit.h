@@ -1,5 +1,5 @@
-// Splits an address into its parts the way the network component pack does, so that the host
-// the ping tools take is the same as the one the original program took.
+// Splits an address into its parts by fixed rules, so that the ping tools take the same host from
+// an address wherever they meet it.
 #pragma once
 
 #include <QString>

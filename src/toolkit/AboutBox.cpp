@@ -56,10 +56,7 @@ const QString TxwbHelpAbout::AboutTemplate =
                    "<br>"
                    "This product is Version: %VERSION%<br>"
                    "<br>"
-                   "This product runs on Windows 2000, <br>"
-                   "Windows XP, Windows Vista, Windows 2008,<br>"
-                   "Terminal Server, Citrix Environment and <br>"
-                   "Windows v7.");
+                   "This product runs on Linux, with Qt %QT%.");
 
 TxwbHelpAbout::TxwbHelpAbout(QWidget* parent) : TForm(parent)
 {
@@ -111,6 +108,7 @@ QString TxwbHelpAbout::FillTemplate(QString text, const QString& version)
     text.replace(QStringLiteral("%PRODUCT%"), ProductName);
     text.replace(QStringLiteral("%VERSION%"), version);
     text.replace(QStringLiteral("%YEAR%"), CopyrightYear);
+    text.replace(QStringLiteral("%QT%"), QString::fromLatin1(qVersion()));
     return text;
 }
 

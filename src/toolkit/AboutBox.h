@@ -21,7 +21,8 @@ public:
     static const QString CopyrightYear;
     // The text of the "About" page before its placeholders are filled in.
     static const QString AboutTemplate;
-    // Replaces every "%PRODUCT%", then "%VERSION%", then "%YEAR%" in text.
+    // Replaces every "%PRODUCT%", then "%VERSION%", then "%YEAR%", then "%QT%" (the Qt version
+    // the program runs with) in text.
     static QString FillTemplate(QString text, const QString& version);
 
     QWidget* pnlBottom = nullptr;

@@ -59,7 +59,7 @@ TEST_F(SessionTest, FileStateDrivesPagesAndButtons)
     session.SetLocked(true);
     view.calls.clear();
     session.UpdateFileState();
-    EXPECT_EQ(view.captions.last(), "Quillaby ");
+    EXPECT_EQ(view.captions.last(), "Quillaby");
     EXPECT_EQ(view.calls, (QStringList{"Page 1", "ClearGrids"}));
     EXPECT_EQ(view.buttons.size(), 29);
     EXPECT_FALSE(view.buttons["btnPLogon"]);

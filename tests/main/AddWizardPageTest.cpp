@@ -1,4 +1,4 @@
-// The "Add using IE" wizard page without a browser: the keyword pick menu, Clear, the ways out of
+// The "Add using Browser" wizard page without a browser: the keyword pick menu, Clear, the ways out of
 // the wizard, and Next when no browser can be had.
 #include "main/AddWizardPage.h"
 
@@ -196,7 +196,7 @@ TEST_F(AddWizardPageTest, NextWithoutABrowserSaysSoAndWaitsOnTheSecondStep)
     page.btnNNext->Click();
     EXPECT_EQ(page.controb->currentWidget(), page.adv2);
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages.at(0).line1, "Internet Explorer Security. Cannot obtain access to IE");
+    EXPECT_EQ(dialogs.messages.at(0).line1, "Cannot obtain access to the browser");
     EXPECT_EQ(page.Capture().FirstURL, "");
 
     // Manual Save without a browser saves nothing and stays.

@@ -528,7 +528,7 @@ TEST_F(MainLockRoadsTest, NoCommandReadsOrChangesEntriesWhileLocked)
         {"Explore Alt+M", shortcut(RibbonPage::Home, Qt::Key_M, Qt::AltModifier)},
         {"Command prompt Alt+N", shortcut(RibbonPage::Home, Qt::Key_N, Qt::AltModifier)},
         {"Add Alt+A", shortcut(RibbonPage::Home, Qt::Key_A, Qt::AltModifier)},
-        {"Add using IE Alt+I", shortcut(RibbonPage::Home, Qt::Key_I, Qt::AltModifier)},
+        {"Add using Browser Alt+I", shortcut(RibbonPage::Home, Qt::Key_I, Qt::AltModifier)},
         {"Properties Ctrl+I", shortcut(RibbonPage::Admin, Qt::Key_I, Qt::ControlModifier)},
         {"Edit request",
          [this] { QMetaObject::invokeMethod(window.get(), "WMEditRequest", Qt::QueuedConnection); }},

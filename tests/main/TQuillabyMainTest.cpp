@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -310,15 +311,72 @@ TEST_F(MainWindowTest, NewCreatesAFileWithEmptyAdminValuesAndNeverReKeysAnExisti
         password = "hijack";
         return true;
     });
-    // As with its button, New comes back after the next lock and unlock.
-    window->btnPLockClick();
-    TypePasswordAndPressReturn(*window, "newpass");
     ASSERT_TRUE(window->RunCommand("btnFNew"));
     EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
     EXPECT_EQ(window->Store().MasterPassword, "otherpw");
     QFile f(home.file("other.qvkx"));
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(MainWindowTest, AFileJustCreatedTakesNewOpenAndStayOnTopAtOnce)
+{
+    makeDataFile(defaultFile(), "", {{"Old", ""}});
+    auto window = start();
+    showActive(*window);
+    int newDialogs = 0;
+    window->Files().SetFileNewDialog([&](int& mode, QString& path, QString& password, bool&) {
+        ++newDialogs;
+        mode = 0;
+        path = home.file(QString("fresh%1.qvkx").arg(newDialogs));
+        password = "newpass";
+        return true;
+    });
+    int openDialogs = 0;
+    window->Files().SetChooseFileToOpen([&] {
+        ++openDialogs;
+        return QString();
+    });
+    pressKey(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(newDialogs, 1);
+    ASSERT_EQ(window->Store().DataFile(), home.file("fresh1.qvkx"));
+    ASSERT_FALSE(window->Session().Locked());
+
+    for (const char* name : {"btnFNew", "btnFNew2", "btnFOpen", "btnFOpen2", "btnFStayOnTop"})
+        EXPECT_TRUE(window->Ribbon()->Button(name)->isEnabled()) << name;
+    pressKey(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(openDialogs, 1);
+    pressKey(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(newDialogs, 2);
+    EXPECT_EQ(window->Store().DataFile(), home.file("fresh2.qvkx"));
+    const bool onTop = window->StayOnTop();
+    pressKey(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_NE(window->StayOnTop(), onTop);
+}
+
+TEST_F(MainWindowTest, NoCaptionNamesABrowserTheProgramDoesNotDriveNorTheProgramTwice)
+{
+    makeDataFile(defaultFile(), "", {{"Entry", ""}});
+    auto window = start();
+    static const QRegularExpression otherBrowser(QStringLiteral("\\bIE\\b|Internet Explorer"));
+    QStringList found;
+    const auto check = [&](const QObject* owner, const QStringList& texts) {
+        for (const QString& text : texts)
+            if (text.contains(otherBrowser))
+                found << owner->objectName() + ": " + text;
+    };
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        check(button, {button->text(), button->toolTip(), button->statusTip()});
+    for (const QAction* action : window->findChildren<QAction*>())
+        check(action, {action->text(), action->toolTip(), action->statusTip()});
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        check(label, {label->text(), label->toolTip()});
+    EXPECT_EQ(found, QStringList());
+
+    EXPECT_EQ(window->Ribbon()->Button("btnPAddB")->text(), "using Browser");
+    // The window system adds the program's name to a title that does not end with it: the title
+    // is the name alone, so that it is not shown twice.
+    EXPECT_EQ(window->windowTitle(), QApplication::applicationDisplayName());
 }
 
 TEST_F(MainWindowTest, DemoDatabaseIsOpenedWithItsOwnPasswordAndReplacedOnlyWhenConfirmed)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -595,7 +596,7 @@ TEST_F(TcsEditDetailTest, EscCancels)
 
 TEST_F(TcsEditDetailTest, NothingClosesOrIsAcceptedWhileBusy)
 {
-    const QStringList busyNotice = {"IE is still processing"};
+    const QStringList busyNotice = {"The browser is still processing"};
     caBlock rec = fullRecord();
     rec.New = true;
     rec.dtModif = QDateTime(QDate(2001, 1, 1), QTime(1, 2, 3));
@@ -612,7 +613,7 @@ TEST_F(TcsEditDetailTest, NothingClosesOrIsAcceptedWhileBusy)
     EXPECT_EQ(form.dtModified->dateTime(), rec.dtModif) << "OK did nothing at all";
     ASSERT_EQ(messages(), busyNotice);
     EXPECT_EQ(dialogs.messages.first().line2,
-              "Please wait till IE finish processing before closing this Form.");
+              "Please wait till the browser has finished before closing this Form.");
 
     for (const auto& attempt : std::initializer_list<std::function<void()>>{
              [&] { form.btnCancelClick(); }, [&] { form.close(); },
@@ -663,6 +664,41 @@ TEST_F(TcsEditDetailTest, EditEntrySavesOnlyWhenAccepted)
     EXPECT_TRUE(EditEntry(store, rec, {}, false));
     EXPECT_EQ(rec.name, "Changed");
     EXPECT_EQ(rec.website, original.website);
+}
+
+TEST_F(TcsEditDetailTest, TypingRightAfterOpeningGoesIntoAFieldOfTheShownPage)
+{
+    struct Case
+    {
+        int page;
+        QString field;
+    };
+    // A new entry opens on the Standard page, whose first field is the name; an entry that
+    // remembers another page opens there, on that page's first field.
+    const Case cases[] = {{0, "edtName"}, {1, "memSum1"}};
+    for (const Case& c : cases) {
+        caBlock rec;
+        InitBlock(rec);
+        rec.New = true;
+        rec.page = c.page;
+        QString focused;
+        QString typed;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<TcsEditDetail*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            // Whatever is found, the dialog closes, so that the test never waits in its loop.
+            const auto close = qScopeGuard([form] { form->reject(); });
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            focused = target->objectName();
+            QTest::keyClicks(target, "First words");
+            typed = form->edtName->text() + form->memSum1->toPlainText();
+        });
+        EditEntry(store, rec, {}, false);
+        EXPECT_EQ(focused, c.field) << c.page;
+        EXPECT_EQ(typed, "First words") << c.page;
+    }
 }
 
 TEST_F(TcsEditDetailTest, GridShowsTheListMaskedAndGivesItBack)

@@ -2,8 +2,10 @@
 
 #include "store/VersionInfo.h"
 #include "support/FakeDialogService.h"
+#include "support/QtPrinters.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/UrlRecorder.h"
 #include "toolkit/HelpLauncher.h"
 #include "toolkit/TvaButton.h"
 
@@ -13,12 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWhatsThis>
-#include "support/UrlRecorder.h"
-
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -70,10 +67,10 @@ TEST_F(AboutBoxTest, ShowingFillsInNameVersionAndYearOnTheFirstPage)
     EXPECT_TRUE(
         text.contains(QStringLiteral("This product is Version: ") + version + QStringLiteral("<br>")));
     EXPECT_TRUE(text.contains(QStringLiteral("2009")));
-    EXPECT_TRUE(text.contains(QStringLiteral("This product runs on Windows 2000, <br>"
-                                             "Windows XP, Windows Vista, Windows 2008,<br>"
-                                             "Terminal Server, Citrix Environment and <br>"
-                                             "Windows v7.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("This product runs on Linux, with Qt ") +
+                              QString::fromLatin1(qVersion()) + QStringLiteral(".")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Windows"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1Char('%'))) << text.toStdString();
     EXPECT_EQ(form.nb->currentIndex(), 0);
     EXPECT_EQ(form.imLogo->toolTip(), QStringLiteral("Quillaby"));
@@ -169,4 +166,3 @@ TEST_F(AboutBoxTest, OkClosesWithItsResult)
 }
 
 } // namespace
-

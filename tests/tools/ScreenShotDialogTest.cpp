@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -84,13 +86,31 @@ protected:
     }
 
     // Toggles the answer of an item with Space, as the user does in the list.
+    // An item the arrow keys pass over (one that cannot be answered) is clicked on its check box
+    // with the mouse instead.
     static void toggleAnswer(TcsToolsScreenShot& form, int item)
     {
+        QTreeWidgetItem* target = form.ask->topLevelItem(item);
         form.ask->setFocus();
         QTest::keyClick(form.ask, Qt::Key_Home);
-        for (int i = 0; i < item; ++i)
+        while (form.ask->currentItem() != target &&
+               form.ask->indexOfTopLevelItem(form.ask->currentItem()) < item) {
+            QTreeWidgetItem* before = form.ask->currentItem();
             QTest::keyClick(form.ask, Qt::Key_Down);
-        QTest::keyClick(form.ask, Qt::Key_Space);
+            if (form.ask->currentItem() == before)
+                break;
+        }
+        if (form.ask->currentItem() == target) {
+            QTest::keyClick(form.ask, Qt::Key_Space);
+            return;
+        }
+        QStyleOptionViewItem option;
+        option.initFrom(form.ask->viewport());
+        option.rect = form.ask->visualItemRect(target);
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            form.ask->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, form.ask);
+        QTest::mouseClick(form.ask->viewport(), Qt::LeftButton, {}, box.center());
     }
 
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -267,6 +287,65 @@ TEST_F(ScreenShotDialogTest, FormatChangeSwapsTheExtensionAndSetsTheFileDialog)
         EXPECT_EQ(form->Format().filter, step.filter);
     }
     EXPECT_EQ(form->edtFileName->toolTip(), "shots/page.bmp") << "the hint follows the text";
+}
+
+TEST_F(ScreenShotDialogTest, QuestionsTheBrowserCannotActOnAreShownDisabledWithTheReason)
+{
+    IniFile settings(ini());
+    ASSERT_TRUE(settings.WriteInteger("ScrShot", "iniScrShotAllowJavaI", 2));
+    auto form = open();
+    const struct
+    {
+        int item;
+        const char* caption;
+        const char* reason; // empty where the answer acts
+    } cases[] = {
+        {0, "Allow Frames", ""},
+        {1, "Allow Images", ""},
+        {2, "Allow ActiveX", "The browser runs no ActiveX controls"},
+        {3, "Allow Java", "The browser runs no Java applets"},
+        {4, "Allow UTF8", "The browser always sends addresses in UTF-8"},
+        {7, "Allow Ignore Cache", ""},
+        {8, "Allow Behaviors", "The browser has no behaviors"},
+        {9, "Allow Meta-Charset", "The browser always reads the character set a page names"},
+        {12, "Allow Scripts", ""},
+        {14, "Prompt to Overwrite", ""},
+    };
+    for (const auto& c : cases) {
+        QTreeWidgetItem* row = form->ask->topLevelItem(c.item);
+        ASSERT_EQ(row->text(0), c.caption);
+        const bool answerable = QString(c.reason).isEmpty();
+        EXPECT_EQ(row->flags().testFlag(Qt::ItemIsEnabled), answerable) << c.caption;
+        EXPECT_EQ(row->toolTip(0), c.reason) << c.caption;
+        const int before = form->Answers()[c.item];
+        toggleAnswer(*form, c.item);
+        EXPECT_EQ(form->Answers()[c.item] != before, answerable) << c.caption;
+    }
+
+    // The stored answer of a question that cannot be answered is kept as it was.
+    EXPECT_EQ(form->Answers()[3], AnswerNo);
+    ASSERT_TRUE(form->WriteSettings(ini()));
+    EXPECT_EQ(IniFile(ini()).ReadInteger("ScrShot", "iniScrShotAllowJavaI", 0), 2);
+}
+
+TEST_F(ScreenShotDialogTest, GreyscaleCanBeAnsweredForJpgOnly)
+{
+    auto form = open();
+    const struct
+    {
+        const char* format;
+        bool answerable;
+    } cases[] = {{"PNG", false}, {"JPG", true}, {"BMP", false}, {"GIF", false}};
+    for (const auto& c : cases) {
+        chooseFormat(*form, c.format);
+        QTreeWidgetItem* grey = form->ask->topLevelItem(AskGreyscale);
+        ASSERT_EQ(grey->text(0), "Greyscale");
+        EXPECT_EQ(grey->flags().testFlag(Qt::ItemIsEnabled), c.answerable) << c.format;
+        EXPECT_EQ(grey->toolTip(0).isEmpty(), c.answerable) << c.format;
+        const int before = form->Answers()[AskGreyscale];
+        toggleAnswer(*form, AskGreyscale);
+        EXPECT_EQ(form->Answers()[AskGreyscale] != before, c.answerable) << c.format;
+    }
 }
 
 TEST_F(ScreenShotDialogTest, DefaultAnswersYesToEveryQuestion)

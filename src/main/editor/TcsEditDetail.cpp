@@ -550,6 +550,7 @@ void TcsEditDetail::LoadRecord(const caBlock& rec, bool mode)
 
     main->setCurrentIndex(StartPage(rec.page));
     mainChange(main->currentIndex());
+    FocusFirstField();
 
     QString url;
     QString title;
@@ -669,6 +670,20 @@ bool TcsEditDetail::CheckExist(const QString& name, const QString& site, const Q
             repaint();
     };
     return check.CheckExist({name, site, folder, list}, IsNew, EntryId);
+}
+
+// Left to itself the dialog would give the focus to the tab bar, and the first keys typed after
+// opening the editor would be lost.
+void TcsEditDetail::FocusFirstField()
+{
+    QWidget* page = main->currentWidget();
+    for (QWidget* widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain()) {
+        if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+            widget->isVisibleTo(page)) {
+            widget->setFocus();
+            return;
+        }
+    }
 }
 
 void TcsEditDetail::Refuse(const QString& notice, QWidget* focus)
@@ -889,8 +904,8 @@ bool TcsEditDetail::FormCloseQuery()
 {
     if (!Busy)
         return true;
-    ShowInfo(QString(), QStringLiteral("IE is still processing"),
-             QStringLiteral("Please wait till IE finish processing before closing this Form."));
+    ShowInfo(QString(), QStringLiteral("The browser is still processing"),
+             QStringLiteral("Please wait till the browser has finished before closing this Form."));
     return false;
 }
 

@@ -218,6 +218,7 @@ private:
     void FormClose();
     // Shows the notice and leaves the Standard page open with the focus on the control.
     void Refuse(const QString& notice, QWidget* focus);
+    void FocusFirstField();
     bool IsNoteOrKeywordEditor(const QWidget* widget) const;
     // Whether a cell of the field grid is being edited in its own editor.
     bool CellEditorOpen() const;

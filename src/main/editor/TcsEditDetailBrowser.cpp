@@ -80,8 +80,7 @@ void TcsEditDetail::btnGetPassAgainClick()
     }
     SaveGrid();
     if (!Recapture->Start(edtSite->currentText(), FieldList))
-        ShowInfo(QString(), QStringLiteral("Internet Explorer Security. Cannot obtain access to IE"),
-                 QString());
+        ShowInfo(QString(), QStringLiteral("Cannot obtain access to the browser"), QString());
     Busy = false;
 }
 

@@ -57,6 +57,24 @@ constexpr int AskUtf8 = 4;
 
 } // namespace
 
+QString ScreenShotQuestionWithoutEffect(int item)
+{
+    switch (item) {
+    case 2:
+        return QStringLiteral("The browser runs no ActiveX controls");
+    case 3:
+        return QStringLiteral("The browser runs no Java applets");
+    case AskUtf8:
+        return QStringLiteral("The browser always sends addresses in UTF-8");
+    case 8:
+        return QStringLiteral("The browser has no behaviors");
+    case 9:
+        return QStringLiteral("The browser always reads the character set a page names");
+    default:
+        return QString();
+    }
+}
+
 const std::array<ScreenShotFormat, 4>& ScreenShotFormats()
 {
     static const std::array<ScreenShotFormat, 4> formats{{

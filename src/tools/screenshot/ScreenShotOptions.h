@@ -30,6 +30,10 @@ struct ScreenShotAskItem
 };
 extern const std::array<ScreenShotAskItem, ScreenShotAskCount> ScreenShotAskItems;
 
+// Why the capture's browser cannot act on the answer of an item, or empty where it can. Such an
+// item is shown but cannot be answered; its stored answer is kept.
+QString ScreenShotQuestionWithoutEffect(int item);
+
 struct ScreenShotFormat
 {
     QString text;      // as the format box shows it

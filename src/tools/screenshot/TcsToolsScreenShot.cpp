@@ -67,6 +67,13 @@ QString answerText(int answer)
     }
 }
 
+void setQuestionEnabled(QTreeWidgetItem* row, bool enabled, const QString& hint)
+{
+    row->setFlags(enabled ? row->flags() | Qt::ItemIsEnabled : row->flags() & ~Qt::ItemIsEnabled);
+    row->setToolTip(0, hint);
+    row->setToolTip(1, hint);
+}
+
 } // namespace
 
 TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
@@ -158,14 +165,18 @@ TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
 
 void TcsToolsScreenShot::FormCreate()
 {
-    for (const ScreenShotFormat& format : ScreenShotFormats())
-        edtFormat->addItem(format.text);
+    // The questions come first: choosing a format sets whether the greyscale question can be answered.
     for (const ScreenShotAskItem& item : ScreenShotAskItems) {
         auto* row = new QTreeWidgetItem(ask, {QString::fromLatin1(item.caption)});
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(0, checkStateOf(AnswerNone));
+        const QString without = ScreenShotQuestionWithoutEffect(ask->indexOfTopLevelItem(row));
+        if (!without.isEmpty())
+            setQuestionEnabled(row, false, without);
     }
     ask->setCurrentItem(ask->topLevelItem(0));
+    for (const ScreenShotFormat& format : ScreenShotFormats())
+        edtFormat->addItem(format.text);
     edtFormatChange();
 }
 
@@ -212,6 +223,11 @@ bool TcsToolsScreenShot::WriteSettings(const QString& iniPath) const
 void TcsToolsScreenShot::edtFormatChange()
 {
     m_formatIndex = edtFormat->currentIndex();
+    // Only a JPG picture is made grey: for the other formats the question is shown but cannot be
+    // answered, and its stored answer stays as it was.
+    const bool jpeg = Format().code == ImageType::Jpeg;
+    setQuestionEnabled(ask->topLevelItem(AskGreyscale), jpeg,
+                       jpeg ? QString() : QStringLiteral("Greyscale applies to JPG pictures only"));
     const QString name = edtFileName->currentText();
     if (!name.trimmed().isEmpty())
         edtFileName->setEditText(SwapImageExtension(name, Format().text));
