@@ -112,7 +112,7 @@ protected:
     // Exit (Alt+X); then the program and every browser process it ran are gone.
     void exitAndExpectNothingLeft()
     {
-        const QList<qint64> browser = program->Descendants();
+        const QList<ProcessId> browser = program->Descendants();
         ASSERT_FALSE(browser.isEmpty()) << "the browser ran in no process of the program's own";
         keyboard.Type({XK_Alt_L, XK_x});
         ASSERT_TRUE(program->WaitForEnd(30000)) << "the program still runs after Exit; its errors:\n"
@@ -187,12 +187,12 @@ TEST_F(ExitAfterBrowserUseTest, ExitAfterAWebCaptureEndsTheProgramAndItsBrowser)
     // title in the program's working folder, and the outcome is shown over the dialog.
     keyboard.Type({XK_Alt_L, XK_m});
     const QString picture = home.file("Bank Log-on.jpg");
-    QList<qint64> browser;
+    QList<ProcessId> browser;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (qint64 pid : program->Descendants()) {
-                if (!browser.contains(pid))
-                    browser << pid;
+            for (const ProcessId& process : program->Descendants()) {
+                if (!browser.contains(process))
+                    browser << process;
             }
             return QFile::exists(picture) && program->VisibleWindows().size() == 3;
         },

@@ -19,6 +19,7 @@ struct ProcessInfo
 {
     qint64 parent = 0;
     char state = '?';
+    qint64 started = 0;
 };
 
 // From /proc/<pid>/stat: the state and the parent follow the command name in parentheses, which
@@ -33,10 +34,12 @@ bool readProcess(qint64 pid, ProcessInfo& info)
     if (close < 0)
         return false;
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 2 || fields.at(0).isEmpty())
+    // The start time is the 22nd field, the 20th after the name.
+    if (fields.size() < 20 || fields.at(0).isEmpty())
         return false;
     info.state = fields.at(0).at(0);
     info.parent = fields.at(1).toLongLong();
+    info.started = fields.at(19).toLongLong();
     return true;
 }
 
@@ -270,26 +273,26 @@ bool RealProgram::WaitForEnd(int ms)
     return m_process.waitForFinished(ms) || !Running();
 }
 
-QList<qint64> RealProgram::Descendants()
+QList<ProcessId> RealProgram::Descendants()
 {
-    QHash<qint64, QList<qint64>> children;
+    QHash<qint64, QList<ProcessId>> children;
     for (qint64 pid : allProcesses()) {
         ProcessInfo info;
         if (readProcess(pid, info) && info.state != 'Z')
-            children[info.parent].append(pid);
+            children[info.parent].append({pid, info.started});
     }
-    QList<qint64> found;
+    QList<ProcessId> found;
     QList<qint64> next{m_pid};
     while (!next.isEmpty() && m_pid != 0) {
         const qint64 pid = next.takeFirst();
-        for (qint64 child : children.value(pid)) {
+        for (const ProcessId& child : children.value(pid)) {
             found << child;
-            next << child;
+            next << child.pid;
         }
     }
-    for (qint64 pid : found) {
-        if (!m_seen.contains(pid))
-            m_seen << pid;
+    for (const ProcessId& process : found) {
+        if (!m_seen.contains(process))
+            m_seen << process;
     }
     return found;
 }
@@ -298,29 +301,32 @@ void RealProgram::EndEverything()
 {
     if (Running())
         Descendants();
-    QList<qint64> left = m_seen + ProcessesMentioning(m_home);
+    const QList<ProcessId> left = m_seen + ProcessesMentioning(m_home);
     if (Running()) {
         m_process.kill();
         m_process.waitForFinished(10000);
     }
-    for (qint64 pid : LivingProcesses(left))
-        ::kill(pid_t(pid), SIGKILL);
+    // Only what is still the process that was seen: an id the system gave to another test's
+    // process (its X server, say) in the meantime is left alone.
+    for (const ProcessId& process : LivingProcesses(left))
+        ::kill(pid_t(process.pid), SIGKILL);
 }
 
-QList<qint64> LivingProcesses(const QList<qint64>& pids)
+QList<ProcessId> LivingProcesses(const QList<ProcessId>& processes)
 {
-    QList<qint64> living;
-    for (qint64 pid : pids) {
+    QList<ProcessId> living;
+    for (const ProcessId& process : processes) {
         ProcessInfo info;
-        if (readProcess(pid, info) && info.state != 'Z' && !living.contains(pid))
-            living << pid;
+        if (readProcess(process.pid, info) && info.state != 'Z' && info.started == process.started &&
+            !living.contains(process))
+            living << process;
     }
     return living;
 }
 
-QList<qint64> ProcessesMentioning(const QString& text)
+QList<ProcessId> ProcessesMentioning(const QString& text)
 {
-    QList<qint64> found;
+    QList<ProcessId> found;
     const QByteArray wanted = text.toLocal8Bit();
     for (qint64 pid : allProcesses()) {
         if (pid == ::getpid())
@@ -332,7 +338,7 @@ QList<qint64> ProcessesMentioning(const QString& text)
         commandLine.replace('\0', ' ');
         ProcessInfo info;
         if (commandLine.contains(wanted) && readProcess(pid, info) && info.state != 'Z')
-            found << pid;
+            found << ProcessId{pid, info.started};
     }
     return found;
 }

@@ -15,6 +15,15 @@
 
 namespace testsupport {
 
+// A process as it was seen: its id and when it started. Ids are used again, soon on a busy
+// machine, so an id alone may name another test's process by the time it is looked at again.
+struct ProcessId
+{
+    qint64 pid = 0;
+    qint64 started = 0; // clock ticks after boot
+    bool operator==(const ProcessId&) const = default;
+};
+
 // An X server of the test's own with a window manager (openbox) on it.
 class OwnDesktop
 {
@@ -73,7 +82,7 @@ public:
     bool Running() const { return m_process.state() != QProcess::NotRunning; }
 
     // Every living process below the program (the browser and its helpers), now.
-    QList<qint64> Descendants();
+    QList<ProcessId> Descendants();
 
     // Ends the program and all it left behind, by process id.
     void EndEverything();
@@ -83,12 +92,13 @@ private:
     QString m_home;
     QString m_display;
     qint64 m_pid = 0;
-    QList<qint64> m_seen; // processes below the program, as last seen
+    QList<ProcessId> m_seen; // processes below the program, as last seen
 };
 
-// Processes that live (zombies do not count) among the given ids.
-QList<qint64> LivingProcesses(const QList<qint64>& pids);
+// Those of the given processes that still live (zombies do not count): the same id, started at
+// the same time.
+QList<ProcessId> LivingProcesses(const QList<ProcessId>& processes);
 // Living processes other than this one whose command line holds the text.
-QList<qint64> ProcessesMentioning(const QString& text);
+QList<ProcessId> ProcessesMentioning(const QString& text);
 
 } // namespace testsupport
