@@ -140,10 +140,18 @@ std::atomic<bool> preferHardware{true};
 
 int ExpandKey(const std::uint8_t* key, int keyBytes, Schedule schedule)
 {
+    const Implementation aes = Current();
+    const int rounds = aes.expand(key, keyBytes, schedule.encrypt);
+    aes.derive(schedule.encrypt, rounds, schedule.decrypt);
+    return rounds;
+}
+
+int ExpandEncryptionKeyPortable(const std::uint8_t* key, int keyBytes, std::uint8_t* encrypt)
+{
     const int nk = keyBytes / 4;
     const int rounds = nk + 6;
     const int words = 4 * (rounds + 1);
-    std::uint8_t* w = schedule.encrypt;
+    std::uint8_t* w = encrypt;
     std::memmove(w, key, static_cast<std::size_t>(keyBytes));
     std::uint8_t rcon = 1;
     for (int i = nk; i < words; ++i) {
@@ -163,11 +171,14 @@ int ExpandKey(const std::uint8_t* key, int keyBytes, Schedule schedule)
         for (int b = 0; b < 4; ++b)
             w[4 * i + b] = w[4 * (i - nk) + b] ^ t[b];
     }
-
-    std::memcpy(schedule.decrypt, schedule.encrypt, static_cast<std::size_t>(words) * 4);
-    for (int i = 4; i < 4 * rounds; ++i)
-        store(schedule.decrypt + 4 * i, invMixColumn(load(schedule.decrypt + 4 * i)));
     return rounds;
+}
+
+void DeriveDecryptionKeyPortable(const std::uint8_t* encrypt, int rounds, std::uint8_t* decrypt)
+{
+    std::memcpy(decrypt, encrypt, static_cast<std::size_t>(rounds + 1) * kBlockBytes);
+    for (int i = 4; i < 4 * rounds; ++i)
+        store(decrypt + 4 * i, invMixColumn(load(decrypt + 4 * i)));
 }
 
 void EncryptBlockPortable(const std::uint8_t* rk, int rounds, const std::uint8_t* in, std::uint8_t* out)
@@ -227,8 +238,10 @@ void DecryptBlockPortable(const std::uint8_t* dk, int rounds, const std::uint8_t
 Implementation Current()
 {
     if (preferHardware.load(std::memory_order_relaxed) && HardwareAvailable())
-        return {EncryptBlockHardware, DecryptBlockHardware, true};
-    return {EncryptBlockPortable, DecryptBlockPortable, false};
+        return {EncryptBlockHardware, DecryptBlockHardware, ExpandEncryptionKeyHardware,
+                DeriveDecryptionKeyHardware, true};
+    return {EncryptBlockPortable, DecryptBlockPortable, ExpandEncryptionKeyPortable,
+            DeriveDecryptionKeyPortable, false};
 }
 
 void SetPreferHardware(bool prefer)

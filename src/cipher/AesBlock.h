@@ -1,7 +1,9 @@
 // The AES block function (FIPS-197) in two implementations: a table-driven one that runs
-// everywhere and one on the processor's AES instructions. Both work on the same key schedules.
+// everywhere and one on the processor's AES instructions. Both work on the same key schedules,
+// and each expands them its own way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dec::aes {
@@ -17,8 +19,20 @@ struct Schedule
     std::uint8_t* decrypt; // kScheduleBytes: the equivalent inverse cipher's round keys
 };
 
-// Expands a 16-, 24- or 32-byte key; returns the number of rounds (10, 12 or 14).
+// Expands a 16-, 24- or 32-byte key into both schedules; returns the number of rounds (10, 12 or
+// 14).
 int ExpandKey(const std::uint8_t* key, int keyBytes, Schedule schedule);
+
+// The encryption schedule alone, which is all that the modes running the block function forward
+// need; returns the number of rounds. key and encrypt may be the same memory.
+using ExpandFunction = int (*)(const std::uint8_t* key, int keyBytes, std::uint8_t* encrypt);
+// The decryption schedule from an encryption schedule of that many rounds.
+using DeriveFunction = void (*)(const std::uint8_t* encrypt, int rounds, std::uint8_t* decrypt);
+
+int ExpandEncryptionKeyPortable(const std::uint8_t* key, int keyBytes, std::uint8_t* encrypt);
+void DeriveDecryptionKeyPortable(const std::uint8_t* encrypt, int rounds, std::uint8_t* decrypt);
+int ExpandEncryptionKeyHardware(const std::uint8_t* key, int keyBytes, std::uint8_t* encrypt);
+void DeriveDecryptionKeyHardware(const std::uint8_t* encrypt, int rounds, std::uint8_t* decrypt);
 
 using BlockFunction = void (*)(const std::uint8_t* roundKeys, int rounds, const std::uint8_t* in,
                                std::uint8_t* out);
@@ -35,10 +49,18 @@ void EncryptBlockHardware(const std::uint8_t* roundKeys, int rounds, const std::
 void DecryptBlockHardware(const std::uint8_t* roundKeys, int rounds, const std::uint8_t* in,
                           std::uint8_t* out);
 
+// Codes whole blocks in the feedback-xor mode (per block B := E(F), out := in xor B,
+// F := F xor the cipher block), leaving feedback as the last block left it. in and out may be the
+// same memory.
+void FeedbackXorBlocksHardware(const std::uint8_t* roundKeys, int rounds, std::uint8_t* feedback,
+                               const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, bool decoding);
+
 struct Implementation
 {
     BlockFunction encrypt;
     BlockFunction decrypt;
+    ExpandFunction expand;
+    DeriveFunction derive;
     bool hardware;
 };
 

@@ -301,6 +301,11 @@ void TDECCipher::CodeWholeBlock(const std::uint8_t* s, std::uint8_t* d, bool dec
         d[k] = FeedbackByte(k, s[k], decoding);
 }
 
+bool TDECCipher::DoFeedbackXorBlocks(const std::uint8_t*, std::uint8_t*, std::int32_t, std::uint8_t*, bool)
+{
+    return false;
+}
+
 void TDECCipher::CodeBlockFeedback(const std::uint8_t* s, std::uint8_t* d, std::int32_t size, bool decoding)
 {
     const std::int32_t n = m_sizes.BufferSize;
@@ -317,6 +322,11 @@ void TDECCipher::CodeBlockFeedback(const std::uint8_t* s, std::uint8_t* d, std::
         }
         m_bufferIndex = 0;
     }
+    // The last whole block goes the block-wise way below, which marks the block as used up.
+    const std::int32_t leading = (size - p - 1) / n;
+    if (m_mode == TCipherMode::cmCFSx && leading > 0 &&
+        DoFeedbackXorBlocks(s + p, d + p, leading, m_feedback, decoding))
+        p += leading * n;
     for (; size - p > n; p += n)
         CodeWholeBlock(s + p, d + p, decoding);
     const std::int32_t rest = size - p;
@@ -404,7 +414,8 @@ void TCipher_Rijndael::DoInit(const void* key, std::int32_t size)
     std::memset(user, 0, 32);
     if (size > 0)
         std::memcpy(user, key, static_cast<std::size_t>(size));
-    m_rounds = aes::ExpandKey(user, keyBytes, {user, user + aes::kScheduleBytes});
+    m_rounds = m_aes.expand(user, keyBytes, user);
+    m_decryptionScheduleReady = false;
 }
 
 void TCipher_Rijndael::DoEncode(const void* source, void* dest, std::int32_t)
@@ -415,8 +426,22 @@ void TCipher_Rijndael::DoEncode(const void* source, void* dest, std::int32_t)
 
 void TCipher_Rijndael::DoDecode(const void* source, void* dest, std::int32_t)
 {
+    if (!m_decryptionScheduleReady) {
+        m_aes.derive(User(), m_rounds, User() + aes::kScheduleBytes);
+        m_decryptionScheduleReady = true;
+    }
     m_aes.decrypt(User() + aes::kScheduleBytes, m_rounds, static_cast<const std::uint8_t*>(source),
                   static_cast<std::uint8_t*>(dest));
+}
+
+bool TCipher_Rijndael::DoFeedbackXorBlocks(const std::uint8_t* source, std::uint8_t* dest,
+                                           std::int32_t blocks, std::uint8_t* feedback, bool decoding)
+{
+    if (!m_aes.hardware)
+        return false;
+    aes::FeedbackXorBlocksHardware(User(), m_rounds, feedback, source, dest, static_cast<std::size_t>(blocks),
+                                   decoding);
+    return true;
 }
 
 } // namespace dec

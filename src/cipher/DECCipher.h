@@ -97,6 +97,11 @@ protected:
     // Source and dest may be the same block.
     virtual void DoEncode(const void* source, void* dest, std::int32_t size) = 0;
     virtual void DoDecode(const void* source, void* dest, std::int32_t size) = 0;
+    // Codes that many whole blocks of cmCFSx at once, where the cipher has a faster way than block
+    // by block; feedback ends as the block-wise rule leaves it. The caller codes at least one more
+    // block after these, which sets the buffer. False: no such way, and nothing was coded.
+    virtual bool DoFeedbackXorBlocks(const std::uint8_t* source, std::uint8_t* dest, std::int32_t blocks,
+                                     std::uint8_t* feedback, bool decoding);
 
     std::uint8_t* User() { return m_user; }
     std::uint8_t* UserSave() { return m_userSave; }
@@ -152,9 +157,14 @@ protected:
     void DoInit(const void* key, std::int32_t size) override;
     void DoEncode(const void* source, void* dest, std::int32_t size) override;
     void DoDecode(const void* source, void* dest, std::int32_t size) override;
+    bool DoFeedbackXorBlocks(const std::uint8_t* source, std::uint8_t* dest, std::int32_t blocks,
+                             std::uint8_t* feedback, bool decoding) override;
 
 private:
     std::int32_t m_rounds = 0;
+    // The modes that only run the block function forward never need the decryption schedule, so
+    // it is derived at the first block deciphered after a key was set.
+    bool m_decryptionScheduleReady = false;
     aes::Implementation m_aes;
 };
 

@@ -1,5 +1,7 @@
-// Pings one host on a worker thread, so that the window stays responsive for the whole time-out,
-// and reports the outcome on the thread the check belongs to.
+// Pings one host at a time on a worker thread of its own, so that the window stays responsive for
+// the whole time-out, and reports the outcome on the thread the check belongs to. The worker is
+// made at the first ping and serves every later one, so that a tool keeping a few checks busy
+// over many hosts keeps as few threads.
 #pragma once
 
 #include <QObject>
@@ -31,7 +33,7 @@ public:
 
     // ping empty: one echo through Ticmp (PingOnce).
     explicit PingCheck(QObject* parent = nullptr, PingFunction ping = {});
-    // A ping still running finishes on its own; its outcome is dropped.
+    // A ping still running finishes on its own, its outcome is dropped and the worker ends then.
     ~PingCheck() override;
 
     // Starts the ping; finished follows. False, and nothing started, while a ping still runs.
@@ -49,7 +51,12 @@ signals:
 private:
     struct Link;
 
+    // The worker's loop: takes each ping the check hands over until the check is gone.
+    static void Serve(const std::shared_ptr<Link>& link);
+    void Delivered(const PingOutcome& outcome);
+
     PingFunction m_ping;
     std::shared_ptr<Link> m_link;
     bool m_busy = false;
+    bool m_workerStarted = false;
 };

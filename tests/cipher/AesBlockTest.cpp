@@ -149,3 +149,74 @@ TEST(TCipher_Rijndael, SizesAndDataLayout)
     EXPECT_EQ(cipher.Feedback(), cipher.Data() + 16);
     EXPECT_EQ(cipher.Buffer(), cipher.Data() + 32);
 }
+
+namespace {
+
+struct ExpansionVector
+{
+    const char* key;
+    const char* lastWord; // the schedule's last word
+};
+
+// The worked key expansions of FIPS-197 Appendix A.
+const ExpansionVector kAppendixA[] = {
+    {"2b7e151628aed2a6abf7158809cf4f3c", "b6630ca6"},
+    {"8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", "01002202"},
+    {"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", "706c631e"},
+};
+
+} // namespace
+
+TEST(AesBlock, KeyExpansionsOfBothImplementationsAgreeByteForByte)
+{
+    for (const auto& v : kAppendixA) {
+        SCOPED_TRACE(v.key);
+        const Bytes key = FromHex(v.key);
+        std::uint8_t enc[aes::kScheduleBytes];
+        const int rounds = aes::ExpandEncryptionKeyPortable(key.data(), static_cast<int>(key.size()), enc);
+        EXPECT_EQ(ToHex(Bytes(enc + 16 * (rounds + 1) - 4, enc + 16 * (rounds + 1))), v.lastWord);
+    }
+    if (!aes::HardwareAvailable())
+        GTEST_SKIP() << "no AES instructions on this processor";
+
+    std::mt19937 rng(4711);
+    for (int keyBytes : {16, 24, 32}) {
+        for (int trial = 0; trial < 50; ++trial) {
+            SCOPED_TRACE(std::to_string(keyBytes) + " bytes, trial " + std::to_string(trial));
+            Bytes key(static_cast<std::size_t>(keyBytes));
+            for (auto& b : key)
+                b = static_cast<std::uint8_t>(rng());
+            std::uint8_t portable[2][aes::kScheduleBytes] = {}, hardware[2][aes::kScheduleBytes] = {};
+            const int rounds = aes::ExpandEncryptionKeyPortable(key.data(), keyBytes, portable[0]);
+            ASSERT_EQ(aes::ExpandEncryptionKeyHardware(key.data(), keyBytes, hardware[0]), rounds);
+            aes::DeriveDecryptionKeyPortable(portable[0], rounds, portable[1]);
+            aes::DeriveDecryptionKeyHardware(hardware[0], rounds, hardware[1]);
+            const std::size_t used = 16 * static_cast<std::size_t>(rounds + 1);
+            ASSERT_EQ(ToHex(hardware[0], used), ToHex(portable[0], used));
+            ASSERT_EQ(ToHex(hardware[1], used), ToHex(portable[1], used));
+        }
+    }
+}
+
+TEST(TCipher_Rijndael, DecipheringFollowsEachNewKey)
+{
+    // The decryption schedule is made when first needed; a new key must not leave the old one.
+    const Bytes first = Pattern(32, 1), second = Pattern(24, 2), block = Pattern(16, 3);
+    for (bool hardware : {false, true}) {
+        if (hardware && !aes::HardwareAvailable())
+            continue;
+        SCOPED_TRACE(hardware ? "hardware" : "portable");
+        aes::SetPreferHardware(hardware);
+        auto cipher = MakeRijndael(dec::TCipherMode::cmECBx, first, {});
+        aes::SetPreferHardware(true);
+        EXPECT_EQ(ToHex(Decoded(*cipher, block)), ToHex(OpenSslAesBlock(first, block, true)));
+        cipher->InitRaw(second.data(), static_cast<std::int32_t>(second.size()), nullptr, 0, 0);
+        EXPECT_EQ(ToHex(Decoded(*cipher, block)), ToHex(OpenSslAesBlock(second, block, true)));
+        // Forward-only coding first, then a mode that deciphers blocks, under the same key.
+        cipher->InitRaw(first.data(), static_cast<std::int32_t>(first.size()), nullptr, 0, 0);
+        cipher->SetMode(dec::TCipherMode::cmCFSx);
+        Encoded(*cipher, block);
+        cipher->SetMode(dec::TCipherMode::cmECBx);
+        EXPECT_EQ(ToHex(Decoded(*cipher, block)), ToHex(OpenSslAesBlock(first, block, true)));
+    }
+}

@@ -120,3 +120,41 @@ TEST(FeedbackXorMode, AnEnciphererFedPieceByPieceCodesAsTheWholeTextInOneCall)
         EXPECT_TRUE(data == expected);
     }
 }
+
+TEST(FeedbackXorMode, ProcessorRunsOfBlocksLeaveTheStateAsBlockByBlockCoding)
+{
+    if (!dec::aes::HardwareAvailable())
+        GTEST_SKIP() << "no AES instructions on this processor";
+    // Deciphering runs eight blocks at a time: pieces around multiples of eight blocks, for every
+    // key length, compared after each piece with the portable object that codes block by block.
+    const std::vector<std::vector<std::size_t>> splits = {
+        {129}, {128, 1}, {143, 144}, {255, 257, 16}, {3, 200, 1, 130}, {272}, {0, 17, 0, 640}};
+    for (std::size_t keyBytes : {16u, 24u, 32u}) {
+        const Bytes key = Pattern(keyBytes, 21);
+        for (bool decoding : {false, true}) {
+            for (const auto& pieces : splits) {
+                SCOPED_TRACE(std::to_string(keyBytes) + (decoding ? " decoding " : " encoding ") +
+                             ::testing::PrintToString(pieces));
+                dec::aes::SetPreferHardware(false);
+                auto portable = MakeRijndael(TCipherMode::cmCFSx, key, {}, 0xFF);
+                dec::aes::SetPreferHardware(true);
+                auto hardware = MakeRijndael(TCipherMode::cmCFSx, key, {}, 0xFF);
+                ASSERT_TRUE(hardware->UsesHardwareAes());
+                std::size_t seed = 0;
+                for (std::size_t piece : pieces) {
+                    const Bytes in = Pattern(piece, static_cast<std::uint8_t>(++seed));
+                    Bytes inPlace = in;
+                    if (decoding)
+                        hardware->Decode(inPlace.data(), inPlace.data(), static_cast<std::int32_t>(piece));
+                    else
+                        hardware->Encode(inPlace.data(), inPlace.data(), static_cast<std::int32_t>(piece));
+                    const Bytes expected = decoding ? Decoded(*portable, in) : Encoded(*portable, in);
+                    ASSERT_EQ(ToHex(inPlace), ToHex(expected));
+                    ASSERT_EQ(ToHex(hardware->Feedback(), 16), ToHex(portable->Feedback(), 16));
+                    ASSERT_EQ(ToHex(hardware->Buffer(), 16), ToHex(portable->Buffer(), 16));
+                    ASSERT_EQ(hardware->BufferIndex(), portable->BufferIndex());
+                }
+            }
+        }
+    }
+}

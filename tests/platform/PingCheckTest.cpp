@@ -7,6 +7,7 @@
 #include "support/TestApplication.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -71,6 +72,35 @@ TEST_F(PingCheckTest, SlowPingLeavesTheEventLoopRunning)
     EXPECT_EQ(outcomes[0].host, QStringLiteral("slow.quillaby.test"));
     EXPECT_TRUE(outcomes[0].answered);
     EXPECT_EQ(outcomes[0].roundTripMs, 3);
+    EXPECT_FALSE(check.Busy());
+}
+
+TEST_F(PingCheckTest, LaterPingsRunOnTheSameWorker)
+{
+    // A tool pings many hosts in a row through a few checks: each check keeps its one worker.
+    testsupport::HeldPing first(4), second(5);
+    PingCheck check(nullptr, first.function());
+    listen(check);
+    ASSERT_TRUE(check.Start(QStringLiteral("first.quillaby.test"), 7000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.started(); }, 30000));
+    const QPointer<QThread> worker = first.thread();
+    first.release();
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 30000);
+
+    check.SetPingFunction(second.function());
+    ASSERT_TRUE(check.Start(QStringLiteral("second.quillaby.test"), 6000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.started(); }, 30000));
+    ASSERT_FALSE(worker.isNull());
+    EXPECT_EQ(second.thread(), worker.data());
+    EXPECT_NE(second.thread(), QThread::currentThread());
+    EXPECT_EQ(second.host(), QStringLiteral("second.quillaby.test"));
+    EXPECT_EQ(second.timeOutMs(), 6000);
+    second.release();
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 30000);
+    EXPECT_EQ(outcomes[0].roundTripMs, 4);
+    EXPECT_EQ(outcomes[1].host, QStringLiteral("second.quillaby.test"));
+    EXPECT_EQ(outcomes[1].roundTripMs, 5);
+    EXPECT_EQ(deliveryThread, QThread::currentThread());
     EXPECT_FALSE(check.Busy());
 }
 
