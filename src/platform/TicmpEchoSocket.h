@@ -1,11 +1,15 @@
-// One socket that sends ICMP echo requests and waits for their replies. It prefers the
-// unprivileged ICMP datagram socket and falls back to a raw socket where that is allowed.
+// Sends ICMP echo requests and waits for their replies. It prefers the unprivileged ICMP datagram
+// socket and falls back to a raw socket where that is allowed. Every object made with the system's
+// socket() shares one socket of the process, read by one receiver that hands each reply to the
+// request it answers (by identifier and sequence), so that many pings at once neither open a
+// socket each nor each see every other one's traffic.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TicmpEchoSocket
@@ -20,35 +24,25 @@ public:
         quint8 ttl = 0; // of the reply's IP header
     };
 
-    // openSocket empty: the system's socket().
+    // openSocket empty: the process's shared socket, opened with the system's socket() the first
+    // time it is needed and kept from then on. Given: a socket of this object's own.
     explicit TicmpEchoSocket(const OpenSocket& openSocket = {});
     ~TicmpEchoSocket();
     TicmpEchoSocket(const TicmpEchoSocket&) = delete;
     TicmpEchoSocket& operator=(const TicmpEchoSocket&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_channel != nullptr; }
     // Why no socket could be opened, with the system's reason; empty when open.
     QString Error() const { return m_error; }
 
     // Sends one echo request with data and the given TTL to address (network byte order) and waits
     // up to timeoutMs for its reply, passing over any other ICMP traffic meanwhile. Nothing when
-    // no reply came in time or the request could not be sent.
+    // no reply came in time or the request could not be sent. Safe to call from several threads.
     std::optional<Echo> Send(quint32 address, const QByteArray& data, int ttl, int timeoutMs);
 
+    class Channel;
+
 private:
-    struct Received
-    {
-        QByteArray packet;
-        quint32 source = 0;
-        int ttl = -1; // -1 when the packet did not tell
-    };
-
-    std::optional<Received> receive();
-    std::optional<quint8> matchReply(const Received& received, quint32 address, quint16 sequence) const;
-
-    int m_fd = -1;
-    bool m_datagram = false;
-    quint16 m_identifier = 0;
-    quint16 m_sequence = 0;
+    std::shared_ptr<Channel> m_channel;
     QString m_error;
 };

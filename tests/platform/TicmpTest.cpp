@@ -1,5 +1,6 @@
 #include "platform/Ticmp.h"
 
+#include <QDir>
 #include <QHash>
 #include <QHostInfo>
 #include <arpa/inet.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -203,6 +205,53 @@ TEST_F(TicmpTest, SuccessKeepsTheStatusOfAnEarlierFailure)
     icmp->SetHostName(QStringLiteral("127.0.0.1"));
     ASSERT_NE(icmp->Ping(), nullptr);
     EXPECT_EQ(icmp->status(), Ticmp::StatusNotResolved);
+}
+
+// Descriptors this process holds open.
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+TEST_F(TicmpTest, PingsAtOnceShareOneSocket)
+{
+    icmp = std::make_unique<Ticmp>();
+    skipWithoutSocket();
+    const int before = openDescriptors();
+
+    std::vector<std::unique_ptr<Ticmp>> more;
+    for (int i = 0; i < 20; ++i)
+        more.push_back(std::make_unique<Ticmp>());
+
+    EXPECT_EQ(openDescriptors(), before);
+    for (const auto& other : more)
+        EXPECT_FALSE(other->SetupFailed());
+}
+
+TEST_F(TicmpTest, PingsAtOnceEachGetTheReplyOfTheirOwnHost)
+{
+    icmp = std::make_unique<Ticmp>();
+    skipWithoutSocket();
+    // Every 127.x address answers on the loopback, from itself: a reply handed to another
+    // host's ping, or a sequence given to two pings at once, leaves a ping unanswered.
+    constexpr int Pings = 48;
+    constexpr int Hosts = 12;
+    std::vector<int> answered(Pings, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Pings; ++i) {
+        threads.emplace_back([i, &answered] {
+            Ticmp own(std::make_unique<FakeLookup>());
+            own.SetTimeOut(20000);
+            own.SetAddress(htonl(INADDR_LOOPBACK + quint32(i % Hosts)));
+            for (int round = 0; round < 5; ++round)
+                answered[size_t(i)] += Ticmp::IsAnswered(own.Ping()) ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (int i = 0; i < Pings; ++i)
+        EXPECT_EQ(answered[size_t(i)], 5) << "ping " << i;
 }
 
 struct LookupCase
