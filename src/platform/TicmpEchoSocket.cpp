@@ -268,23 +268,25 @@ void TicmpEchoSocket::Channel::deliver(const uchar* packet, size_t length, quint
 
 namespace {
 
-// The process's shared channel, kept once it could be opened; a failure is tried again the next
-// time, as the system's permissions may have changed meanwhile.
+// The process's shared channel while some object uses it; it closes with the last one, so that no
+// raw socket is left reading all of the machine's ICMP traffic once the pings are over. A failure
+// is tried again the next time, as the system's permissions may have changed meanwhile.
 std::shared_ptr<TicmpEchoSocket::Channel> systemChannel(QString& error)
 {
     static std::mutex mutex;
-    static std::shared_ptr<TicmpEchoSocket::Channel> shared;
+    static std::weak_ptr<TicmpEchoSocket::Channel> shared;
     const std::lock_guard<std::mutex> lock(mutex);
-    if (!shared) {
-        auto made = std::make_shared<TicmpEchoSocket::Channel>(
+    std::shared_ptr<TicmpEchoSocket::Channel> channel = shared.lock();
+    if (!channel) {
+        channel = std::make_shared<TicmpEchoSocket::Channel>(
             [](int domain, int type, int protocol) { return ::socket(domain, type, protocol); });
-        if (!made->IsOpen()) {
-            error = made->Error();
+        if (!channel->IsOpen()) {
+            error = channel->Error();
             return nullptr;
         }
-        shared = std::move(made);
+        shared = channel;
     }
-    return shared;
+    return channel;
 }
 
 } // namespace

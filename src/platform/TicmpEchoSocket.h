@@ -24,8 +24,8 @@ public:
         quint8 ttl = 0; // of the reply's IP header
     };
 
-    // openSocket empty: the process's shared socket, opened with the system's socket() the first
-    // time it is needed and kept from then on. Given: a socket of this object's own.
+    // openSocket empty: the process's shared socket, opened with the system's socket() when no
+    // other object holds it. Given: a socket of this object's own.
     explicit TicmpEchoSocket(const OpenSocket& openSocket = {});
     ~TicmpEchoSocket();
     TicmpEchoSocket(const TicmpEchoSocket&) = delete;
