@@ -49,6 +49,8 @@ CaptureSetupResult ChromiumCaptureBrowser::SetUp(const TPageCaptureInfo& info)
     const TDownloadOptions options = info.CaptureDownloadOptions;
     m_blockImages = !options.testFlag(DLCTL_DLIMAGES);
     m_blockFrames = options.testFlag(DLCTL_NO_FRAMEDOWNLOAD);
+    m_blockMedia = !options.testFlag(DLCTL_VIDEOS);
+    m_blockClientPull = options.testFlag(DLCTL_NO_CLIENTPULL);
 
     // mkdtemp makes the folder readable by its owner only.
     m_profile =
@@ -108,8 +110,10 @@ CaptureSetupResult ChromiumCaptureBrowser::SetUp(const TPageCaptureInfo& info)
     QJsonArray patterns;
     if (m_blockImages)
         patterns.append(QJsonObject{{QStringLiteral("resourceType"), QStringLiteral("Image")}});
-    if (m_blockFrames)
+    if (m_blockFrames || m_blockClientPull)
         patterns.append(QJsonObject{{QStringLiteral("resourceType"), QStringLiteral("Document")}});
+    if (m_blockMedia)
+        patterns.append(QJsonObject{{QStringLiteral("resourceType"), QStringLiteral("Media")}});
     if (!patterns.isEmpty())
         commands.append({QStringLiteral("Fetch.enable"), {{QStringLiteral("patterns"), patterns}}});
     // Hidden from the start, so that the page is laid out at the full width.
@@ -152,6 +156,7 @@ void ChromiumCaptureBrowser::Navigate(const QString& url)
     m_shownLoader.clear();
     m_requests.clear();
     m_finishedRequests.clear();
+    m_pageRequest.clear();
     // A bare host name or host and port ("example.com", "127.0.0.1:8080/page") is a web address,
     // as the user meant it; Chromium refuses an address without a scheme.
     const QUrl parsed(url, QUrl::StrictMode);
@@ -314,7 +319,20 @@ void ChromiumCaptureBrowser::handleRequestPaused(const QJsonObject& params)
     const QString id = params.value(QStringLiteral("requestId")).toString();
     const QString type = params.value(QStringLiteral("resourceType")).toString();
     const bool innerFrame = params.value(QStringLiteral("frameId")).toString() != m_windowId;
+    const bool topDocument = type == QLatin1String("Document") && !innerFrame;
+    if (topDocument && m_blockClientPull) {
+        const QString networkId = params.value(QStringLiteral("networkId")).toString();
+        if (m_pageRequest.isEmpty()) {
+            m_pageRequest = networkId.isEmpty() ? id : networkId;
+        } else if (networkId != m_pageRequest) {
+            // The browser drops a navigation answered with 204 and keeps the page it shows.
+            send(QStringLiteral("Fetch.fulfillRequest"),
+                 {{QStringLiteral("requestId"), id}, {QStringLiteral("responseCode"), 204}});
+            return;
+        }
+    }
     const bool refused = (m_blockImages && type == QLatin1String("Image")) ||
+                         (m_blockMedia && type == QLatin1String("Media")) ||
                          (m_blockFrames && type == QLatin1String("Document") && innerFrame);
     // The browser waits for an answer to every paused request.
     if (refused)

@@ -55,6 +55,11 @@ private:
     QString m_scrollError;
     bool m_blockImages = false;
     bool m_blockFrames = false;
+    bool m_blockMedia = false;
+    // Client pull forbidden: the page asked for stays; a document that would replace it later (a
+    // refresh, a script's move) is answered with "no content", which leaves the page as it is.
+    bool m_blockClientPull = false;
+    QString m_pageRequest; // the network id of the page asked for, redirects included
     bool m_navigated = false;
     bool m_documentDone = false;
     QString m_shownLoader; // the main frame's document committed since our navigation

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
+#include <algorithm>
 
 static const QString HelpTopicName = QStringLiteral("admin-tab-generate");
 static const QString LengthNotice = QStringLiteral("Min. Chars must not be greater than Max. Chars.");
@@ -47,12 +48,11 @@ static QCheckBox* makeCheck(QWidget* parent, const QString& name, const QString&
     return check;
 }
 
-static QSpinBox* makeLengthBox(QWidget* parent, const QString& name, int left)
+static QSpinBox* makeLengthBox(QWidget* parent, const QString& name)
 {
     auto* box = new QSpinBox(parent);
     box->setObjectName(name);
     box->setRange(0, MaxPasswordLength);
-    box->setGeometry(left, 26, 52, 22);
     return box;
 }
 
@@ -77,7 +77,7 @@ static void setRadio(QRadioButton* radio, bool checked)
 
 TmdMuPassword::TmdMuPassword(QWidget* parent) : TForm(parent)
 {
-    SetUpDialog(QStringLiteral("mdMuPassword"), QStringLiteral("Password Generation Options"), 490, 270);
+    SetUpDialog(QStringLiteral("mdMuPassword"), QStringLiteral("Password Generation Options"), 490, 294);
 
     gbCase = new QGroupBox(QStringLiteral("  Password Character Case "), this);
     gbCase->setObjectName(QStringLiteral("gbCase"));
@@ -96,40 +96,45 @@ TmdMuPassword::TmdMuPassword(QWidget* parent) : TForm(parent)
 
     gbLength = new QGroupBox(QStringLiteral("  Password Length "), this);
     gbLength->setObjectName(QStringLiteral("gbLength"));
-    gbLength->setGeometry(8, 114, 236, 60);
+    gbLength->setGeometry(8, 114, 236, 84);
     lblP1 = new QLabel(QStringLiteral("Min. Chars:"), gbLength);
     lblP1->setObjectName(QStringLiteral("lblP1"));
-    lblP1->setGeometry(10, 28, 62, 18);
-    edtP1 = makeLengthBox(gbLength, QStringLiteral("edtP1"), 72);
+    edtP1 = makeLengthBox(gbLength, QStringLiteral("edtP1"));
     lblP2 = new QLabel(QStringLiteral("Max. Chars:"), gbLength);
     lblP2->setObjectName(QStringLiteral("lblP2"));
-    lblP2->setGeometry(118, 28, 64, 18);
-    edtP2 = makeLengthBox(gbLength, QStringLiteral("edtP2"), 180);
+    edtP2 = makeLengthBox(gbLength, QStringLiteral("edtP2"));
+    // One length a row, the boxes after the wider caption, so that neither caption is cut or
+    // reaches into a box at a larger font.
+    const int captionWidth = std::max(lblP1->sizeHint().width(), lblP2->sizeHint().width());
+    lblP1->setGeometry(10, 26, captionWidth, 18);
+    edtP1->setGeometry(16 + captionWidth, 24, 52, 22);
+    lblP2->setGeometry(10, 54, captionWidth, 18);
+    edtP2->setGeometry(16 + captionWidth, 52, 52, 22);
     lblP1->setBuddy(edtP1);
     lblP2->setBuddy(edtP2);
 
     btnGenerate = makeButton(this, QStringLiteral("btnGenerate"), QStringLiteral("&Generate Password"),
-                             QStringLiteral("Generate Password"), QRect(252, 130, 230, 27));
+                             QStringLiteral("Generate Password"), QRect(252, 142, 230, 27));
 
     lblGen = new QLabel(QStringLiteral("Result Password:"), this);
     lblGen->setObjectName(QStringLiteral("lblGen"));
-    lblGen->setGeometry(8, 180, 200, 18);
+    lblGen->setGeometry(8, 204, 200, 18);
     edtGen = new QLineEdit(this);
     edtGen->setObjectName(QStringLiteral("edtGen"));
-    edtGen->setGeometry(8, 200, 440, 25);
+    edtGen->setGeometry(8, 224, 440, 25);
     lblGen->setBuddy(edtGen);
     btnCopy = makeButton(this, QStringLiteral("btnCopy"), QString(), QStringLiteral("Copy to Clipboard"),
-                         QRect(455, 199, 27, 27));
+                         QRect(455, 223, 27, 27));
 
     mnuHelpQ3 = makeButton(this, QStringLiteral("mnuHelpQ3"), QString(),
-                           QStringLiteral("Click to show ToolTips"), QRect(8, 236, 27, 27));
+                           QStringLiteral("Click to show ToolTips"), QRect(8, 260, 27, 27));
     btnHelp = makeButton(this, QStringLiteral("btnHelp"), QString(), QStringLiteral("Click to show Help"),
-                         QRect(40, 236, 27, 27));
+                         QRect(40, 260, 27, 27));
     btnOK2 = makeButton(this, QStringLiteral("btnOK2"), QStringLiteral("&OK"),
-                        QStringLiteral("Accept Password and close dialog"), QRect(298, 236, 90, 27));
+                        QStringLiteral("Accept Password and close dialog"), QRect(298, 260, 90, 27));
     btnCancel =
         makeButton(this, QStringLiteral("btnCancel"), QStringLiteral("&Cancel"),
-                   QStringLiteral("Cancel changes and close this dialog box"), QRect(392, 236, 90, 27));
+                   QStringLiteral("Cancel changes and close this dialog box"), QRect(392, 260, 90, 27));
 
     mdHelp = new TmdFormHelp(this);
     mdHelp->setObjectName(QStringLiteral("mdHelp"));

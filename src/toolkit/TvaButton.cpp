@@ -364,7 +364,24 @@ bool TvaButton::DialogKey(QKeyEvent* event, bool focused)
 
 QSize TvaButton::sizeHint() const
 {
-    return QSize(90, 27);
+    // The forms' usual button, or larger where the caption (each of its lines) or the glyph needs
+    // more: the caption is drawn from a few pixels inside the frame and the focus rectangle.
+    const QFontMetrics metrics(font());
+    const QStringList lines = CaptionForDrawing(text()).remove(QLatin1Char('&')).split(QLatin1Char('\n'));
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    int height = text().isEmpty() ? 0 : int(lines.size()) * metrics.height();
+    if (!m_glyph.isNull()) {
+        if (m_layout == blGlyphLeft || m_layout == blGlyphRight) {
+            width += m_glyph.width() + m_spacing;
+            height = std::max(height, m_glyph.height());
+        } else {
+            width = std::max(width, m_glyph.width());
+            height += m_glyph.height() + m_spacing;
+        }
+    }
+    return QSize(std::max(90, width + 8), std::max(27, height + 4));
 }
 
 bool TvaButton::event(QEvent* event)

@@ -375,6 +375,53 @@ TEST_F(PageCaptureBrowserTest, FramesAndForcedOfflineKeepTheirRequestsFromTheSer
     }
 }
 
+TEST_F(PageCaptureBrowserTest, VideosLoadOnlyWhenAllowed)
+{
+    // A media element holds the page's load back until its data came or failed, so by the
+    // capture the browser has asked for the clip or been refused it.
+    serve("/clip.webm", QByteArray(64, 'x'), "video/webm");
+    serve("/video", R"(<html><body style="margin:0;background:#ffffff">
+<video src="/clip.webm" preload="auto" autoplay muted width="400" height="300"></video></body></html>)");
+
+    struct Case
+    {
+        const char* name;
+        TDownloadOptions options;
+        bool clipAsked;
+    };
+    const Case cases[] = {
+        {"defaults", DefaultDownloadOptions, false},
+        {"videos", DefaultDownloadOptions | DLCTL_VIDEOS, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requests().size();
+        TPageCaptureInfo info = request("/video", QString::fromLatin1(c.name));
+        info.CaptureDownloadOptions = c.options;
+        capture(info);
+        ASSERT_EQ(info.Status, CaptureStatus::Captured) << info.Message.toStdString();
+        bool clipAsked = false;
+        for (qsizetype i = before; i < server.requests().size(); ++i)
+            clipAsked |=
+                QUrl(QString::fromUtf8(server.requests()[i].target)).path() == QLatin1String("/clip.webm");
+        EXPECT_EQ(clipAsked, c.clipAsked);
+    }
+}
+
+TEST_F(PageCaptureBrowserTest, WithoutClientPullThePageAskedForStaysWhenItMovesOn)
+{
+    serve("/next", R"(<html><body style="margin:0;background:#00ff00"></body></html>)");
+    serve("/pull", R"(<html><head><meta http-equiv="refresh" content="0;url=/next"></head>
+<body style="margin:0;background:#ff0000"><script>location.replace('/next');</script></body></html>)");
+
+    TPageCaptureInfo info = request("/pull", QStringLiteral("pull"));
+    info.CaptureDownloadOptions = DefaultDownloadOptions | DLCTL_NO_CLIENTPULL;
+    capture(info);
+    ASSERT_EQ(info.Status, CaptureStatus::Captured) << info.Message.toStdString();
+    EXPECT_EQ(QImage(info.ImageFileName).pixelColor(400, 300), QColor(255, 0, 0));
+    EXPECT_FALSE(requested(QStringLiteral("/next")));
+}
+
 TEST_F(PageCaptureBrowserTest, AnAddressWithoutSchemeIsAWebAddress)
 {
     QString value, error;

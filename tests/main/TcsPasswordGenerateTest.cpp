@@ -69,7 +69,7 @@ TEST_F(TmdMuPasswordTest, OpensWithTheDefaultsAndTheStoredChoices)
     {
         TmdMuPassword form;
         EXPECT_EQ(form.windowTitle(), "Password Generation Options");
-        EXPECT_EQ(form.size(), QSize(490, 270));
+        EXPECT_EQ(form.size(), QSize(490, 294));
         EXPECT_FALSE(form.rbC1->isChecked());
         EXPECT_TRUE(form.rbC2->isChecked());
         EXPECT_FALSE(form.rbC3->isChecked());

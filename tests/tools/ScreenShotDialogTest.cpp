@@ -305,9 +305,13 @@ TEST_F(ScreenShotDialogTest, QuestionsTheBrowserCannotActOnAreShownDisabledWithT
         {2, "Allow ActiveX", "The browser runs no ActiveX controls"},
         {3, "Allow Java", "The browser runs no Java applets"},
         {4, "Allow UTF8", "The browser always sends addresses in UTF-8"},
+        {5, "Allow Videos", ""},
+        {6, "Allow Offline", "Each capture starts with an empty cache: offline it would show nothing"},
         {7, "Allow Ignore Cache", ""},
         {8, "Allow Behaviors", "The browser has no behaviors"},
         {9, "Allow Meta-Charset", "The browser always reads the character set a page names"},
+        {10, "Allow Force Offline", "Each capture starts with an empty cache: offline it would show nothing"},
+        {11, "Allow Client Pull", ""},
         {12, "Allow Scripts", ""},
         {14, "Prompt to Overwrite", ""},
     };

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -57,10 +58,10 @@ TcsToolsBackup::TcsToolsBackup(const QString& DataFile, const QString& iniPath,
     btnMap = MakeButton(pnlBody, QStringLiteral("btnMap"), QStringLiteral("Map Network Drive..."), MapHint,
                         QRect(12, 106, 170, 27));
     btnFormat = MakeButton(pnlBody, QStringLiteral("btnFormat"), QStringLiteral("Format"), FormatHint,
-                           QRect(190, 106, 80, 27));
+                           QRect(190, 106, 90, 27));
     cbCombo = new QComboBox(pnlBody);
     cbCombo->setObjectName(QStringLiteral("cbCombo"));
-    cbCombo->setGeometry(278, 108, 84, 23);
+    cbCombo->setGeometry(288, 108, 84, 23);
     TForm::SetHint(cbCombo, QStringLiteral("Format Only if Disk is Not Formatted"));
     btnOK = MakeButton(pnlBody, QStringLiteral("btnOK"), QStringLiteral("Backup"),
                        QStringLiteral("Click to backup your current database and close this dialog box"),
@@ -93,6 +94,8 @@ void TcsToolsBackup::FormCreate(const QStringList& drives)
         cbCombo->addItem(QStringLiteral("No Drives"));
         cbCombo->setEnabled(false);
     }
+    // Wide enough for its longest item at the desktop's font.
+    cbCombo->resize(std::max(cbCombo->width(), cbCombo->sizeHint().width()), cbCombo->height());
     // No safe counterpart on this system; see the hints.
     btnMap->setEnabled(false);
     btnFormat->setEnabled(false);

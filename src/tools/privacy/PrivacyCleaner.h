@@ -41,7 +41,7 @@ public:
     explicit PrivacyCleaner(const PrivacySources& sources);
 
     const NetscapeInstall& Netscape() const { return m_netscape; }
-    // "Chromium" + version: the Browser, IE Version and IE Ver columns of the browser's rows.
+    // "Chromium" + version: the Browser column of the browser's rows.
     QString BrowserText() const { return m_browserText; }
 
     // The browser's cookies sorted by Domain, then Netscape's in file order.

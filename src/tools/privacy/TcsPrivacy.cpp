@@ -12,11 +12,13 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 
 const QString HelpTopicName = QStringLiteral("admin-tab");
 const char* const TagProperty = "Tag";
+const char* const SlotProperty = "Slot";
 
 enum Page
 {
@@ -54,6 +56,7 @@ TvaButton* makeButton(QWidget* page, const QString& name, const QString& caption
     // Six places in a row under the grid, the last one for Close.
     TvaButton* button = MakeButton(page, name, caption, QString(), QRect(6 + slot * 101, 322, 96, 40));
     button->setProperty(TagProperty, tag);
+    button->setProperty(SlotProperty, slot);
     return button;
 }
 
@@ -70,7 +73,7 @@ QString pageCountText(int page)
     case HistoryPage:
         return QStringLiteral("History count: ");
     case TempPage:
-        return QStringLiteral("Temporary IE Files count: ");
+        return QStringLiteral("Temporary Browser Files count: ");
     default:
         return QStringLiteral("Recent document count: ");
     }
@@ -111,7 +114,7 @@ TcsPrivacy::TcsPrivacy(const PrivacySources& sources)
     btnClearNSCookie = makeButton(pages[CookiesPage], QStringLiteral("btnClearNSCookie"),
                                   QStringLiteral("Clear \r\nNetscape Cookies"), 0, 1);
     btnClearIECookie = makeButton(pages[CookiesPage], QStringLiteral("btnClearIECookie"),
-                                  QStringLiteral("Clear \r\nIE Cookies"), 0, 2);
+                                  QStringLiteral("Clear \r\nBrowser Cookies"), 0, 2);
     btnClearCookie = makeButton(pages[CookiesPage], QStringLiteral("btnClearCookie"),
                                 QStringLiteral("Clear \r\nSelected Cookie"), 0, 3);
     btnClearAllCookies = makeButton(pages[CookiesPage], QStringLiteral("btnClearAllCookies"),
@@ -121,7 +124,7 @@ TcsPrivacy::TcsPrivacy(const PrivacySources& sources)
 
     grHistoryGrid = makeGrid(pages[HistoryPage], QStringLiteral("grHistoryGrid"),
                              {QStringLiteral("URL"), QStringLiteral("URL2"), QStringLiteral("Access"),
-                              QStringLiteral("Hits"), QStringLiteral("IE Version")},
+                              QStringLiteral("Hits"), QStringLiteral("Browser")},
                              true);
     lblHisA = makeCountLabel(pages[HistoryPage], QStringLiteral("lblHisA"));
     btnExportCSV = makeButton(pages[HistoryPage], QStringLiteral("btnExportCSV"),
@@ -129,7 +132,7 @@ TcsPrivacy::TcsPrivacy(const PrivacySources& sources)
     btnClearNS = makeButton(pages[HistoryPage], QStringLiteral("btnClearNS"),
                             QStringLiteral("Clear \r\nNetscape History"), 1, 1);
     btnClearIEHistory = makeButton(pages[HistoryPage], QStringLiteral("btnClearIEHistory"),
-                                   QStringLiteral("Clear \r\nIE History"), 1, 2);
+                                   QStringLiteral("Clear \r\nBrowser History"), 1, 2);
     btnClearAllHistory = makeButton(pages[HistoryPage], QStringLiteral("btnClearAllHistory"),
                                     QStringLiteral("Clear \r\nAll History"), 1, 4);
     btnCloseHis =
@@ -137,7 +140,7 @@ TcsPrivacy::TcsPrivacy(const PrivacySources& sources)
 
     grTempGrid = makeGrid(
         pages[TempPage], QStringLiteral("grTempGrid"),
-        {QStringLiteral("Source URL"), QStringLiteral("Local Filename"), QStringLiteral("IE Ver")}, false);
+        {QStringLiteral("Source URL"), QStringLiteral("Local Filename"), QStringLiteral("Browser")}, false);
     lblTempA = makeCountLabel(pages[TempPage], QStringLiteral("lblTempA"));
     btnClearTemp = makeButton(pages[TempPage], QStringLiteral("btnClearTemp"), QStringLiteral("Clear"), 2, 4);
     btnCloseTemp = makeButton(pages[TempPage], QStringLiteral("btnCloseTemp"), QStringLiteral("Close"), 0, 5);
@@ -163,7 +166,31 @@ TcsPrivacy::TcsPrivacy(const PrivacySources& sources)
     connect(btnClearCookie, &QAbstractButton::clicked, this, &TcsPrivacy::btnClearCookieClick);
     connect(main, &QTabWidget::currentChanged, this, &TcsPrivacy::mainChange);
 
+    FitButtonRows();
+
     ChooseFileName = [this](const QString& suggested) { return RunFileDialog(suggested); };
+}
+
+void TcsPrivacy::FitButtonRows()
+{
+    // Every slot of the rows under the grids takes the widest caption (two lines at most), and the
+    // dialog grows with the rows when the desktop's font needs more than its usual width.
+    const QList<TvaButton*> buttons = main->findChildren<TvaButton*>();
+    QSize slot(96, 40);
+    for (const TvaButton* button : buttons)
+        slot = slot.expandedTo(button->sizeHint());
+    const int pitch = slot.width() + 5;
+    for (TvaButton* button : buttons)
+        button->setGeometry(6 + button->property(SlotProperty).toInt() * pitch, 322, slot.width(),
+                            slot.height());
+    const int grow = std::max(0, 6 + 6 * pitch - 602 - 5);
+    const int taller = slot.height() - 40;
+    if (grow == 0 && taller == 0)
+        return;
+    setFixedSize(width() + grow, height() + taller);
+    main->resize(main->width() + grow, main->height() + taller);
+    for (QTableWidget* grid : main->findChildren<QTableWidget*>())
+        grid->resize(grid->width() + grow, grid->height());
 }
 
 void TcsPrivacy::showEvent(QShowEvent* event)

@@ -63,6 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FitButtonRows();
     // The busy wrapper: pending events run, the hourglass shows while work runs.
     void Busy(const std::function<void()>& work);
     // Fills a page's grid from its list and sets its count label.

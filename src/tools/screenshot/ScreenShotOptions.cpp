@@ -31,7 +31,7 @@ const QString TimeOutKey = QStringLiteral("iniScrShotTimeOut");
 
 // The download option each answer governs, and whether its flag allows (set when allowed) or
 // forbids (set when forbidden) what the caption names. "Allow Force Offline" (10) governs none: a
-// Yes, which every answer starts as, cannot cut the capture's browser off the network, so it only
+// Yes, which every answer starts as, would cut the capture's browser off the network, so it only
 // keeps its stored value.
 struct AnswerOption
 {
@@ -66,6 +66,11 @@ QString ScreenShotQuestionWithoutEffect(int item)
         return QStringLiteral("The browser runs no Java applets");
     case AskUtf8:
         return QStringLiteral("The browser always sends addresses in UTF-8");
+    case 6:
+    case 10:
+        // Offline the browser could show only what it already keeps, and each capture starts
+        // with an empty cache of its own: every offline capture would be an error page.
+        return QStringLiteral("Each capture starts with an empty cache: offline it would show nothing");
     case 8:
         return QStringLiteral("The browser has no behaviors");
     case 9:

@@ -98,7 +98,7 @@ TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
     edtFileNameAltButton = new QToolButton(this);
     edtFileNameAltButton->setObjectName(QStringLiteral("edtFileNameAltButton"));
     edtFileNameAltButton->setText(QStringLiteral("..."));
-    edtFileNameAltButton->setGeometry(364, 40, 26, 23);
+    edtFileNameAltButton->setGeometry(364, 40, 30, 23);
     edtFormat = new QComboBox(this);
     edtFormat->setObjectName(QStringLiteral("edtFormat"));
     edtFormat->setGeometry(398, 40, 74, 23);
@@ -110,9 +110,11 @@ TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
         MakeLabel(this, QStringLiteral("lblHeight"), QStringLiteral("Height:"), QRect(172, 74, 50, 18));
     edtHeight = makeSpin(this, QStringLiteral("edtHeight"), MaxPageSide, 600, QRect(224, 72, 70, 23));
     lblHeight->setBuddy(edtHeight);
-    lblTimeOut = MakeLabel(this, QStringLiteral("lblTimeOut"), QStringLiteral("Time Out Seconds"),
-                           QRect(306, 74, 100, 18));
-    edtTimeOut = makeSpin(this, QStringLiteral("edtTimeOut"), MaxTimeOut, 10, QRect(408, 72, 64, 23));
+    edtTimeOut = makeSpin(this, QStringLiteral("edtTimeOut"), MaxTimeOut, 10, QRect(416, 72, 56, 23));
+    lblTimeOut = MakeLabel(this, QStringLiteral("lblTimeOut"), QStringLiteral("Time Out Seconds"), QRect());
+    // The caption ends just before its box, as wide as the font makes it.
+    const int timeOutWidth = lblTimeOut->sizeHint().width();
+    lblTimeOut->setGeometry(edtTimeOut->x() - 4 - timeOutWidth, 74, timeOutWidth, 18);
     lblTimeOut->setBuddy(edtTimeOut);
 
     ask = new QTreeWidget(this);

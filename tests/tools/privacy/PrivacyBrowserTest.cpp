@@ -161,7 +161,7 @@ TEST_F(PrivacyBrowserTest, ListsAndClearsWhatTheBrowserKeptWhileItRunsAndAfterIt
     click(form.btnExportCSV);
     const QByteArray history = readAll(s_home->file("history.csv"));
     EXPECT_TRUE(history.startsWith(
-        "Number of counts: 2\r\n\r\nURL,URL2,Access,Hits,IE Version\r\n\r\n" +
+        "Number of counts: 2\r\n\r\nURL,URL2,Access,Hits,Browser\r\n\r\n" +
         (url("/set") + "," + url("/set") + "," + access + ",1," + browserText + "\r\n").toUtf8()))
         << history.toStdString();
     EXPECT_EQ(history.count("\r\n"), 6);
@@ -179,7 +179,7 @@ TEST_F(PrivacyBrowserTest, ListsAndClearsWhatTheBrowserKeptWhileItRunsAndAfterIt
     showPage(form, 2);
     click(form.btnClearTemp);
     EXPECT_EQ(form.grTempGrid->rowCount(), 0);
-    EXPECT_EQ(form.lblTempA->text(), "Temporary IE Files count: 0");
+    EXPECT_EQ(form.lblTempA->text(), "Temporary Browser Files count: 0");
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
     // The browser starts again on the cleared profile and finds nothing of it.

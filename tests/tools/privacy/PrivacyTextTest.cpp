@@ -46,13 +46,13 @@ TEST(PrivacyTextTest, ARowGoesOneAfterTheLastSmallerRow)
 TEST(PrivacyTextTest, TheExportHoldsTheCountTheCaptionsAndTheRowsUnquoted)
 {
     const QByteArray bytes = GridCsvBytes(
-        {"URL", "URL2", "Access", "Hits", "IE Version"},
+        {"URL", "URL2", "Access", "Hits", "Browser"},
         {{"http://a.example/?x=1,2", "http://a.example/?x=1,2", "03/01/2024 12:00:00", "3", "Chromium1"},
          {QString::fromUtf8("http://ü.example/"), "", "", "1", "Chromium1"}});
     EXPECT_EQ(bytes,
               QByteArray("Number of counts: 2\r\n"
                          "\r\n"
-                         "URL,URL2,Access,Hits,IE Version\r\n"
+                         "URL,URL2,Access,Hits,Browser\r\n"
                          "\r\n"
                          "http://a.example/?x=1,2,http://a.example/?x=1,2,03/01/2024 12:00:00,3,Chromium1\r\n"
                          "http://\xc3\xbc.example/,,,1,Chromium1\r\n"));

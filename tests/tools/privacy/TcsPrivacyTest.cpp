@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -83,11 +84,41 @@ TEST_F(TcsPrivacyTest, OpensOnTheCookiesAndFillsEachPageWhenChosen)
     EXPECT_EQ(form.grHistoryGrid->item(1, 2)->text(), "08/29/2008 09:53:20");
 
     showPage(form, 2);
-    EXPECT_EQ(form.lblTempA->text(), "Temporary IE Files count: 0");
+    EXPECT_EQ(form.lblTempA->text(), "Temporary Browser Files count: 0");
     showPage(form, 3);
     EXPECT_EQ(column(form.grRec, 0), (QStringList{"/home/u/a,b.txt", "/home/u/notes.odt"}));
     EXPECT_EQ(form.lblRecentA->text(), "Recent document count: 2");
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(TcsPrivacyTest, ItsCaptionsNameTheProgramsOwnBrowserAndNoOther)
+{
+    TcsPrivacy form(sources());
+    form.show();
+    const QList<std::pair<TvaButton*, QString>> buttons{{form.btnClearIECookie, "Clear \r\nBrowser Cookies"},
+                                                        {form.btnClearIEHistory, "Clear \r\nBrowser History"},
+                                                        {form.btnClearNSCookie, "Clear \r\nNetscape Cookies"},
+                                                        {form.btnClearNS, "Clear \r\nNetscape History"}};
+    for (const auto& [button, caption] : buttons)
+        EXPECT_EQ(button->text(), caption) << button->objectName().toStdString();
+
+    QStringList shown;
+    for (int page = 0; page < form.main->count(); ++page) {
+        showPage(form, page);
+        shown << form.main->tabText(page);
+        for (const QAbstractButton* button : form.main->widget(page)->findChildren<QAbstractButton*>())
+            shown << button->text();
+        for (const QLabel* label : form.main->widget(page)->findChildren<QLabel*>())
+            shown << label->text();
+        for (const QTableWidget* grid : form.main->widget(page)->findChildren<QTableWidget*>()) {
+            for (int c = 0; c < grid->columnCount(); ++c)
+                shown << grid->horizontalHeaderItem(c)->text();
+        }
+    }
+    EXPECT_TRUE(shown.contains("Temporary Browser Files count: 0"));
+    const QRegularExpression otherProgram(QStringLiteral("\\bIE\\b|Internet Explorer|Outlook"));
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.contains(otherProgram)) << text.toStdString();
 }
 
 TEST_F(TcsPrivacyTest, TheNetscapeButtonsClearTheCookieLinesAndTheHistoryFile)
