@@ -7,12 +7,16 @@
 #include "logon/LogonFieldList.h"
 #include "logon/LogonRoad.h"
 #include "platform/browser/BrowserPage.h"
+#include "platform/browser/CdpConnection.h"
+#include "platform/browser/ChromiumBrowser.h"
 #include "store/EntryStore.h"
 #include "store/Settings.h"
 #include "support/LocalHttpServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -159,6 +163,178 @@ void BM_LogonBesidePageLoad(benchmark::State& state)
     state.counters["returned_ms"] = median(returned);
 }
 
+// A client of the browser that does only what a log-on needs, on the program's own pipe: a new
+// window, the page, a read of its fields, the values put in as a page's scripts see typing, and
+// requestSubmit. With holdEveryRequest it also has the browser hold each request of a document or
+// a script until it lets it go, as an address guard that looks at every request must.
+class BareClient
+{
+public:
+    BareClient(CdpConnection& connection, bool holdEveryRequest)
+        : m_connection(connection), m_hold(holdEveryRequest)
+    {
+        QObject::connect(&connection, &CdpConnection::eventReceived, &m_events,
+                         [this](const QString& method, const QJsonObject& params, const QString& session) {
+                             if (session != m_session)
+                                 return;
+                             if (method == QLatin1String("Page.lifecycleEvent") &&
+                                 params.value("name").toString() == QLatin1String("load"))
+                                 m_loaded.insert(params.value("loaderId").toString());
+                             else if (method == QLatin1String("Fetch.requestPaused"))
+                                 m_connection.Send("Fetch.continueRequest",
+                                                   {{"requestId", params.value("requestId")}}, m_session);
+                         });
+    }
+
+    // False when a step failed. The window stays open until Close, so that a request it still
+    // holds can go out.
+    bool LogOn(const QString& url, const QString& user, const QString& password)
+    {
+        const CdpReply created = m_connection.Call("Target.createTarget",
+                                                   {{"url", "about:blank"}, {"newWindow", true}}, {}, 10000);
+        m_target = created.result.value("targetId").toString();
+        const CdpReply attached = m_connection.Call("Target.attachToTarget",
+                                                    {{"targetId", m_target}, {"flatten", true}}, {}, 10000);
+        m_session = attached.result.value("sessionId").toString();
+        return created.ok && attached.ok && run(url, user, password);
+    }
+
+    void Close()
+    {
+        m_connection.Call("Target.closeTarget", {{"targetId", m_target}}, {}, 10000);
+        m_session.clear();
+        m_loaded.clear();
+    }
+
+private:
+    bool run(const QString& url, const QString& user, const QString& password)
+    {
+        if (!call("Page.enable") || !call("Page.setLifecycleEventsEnabled", {{"enabled", true}}))
+            return false;
+        const CdpReply navigated = m_connection.Call("Page.navigate", {{"url", url}}, m_session, 10000);
+        const QString loader = navigated.result.value("loaderId").toString();
+        if (!navigated.ok || !m_connection.WaitUntil([&] { return m_loaded.contains(loader); }, 10000))
+            return false;
+        const CdpReply world = m_connection.Call(
+            "Page.createIsolatedWorld",
+            {{"frameId", navigated.result.value("frameId")}, {"worldName", "bare"}}, m_session, 10000);
+        const int context = world.result.value("executionContextId").toInt();
+        const CdpReply read = evaluate(context, R"(() => Array.from(document.forms, (f) =>
+            Array.from(f.elements, (e) => ({name: e.name, type: e.type, value: e.value}))))",
+                                       {});
+        if (read.result.value("result").toObject().value("value").toArray().isEmpty())
+            return false;
+        if (m_hold && !call("Fetch.enable", {{"patterns", QJsonArray{pattern("Document"), pattern("XHR"),
+                                                                     pattern("Fetch")}}}))
+            return false;
+        const CdpReply sent = evaluate(context, R"((user, password) => {
+            const form = document.forms[0];
+            const type = (field, value) => {
+                field.focus();
+                Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, value);
+                for (const kind of ['keydown', 'keypress', 'keyup'])
+                    field.dispatchEvent(new KeyboardEvent(kind, {bubbles: true}));
+                field.dispatchEvent(new Event('input', {bubbles: true}));
+                field.dispatchEvent(new Event('change', {bubbles: true}));
+            };
+            type(form.elements.user, user);
+            type(form.elements.pw, password);
+            form.requestSubmit(form.elements.go);
+            return true; })",
+                                       {QJsonObject{{"value", user}}, QJsonObject{{"value", password}}});
+        return sent.result.value("result").toObject().value("value").toBool();
+    }
+
+    static QJsonObject pattern(const char* type)
+    {
+        return {{"resourceType", type}, {"requestStage", "Request"}};
+    }
+
+    bool call(const QString& method, const QJsonObject& params = {})
+    {
+        return m_connection.Call(method, params, m_session, 10000).ok;
+    }
+
+    CdpReply evaluate(int context, const char* function, const QJsonArray& arguments)
+    {
+        const CdpReply global = m_connection.Call(
+            "Runtime.evaluate", {{"expression", "globalThis"}, {"contextId", context}}, m_session, 10000);
+        return m_connection.Call("Runtime.callFunctionOn",
+                                 {{"functionDeclaration", QString::fromLatin1(function)},
+                                  {"objectId", global.result.value("result").toObject().value("objectId")},
+                                  {"arguments", arguments},
+                                  {"returnByValue", true}},
+                                 m_session, 10000);
+    }
+
+    CdpConnection& m_connection;
+    bool m_hold;
+    QString m_target;
+    QString m_session;
+    QSet<QString> m_loaded;
+    QObject m_events;
+};
+
+// From the start of fn to the moment the event loop sees a form post arrive; -1 when none did.
+template <typename Fn>
+double untilPosted(Fixture& f, Fn&& fn)
+{
+    const int before = f.posts();
+    QElapsedTimer clock;
+    qint64 sentNs = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sentNs < 0 && f.posts() != before)
+            sentNs = clock.nsecsElapsed();
+    });
+    watch.start(1);
+    clock.start();
+    fn();
+    while (sentNs < 0 && f.posts() == before && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (sentNs < 0 && f.posts() != before)
+        sentNs = clock.nsecsElapsed();
+    return sentNs < 0 ? -1 : sentNs / 1e6;
+}
+
+// The program's log-on and a bare client's, taken in turns on the same browser and page, so that
+// both see the same drift of this machine's speed. The iteration time is the program's; bare_ms
+// and logon_ms are medians and ratio is theirs. Argument 0: the bare client holds no request;
+// 1: it holds every request as a guard that checks each address would.
+void BM_LogonBesideBareClient(benchmark::State& state)
+{
+    Fixture& f = fixture(1);
+    LogonRoad road(f.store, f.settings);
+    // The program's first log-on starts the browser whose pipe the bare client then shares.
+    if (untilPosted(f, [&] { road.Logon(f.id, true); }) < 0) {
+        state.SkipWithError("the program's form was not sent");
+        return;
+    }
+    road.LastPage()->Close();
+    CdpConnection* connection = BrowserAccess::Instance().Browser()->Connection();
+    BareClient bare(*connection, state.range(0) != 0);
+    const QString url = f.server.url("/login").toString();
+    std::vector<double> bareTimes;
+    std::vector<double> logonTimes;
+    for (auto _ : state) {
+        bool sent = true;
+        const double bareMs = untilPosted(f, [&] { sent = bare.LogOn(url, "ann", "secret"); });
+        bare.Close();
+        const double logonMs = untilPosted(f, [&] { road.Logon(f.id, true); });
+        road.LastPage()->Close();
+        if (!sent || bareMs < 0 || logonMs < 0) {
+            state.SkipWithError("a form was not sent");
+            break;
+        }
+        state.SetIterationTime(logonMs / 1e3);
+        bareTimes.push_back(bareMs);
+        logonTimes.push_back(logonMs);
+    }
+    state.counters["bare_ms"] = median(bareTimes);
+    state.counters["logon_ms"] = median(logonTimes);
+    state.counters["ratio"] = median(logonTimes) / median(bareTimes);
+}
+
 } // namespace
 
 BENCHMARK(BM_LogonBesidePageLoad)
@@ -167,6 +343,13 @@ BENCHMARK(BM_LogonBesidePageLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120);
+
+BENCHMARK(BM_LogonBesideBareClient)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(80);
 
 int main(int argc, char** argv)
 {

@@ -768,3 +768,62 @@ TEST_F(BrowserPageTest, AWindowThatAPageOpensIsReportedAndCanBeDriven)
 }
 
 } // namespace
+
+// A refused value is dropped from every address a script or a navigation could spell it in,
+// whether the window was told of it ahead, while the page loaded, or only when it was refused; a
+// value only expected, and an address with escapes that carries no refused value, go on.
+TEST_F(BrowserPageTest, AnAddressCarryingARefusedValueIsDroppedHoweverItIsSpelled)
+{
+    struct Case
+    {
+        const char* spelling;
+        const char* address;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"form-encoded, without any escape", "/leak/form?p=open+sesame", true},
+        {"percent-encoded", "/leak/percent?p=open%20sesame", true},
+        {"with letters escaped in lower case", "/leak/lower?p=%6fpen%20s%65same", true},
+        {"as a path segment", "/leak/path/open%20sesame/x", true},
+        {"refused without being expected, as it is", "/leak/raw/hunter2", true},
+        {"a value only expected", "/ok/ann", false},
+        {"escapes without a refused value", "/ok/escaped?q=%41", false},
+    };
+    QString calls;
+    for (const Case& c : cases)
+        calls += QStringLiteral("await fetch('%1').catch(() => {});\n").arg(QLatin1String(c.address));
+    serve("/page",
+          page("Guarded", QStringLiteral("<button name=\"go\" type=\"button\">go</button><script>\n"
+                                         "document.querySelector('button').onclick = async () => {\n%1"
+                                         "await fetch('/done');\n"
+                                         "location.href = '/leak/fragment#p=open+sesame'; };</script>")
+                              .arg(calls)));
+    serve("/ok/ann", "ok");
+    serve("/ok/escaped", "ok");
+    serve("/done", "ok");
+    serve("/leak/fragment", "leaked");
+    QSignalSpy refusals(m_page.get(), &BrowserPage::addressRefused);
+    m_page->ExpectSecrets({"open sesame", "ann"});
+    open("/page");
+    ASSERT_TRUE(m_page->RefuseAddressesCarrying("open sesame")) << m_page->ErrorString().toStdString();
+    ASSERT_TRUE(m_page->RefuseAddressesCarrying("hunter2")) << m_page->ErrorString().toStdString();
+
+    const PageFields read = fields();
+    const std::optional<BrowserElement> go = named(read.outsideForms, "go");
+    ASSERT_TRUE(go);
+    ASSERT_TRUE(m_page->Click(*go));
+    ASSERT_TRUE(waitForRequest("GET", "/done"));
+    int refused = 1; // the navigation that carries it in its fragment
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        refused += c.refused;
+        if (!c.refused)
+            EXPECT_TRUE(waitForRequest("GET", c.address, 0));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_page->RefusedAddresses() >= refused; }, 30000));
+    EXPECT_EQ(m_page->RefusedAddresses(), refused);
+    EXPECT_EQ(refusals.size(), refused);
+    const QList<LocalHttpServer::Request>& requests = s_server->requests();
+    for (qsizetype i = m_firstRequest; i < requests.size(); ++i)
+        EXPECT_FALSE(requests[i].target.startsWith("/leak")) << requests[i].target.toStdString();
+}
