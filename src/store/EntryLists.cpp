@@ -47,48 +47,169 @@ QString EntryRow::Tooltip() const
     return rowTooltip(name, website, hint, lastVisit);
 }
 
+namespace {
+
+EntryRow rowOf(pugi::xml_node link)
+{
+    EntryRow row;
+    row.name = DataDocument::AttributeText(link, "name");
+    row.id = DataDocument::AttributeText(link, "id");
+    row.hint = DataDocument::AttributeText(link, "hint");
+    row.website = DataDocument::AttributeText(link, "website");
+    row.lastVisit = DataDocument::AttributeText(link, "dtLastV");
+    return row;
+}
+
+} // namespace
+
 void EntryLists::FollowDocument(const std::shared_ptr<const DataDocument>& document)
 {
     const quint64 version = m_store.File().Version();
     if (document.get() == m_entriesDocument && version == m_entriesVersion)
         return;
+    const bool followed = [&] {
+        if (!m_entriesDocument)
+            return false;
+        const std::optional<QVector<EntryChange>> changes = m_store.ChangesBetween(m_entriesVersion, version);
+        return changes && FollowChanges(*document, *changes);
+    }();
+    if (!followed)
+        ReadEntries(*document);
     m_entriesDocument = document.get();
     m_entriesVersion = version;
+}
+
+void EntryLists::ReadEntries(const DataDocument& document)
+{
     m_entries.clear();
-    m_ascending.clear();
-    m_descending.clear();
-    const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
+    m_ascending = {false, true, {}};
+    m_descending = {false, false, {}};
+    const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
     m_entriesHaveList = static_cast<bool>(list);
     for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
         ListEntry entry;
-        entry.row.name = DataDocument::AttributeText(link, "name");
-        entry.row.id = DataDocument::AttributeText(link, "id");
-        entry.row.hint = DataDocument::AttributeText(link, "hint");
-        entry.row.website = DataDocument::AttributeText(link, "website");
-        entry.row.lastVisit = DataDocument::AttributeText(link, "dtLastV");
+        entry.row = rowOf(link);
         entry.upperName = AsciiUpperCase(entry.row.name);
         entry.keywords = DataDocument::AttributeText(link, "keywords");
         m_entries.push_back(std::move(entry));
     }
 }
 
+bool EntryLists::FollowChanges(const DataDocument& document, const QVector<EntryChange>& changes)
+{
+    // The entries a change rewrote or added are read once all changes are in place, from the
+    // document as it is now: a position of an earlier change may have moved since.
+    QVector<bool> stale(m_entries.size(), false);
+    for (const EntryChange& change : changes) {
+        switch (change.kind) {
+        case EntryChange::Unchanged:
+            break;
+        case EntryChange::Appended:
+            if (change.position != m_entries.size() || change.count < 0)
+                return false;
+            m_entries.resize(m_entries.size() + change.count);
+            stale.resize(m_entries.size(), true);
+            break;
+        case EntryChange::Updated:
+            if (change.position < 0 || change.position >= m_entries.size())
+                return false;
+            if (!stale.at(change.position))
+                LeaveOrders(change.position);
+            stale[change.position] = true;
+            break;
+        case EntryChange::Removed: {
+            const int removed = change.position;
+            if (removed < 0 || removed >= m_entries.size())
+                return false;
+            if (!stale.at(removed))
+                LeaveOrders(removed);
+            m_entries.remove(removed);
+            stale.remove(removed);
+            for (Order* order : {&m_ascending, &m_descending}) {
+                for (int& position : order->positions) {
+                    if (position > removed)
+                        --position;
+                }
+            }
+            break;
+        }
+        case EntryChange::Dated:
+            // The rows show the day of the last visit; other dates are not listed.
+            if (qstricmp(change.attribute.constData(), "dtLastV") == 0)
+                return false;
+            break;
+        }
+    }
+    const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+    m_entriesHaveList = static_cast<bool>(list);
+    int position = 0;
+    for (pugi::xml_node link = DataDocument::FirstLink(list); link;
+         link = DataDocument::NextLink(link), ++position) {
+        if (position >= m_entries.size())
+            return false;
+        if (!stale.at(position))
+            continue;
+        ListEntry& entry = m_entries[position];
+        entry.row = rowOf(link);
+        entry.upperName = AsciiUpperCase(entry.row.name);
+        entry.keywords = DataDocument::AttributeText(link, "keywords");
+        JoinOrders(position);
+    }
+    return position == m_entries.size();
+}
+
+bool EntryLists::Before(const Order& order, int a, int b) const
+{
+    const int byName =
+        QString::compare(m_entries.at(a).row.name, m_entries.at(b).row.name, Qt::CaseInsensitive);
+    if (byName != 0)
+        return order.ascending ? byName < 0 : byName > 0;
+    return a < b;
+}
+
+void EntryLists::LeaveOrders(int position)
+{
+    for (Order* order : {&m_ascending, &m_descending}) {
+        if (!order->built || m_entries.at(position).row.id.isEmpty())
+            continue;
+        const auto found = std::lower_bound(order->positions.begin(), order->positions.end(), position,
+                                            [this, order](int a, int b) { return Before(*order, a, b); });
+        if (found != order->positions.end() && *found == position)
+            order->positions.erase(found);
+    }
+}
+
+void EntryLists::JoinOrders(int position)
+{
+    for (Order* order : {&m_ascending, &m_descending}) {
+        if (!order->built || m_entries.at(position).row.id.isEmpty())
+            continue;
+        const auto place = std::lower_bound(order->positions.begin(), order->positions.end(), position,
+                                            [this, order](int a, int b) { return Before(*order, a, b); });
+        order->positions.insert(place, position);
+    }
+}
+
 const QVector<int>& EntryLists::SortedEntries(bool ascending)
 {
-    QVector<int>& order = ascending ? m_ascending : m_descending;
-    if (order.isEmpty() && !m_entries.isEmpty()) {
+    Order& order = ascending ? m_ascending : m_descending;
+    if (!order.built) {
+        order.built = true;
+        order.positions.clear();
         for (int i = 0; i < m_entries.size(); ++i) {
             if (!m_entries.at(i).row.id.isEmpty())
-                order.push_back(i);
+                order.positions.push_back(i);
         }
         // Stable, as the sort of the shown rows is: a filtered run of this order is exactly the
-        // filtered rows sorted.
-        std::stable_sort(order.begin(), order.end(), [this, ascending](int a, int b) {
+        // filtered rows sorted. Ties keep the entries' order, so that a position can be found
+        // again by its name and itself.
+        std::stable_sort(order.positions.begin(), order.positions.end(), [this, ascending](int a, int b) {
             const QString& first = m_entries.at(a).row.name;
             const QString& second = m_entries.at(b).row.name;
             return ascending ? caseInsensitiveLess(first, second) : caseInsensitiveLess(second, first);
         });
     }
-    return order;
+    return order.positions;
 }
 
 void EntryLists::ReadXMLList(bool read)
