@@ -5,7 +5,15 @@
 #include "store/Helpers.h"
 #include "store/ValueConversions.h"
 
+#include <QCollator>
+#include <QSet>
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <strings.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -49,15 +57,42 @@ QString EntryRow::Tooltip() const
 
 namespace {
 
-EntryRow rowOf(pugi::xml_node link)
+// What the list keeps of an entry, its attributes found in one walk over them (names ignoring
+// ASCII case, the first of a name counting): looked up one by one, each walked them all again.
+void readEntry(pugi::xml_node link, EntryRow& row, QString& keywords)
 {
-    EntryRow row;
-    row.name = DataDocument::AttributeText(link, "name");
-    row.id = DataDocument::AttributeText(link, "id");
-    row.hint = DataDocument::AttributeText(link, "hint");
-    row.website = DataDocument::AttributeText(link, "website");
-    row.lastVisit = DataDocument::AttributeText(link, "dtLastV");
-    return row;
+    enum Field
+    {
+        Name,
+        Id,
+        Hint,
+        Website,
+        LastVisit,
+        Keywords,
+        FieldCount
+    };
+    static constexpr const char* kNames[FieldCount] = {"name",    "id",      "hint",
+                                                       "website", "dtLastV", "keywords"};
+    const char* values[FieldCount] = {};
+    int found = 0;
+    for (pugi::xml_attribute a = link.first_attribute(); a && found < FieldCount; a = a.next_attribute()) {
+        for (int field = 0; field < FieldCount; ++field) {
+            if (!values[field] && strcasecmp(a.name(), kNames[field]) == 0) {
+                values[field] = a.value();
+                ++found;
+                break;
+            }
+        }
+    }
+    const auto text = [&values](Field field) {
+        return QString::fromUtf8(values[field] ? values[field] : "");
+    };
+    row.name = text(Name);
+    row.id = text(Id);
+    row.hint = text(Hint);
+    row.website = text(Website);
+    row.lastVisit = text(LastVisit);
+    keywords = text(Keywords);
 }
 
 } // namespace
@@ -88,9 +123,8 @@ void EntryLists::ReadEntries(const DataDocument& document)
     m_entriesHaveList = static_cast<bool>(list);
     for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
         ListEntry entry;
-        entry.row = rowOf(link);
+        readEntry(link, entry.row, entry.keywords);
         entry.upperName = AsciiUpperCase(entry.row.name);
-        entry.keywords = DataDocument::AttributeText(link, "keywords");
         m_entries.push_back(std::move(entry));
     }
 }
@@ -150,9 +184,8 @@ bool EntryLists::FollowChanges(const DataDocument& document, const QVector<Entry
         if (!stale.at(position))
             continue;
         ListEntry& entry = m_entries[position];
-        entry.row = rowOf(link);
+        readEntry(link, entry.row, entry.keywords);
         entry.upperName = AsciiUpperCase(entry.row.name);
-        entry.keywords = DataDocument::AttributeText(link, "keywords");
         JoinOrders(position);
     }
     return position == m_entries.size();
@@ -241,27 +274,108 @@ void EntryLists::ReadXMLList(bool read)
     SortRows();
 }
 
+namespace {
+
+// The raw values of the two attributes the keyword list reads, found in one walk over the link's
+// attributes (names ignoring ASCII case, the first of a name counting).
+struct KeywordFields
+{
+    std::string_view keywords;
+    std::string_view deleted;
+};
+
+KeywordFields keywordFields(pugi::xml_node link)
+{
+    KeywordFields fields;
+    bool keywordsFound = false;
+    bool deletedFound = false;
+    for (pugi::xml_attribute a = link.first_attribute(); a && !(keywordsFound && deletedFound);
+         a = a.next_attribute()) {
+        if (!keywordsFound && strcasecmp(a.name(), "keywords") == 0) {
+            fields.keywords = a.value();
+            keywordsFound = true;
+        } else if (!deletedFound && strcasecmp(a.name(), "Deleted") == 0) {
+            fields.deleted = a.value();
+            deletedFound = true;
+        }
+    }
+    return fields;
+}
+
+// The pieces between commas, each text once, in the order they first occur.
+class DistinctPieces
+{
+public:
+    void Add(std::string_view list)
+    {
+        for (;;) {
+            const std::size_t comma = list.find(',');
+            const std::string_view piece = list.substr(0, comma);
+            if (m_seen.insert(piece).second)
+                m_pieces.push_back(piece);
+            if (comma == std::string_view::npos)
+                return;
+            list.remove_prefix(comma + 1);
+        }
+    }
+    const std::vector<std::string_view>& Pieces() const { return m_pieces; }
+
+private:
+    std::unordered_set<std::string_view> m_seen;
+    std::vector<std::string_view> m_pieces;
+};
+
+} // namespace
+
 void EntryLists::ReadXMLKeywords(bool read)
 {
     m_store.FileOpen = true;
     m_keywordRows = {AllSites()};
-    QString all;
+    // A collection of many entries carries a few keywords many times over: each distinct text is
+    // trimmed, folded and sorted once. The views point into the document, held until the end.
+    std::shared_ptr<const DataDocument> document;
+    DistinctPieces pieces;
     if (read) {
-        const std::shared_ptr<const DataDocument> document = m_store.File().ReadShared();
+        document = m_store.File().ReadShared();
+        std::unordered_map<std::string_view, bool> deletedFlags;
         const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
         for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
-            const bool deleted = TextToFlag(DataDocument::AttributeText(link, "Deleted"));
-            if (m_showDeleted || !deleted)
-                all += QLatin1Char(',') + DataDocument::AttributeText(link, "keywords");
+            const KeywordFields fields = keywordFields(link);
+            auto flag = deletedFlags.find(fields.deleted);
+            if (flag == deletedFlags.end()) {
+                const bool deleted = TextToFlag(
+                    QString::fromUtf8(fields.deleted.data(), static_cast<qsizetype>(fields.deleted.size())));
+                flag = deletedFlags.emplace(fields.deleted, deleted).first;
+            }
+            if (m_showDeleted || !flag->second)
+                pieces.Add(fields.keywords);
         }
     }
     m_keywordCount = 0;
-    SortKeywords(all);
-    for (const QString& piece : all.split(QLatin1Char(','))) {
-        const QString keyword = TrimBlanksAndControls(piece);
-        if (!keyword.isEmpty() && !m_keywordRows.contains(keyword))
-            m_keywordRows.push_back(keyword);
+    struct Keyword
+    {
+        QString text;
+        QString folded;
+    };
+    std::vector<Keyword> keywords;
+    QSet<QString> seen{AllSites()};
+    for (const std::string_view piece : pieces.Pieces()) {
+        QString keyword =
+            TrimBlanksAndControls(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
+        if (keyword.isEmpty() || seen.contains(keyword))
+            continue;
+        seen.insert(keyword);
+        QString folded = keyword.toCaseFolded();
+        keywords.push_back({std::move(keyword), std::move(folded)});
     }
+    // The order SortKeywords gives the texts decides between keywords that differ in case only;
+    // the case-insensitive sort of the rows below keeps it.
+    QCollator collator;
+    std::stable_sort(keywords.begin(), keywords.end(), [&collator](const Keyword& a, const Keyword& b) {
+        return collator.compare(a.folded, b.folded) < 0;
+    });
+    for (Keyword& keyword : keywords)
+        m_keywordRows.push_back(std::move(keyword.text));
     SortKeywordRows();
     m_keywordCount = static_cast<int>(m_keywordRows.size()) - 1;
 }
