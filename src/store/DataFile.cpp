@@ -330,13 +330,19 @@ std::shared_ptr<DataDocument> DataFile::ReadForChange()
         copy->CopyFrom(*document);
         document = copy;
     }
+    m_changing = document;
+    m_changingVersion = m_version;
     // From here until the change is saved the kept document is not the file's.
     ForgetKept();
     return document;
 }
 
-bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document)
+bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document, ChangeVersions* versions)
 {
+    // Taken now: a change saved while this one's waiter runs the event loop reads for change too.
+    const bool baseKnown = document && m_changing.lock() == document;
+    const quint64 base = m_changingVersion;
+    m_changing.reset();
     ForgetKept();
     if (!ReadyToSave())
         return false;
@@ -362,6 +368,8 @@ bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document)
     m_joined.reset();
     if (!outcome.written)
         throw StoreError(outcome.error);
+    if (versions)
+        *versions = {baseKnown && outcome.version != 0, base, outcome.version};
     return true;
 }
 
@@ -373,7 +381,7 @@ void DataFile::JoinSave()
 
 DataFile::SaveOutcome DataFile::CompleteSave()
 {
-    const SaveOutcome outcome = m_saving.get();
+    SaveOutcome outcome = m_saving.get();
     const std::shared_ptr<DataDocument> document = std::move(m_savingDocument);
     m_savingDocument.reset();
     struct stat status
@@ -389,7 +397,7 @@ DataFile::SaveOutcome DataFile::CompleteSave()
                   outcome.hash,
                   false,
                   document};
-    ++m_version;
+    outcome.version = ++m_version;
     return outcome;
 }
 

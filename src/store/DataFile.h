@@ -72,11 +72,21 @@ public:
     // that what was handed out for reading never changes under its holder. Save the change with
     // SaveChange; until then, or when that fails, the kept document is let go.
     std::shared_ptr<DataDocument> ReadForChange();
+    // The versions a saved change leads from and to: the document ReadForChange handed out was
+    // the one of `before`, and with the change it is the one of `after`. Unknown when the document
+    // did not come from ReadForChange.
+    struct ChangeVersions
+    {
+        bool known = false;
+        quint64 before = 0;
+        quint64 after = 0;
+    };
     // Write, and on success keeps the document as the file's. On failure (false or StoreError)
     // nothing is kept, so that no read sees a change the file does not hold. The document is
     // serialised, enciphered and written on a thread of its own while the save waiter waits; any
-    // other call of this file meanwhile first waits for the save to end.
-    bool SaveChange(const std::shared_ptr<DataDocument>& document);
+    // other call of this file meanwhile first waits for the save to end. On success the versions
+    // tell what followed what, even when another change was saved while this one waited.
+    bool SaveChange(const std::shared_ptr<DataDocument>& document, ChangeVersions* versions = nullptr);
     // How SaveChange waits for its thread: given a test of whether the save has ended, returns
     // once it has. Without one the caller's thread blocks; a caller that must keep its event
     // loop running sets one for the time of its save.
@@ -137,7 +147,8 @@ private:
     {
         bool written = false;
         QString error;
-        quint64 hash = 0; // of the written image's samples
+        quint64 hash = 0;    // of the written image's samples
+        quint64 version = 0; // of the kept document, once it was written
     };
     // What a save needs to know, taken on the file's thread for a save that runs on its own.
     struct SaveTarget
@@ -166,6 +177,9 @@ private:
     // The save running on its thread, and the document it writes.
     std::future<SaveOutcome> m_saving;
     std::shared_ptr<DataDocument> m_savingDocument;
+    // The document ReadForChange handed out last, and the version it was read as.
+    std::weak_ptr<DataDocument> m_changing;
+    quint64 m_changingVersion = 0;
     std::optional<SaveOutcome> m_joined;
     SaveWaiter m_saveWaiter;
 

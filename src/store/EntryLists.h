@@ -2,6 +2,7 @@
 // The grids that show them, and their captions, belong to the windows.
 #pragma once
 
+#include "store/EntryStore.h"
 #include "store/caBlock.h"
 
 #include <QString>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class DataDocument;
-class EntryStore;
 
 struct EntryRow
 {
@@ -71,9 +71,24 @@ private:
         QString upperName;
         QString keywords;
     };
-    // The entries of the document, rebuilt only when it is another one or another version.
+    // The positions of the entries with an id, in the order of their names, ties by position.
+    struct Order
+    {
+        bool built = false;
+        bool ascending = true;
+        QVector<int> positions;
+    };
+    // The entries of the document, kept while its version stays; the store's own changes since
+    // the version they were read from are followed entry by entry, anything else reads them anew.
     void FollowDocument(const std::shared_ptr<const DataDocument>& document);
-    // The positions of the entries with an id, sorted by name once per direction and version.
+    void ReadEntries(const DataDocument& document);
+    // False when the changes do not fit the entries kept: they are to be read anew.
+    bool FollowChanges(const DataDocument& document, const QVector<EntryChange>& changes);
+    // Takes the entry out of the orders, or puts it in, by its name and position.
+    void LeaveOrders(int position);
+    void JoinOrders(int position);
+    bool Before(const Order& order, int a, int b) const;
+    // The order of the entries with an id for the direction, sorted once per direction and version.
     const QVector<int>& SortedEntries(bool ascending);
     void SortKeywordRows();
 
@@ -82,8 +97,8 @@ private:
     quint64 m_entriesVersion = 0;
     QVector<ListEntry> m_entries;
     bool m_entriesHaveList = false;
-    QVector<int> m_ascending;
-    QVector<int> m_descending;
+    Order m_ascending{false, true, {}};
+    Order m_descending{false, false, {}};
 
     QVector<EntryRow> m_rows;
     QStringList m_keywordRows;

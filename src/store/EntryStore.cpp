@@ -386,10 +386,14 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
     pugi::xml_node root = document->Root();
     auto [autonumber, list, counter] = writableLists(root);
 
+    EntryChange change;
     if (block.Deleted) {
-        for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
+        int position = 0;
+        for (pugi::xml_node link = DataDocument::FirstLink(list); link;
+             link = DataDocument::NextLink(link), ++position) {
             if (idOf(link) == block.NodeIndex) {
                 list.remove_child(link);
+                change = {EntryChange::Removed, position, 1, {}};
                 break;
             }
         }
@@ -411,7 +415,9 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
         counter = raisedCounter(list, counter);
         DataDocument::SetChildText(autonumber, "number", QString::number(counter));
         WriteAdmin(root);
-        if (!m_file.SaveChange(document))
+        change = block.New ? EntryChange{EntryChange::Appended, newPosition, 1, {}}
+                           : EntryChange{EntryChange::Updated, block.NodeIndex, 1, {}};
+        if (!SaveChange(document, std::move(change)))
             return false;
         if (block.New) {
             block.id = newId;
@@ -420,7 +426,7 @@ bool EntryStore::ReadWriteXMLBlock(caBlock& block)
         return true;
     }
     WriteAdmin(root);
-    return m_file.SaveChange(document);
+    return SaveChange(document, std::move(change));
 }
 
 bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
@@ -435,7 +441,8 @@ bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
     auto [autonumber, list, counter] = writableLists(root);
     // The ids and the counter come out as one ReadWriteXMLBlock append per entry leaves them.
     int aboveHighest = raisedCounter(list, 0);
-    int position = countLinks(list);
+    const int first = countLinks(list);
+    int position = first;
     QVector<caBlock> written = blocks;
     for (caBlock& block : written) {
         block.id = ++counter;
@@ -446,7 +453,7 @@ bool EntryStore::AppendXMLBlocks(QVector<caBlock>& blocks)
     }
     DataDocument::SetChildText(autonumber, "number", QString::number(counter));
     WriteAdmin(root);
-    if (!m_file.SaveChange(document))
+    if (!SaveChange(document, {EntryChange::Appended, first, static_cast<int>(written.size()), {}}))
         return false;
     blocks = std::move(written);
     return true;
@@ -468,8 +475,9 @@ bool EntryStore::WriteXMLData(int index, caBlock block)
         setNumber(writer, "Count", block.Count);
         setNote(writer, "Author", block.Author);
         setFlag(writer, "Deleted", block.Deleted);
+        return SaveChange(document, {EntryChange::Updated, index, 1, {}});
     }
-    return m_file.SaveChange(document);
+    return SaveChange(document, {});
 }
 
 bool EntryStore::WriteXMLDates(const char* attribute, const QVector<EntryDate>& dates)
@@ -492,7 +500,7 @@ bool EntryStore::WriteXMLDates(const char* attribute, const QVector<EntryDate>& 
         if (found != byId.constEnd())
             setDate(LinkWriter{link, false}, attribute, *found);
     }
-    return m_file.SaveChange(document);
+    return SaveChange(document, {EntryChange::Dated, 0, 0, QByteArray(attribute)});
 }
 
 void EntryStore::OpenXMLData()
@@ -590,4 +598,35 @@ void EntryStore::SaveAs(const QString& path)
         throw StoreError(QStringLiteral("The file ") + path +
                          QStringLiteral(" is read-only; nothing was saved."));
     SetDataFile(path);
+}
+
+bool EntryStore::SaveChange(const std::shared_ptr<DataDocument>& document, EntryChange change)
+{
+    ::DataFile::ChangeVersions versions;
+    if (!m_file.SaveChange(document, &versions))
+        return false;
+    if (versions.known) {
+        // A few dozen cover the changes between two keys of the search box; an import is one.
+        constexpr std::size_t kKept = 64;
+        if (m_changes.size() == kKept)
+            m_changes.pop_front();
+        m_changes.push_back({versions.before, versions.after, std::move(change)});
+    }
+    return true;
+}
+
+std::optional<QVector<EntryChange>> EntryStore::ChangesBetween(quint64 from, quint64 to) const
+{
+    QVector<EntryChange> steps;
+    quint64 at = from;
+    while (at != to) {
+        const auto next = std::find_if(m_changes.cbegin(), m_changes.cend(),
+                                       [at](const SavedChange& saved) { return saved.before == at; });
+        // Versions only grow: a step past `to` never comes back to it.
+        if (next == m_changes.cend() || next->after <= at || next->after > to)
+            return std::nullopt;
+        steps.push_back(next->change);
+        at = next->after;
+    }
+    return steps;
 }

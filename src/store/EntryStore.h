@@ -8,11 +8,13 @@
 #include "store/ValueConversions.h"
 #include "store/caBlock.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
 #include <QVector>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,24 @@ struct EntryDate
 {
     int id = 0;
     QDateTime date;
+};
+
+// What one change the store saved did to the entries of the list, by their positions: enough for
+// something built from every entry to follow the change instead of being built anew.
+struct EntryChange
+{
+    enum Kind
+    {
+        Unchanged, // only the admin block or the id counter
+        Appended,  // `count` new entries from `position` on, at the end of the list
+        Updated,   // the entry at `position` was rewritten
+        Removed,   // the entry at `position` is gone; those after it moved up one place
+        Dated,     // one date attribute of any number of entries
+    };
+    Kind kind = Unchanged;
+    int position = 0;
+    int count = 0;
+    QByteArray attribute;
 };
 
 class EntryStore
@@ -93,7 +113,16 @@ public:
     QDate Today() const { return m_today(); }
     ::DataFile& File() { return m_file; }
 
+    // The changes this store saved that lead from the file's document at version `from` to the
+    // one at version `to` (DataFile::Version), in the order they were made; none when some step
+    // between was not one of the store's recent changes (another program's write, a change given
+    // up, a read of the file anew).
+    std::optional<QVector<EntryChange>> ChangesBetween(quint64 from, quint64 to) const;
+
 private:
+    // Saves the change and notes what it did, when the versions it leads between are known.
+    bool SaveChange(const std::shared_ptr<DataDocument>& document, EntryChange change);
+
     // Dates without a readable value become the reader's today, in its zone when that is valid.
     void FillBlock(pugi::xml_node link, caBlock& block, DateTextReader& dates) const;
 
@@ -108,6 +137,13 @@ private:
     // converts its dates without asking the system per date, and the next run asks again.
     std::optional<DateTextReader> m_keptDates;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+    struct SavedChange
+    {
+        quint64 before = 0;
+        quint64 after = 0;
+        EntryChange change;
+    };
+    std::deque<SavedChange> m_changes;
 };
 
 // Keeps the store's document for the life of the object, however the reading ends.

@@ -106,6 +106,52 @@ TEST_F(EntryListsTest, KeywordsMergeExactDuplicatesOnly)
     EXPECT_TRUE(lists.KeywordRows().contains("Hidden"));
 }
 
+TEST_F(EntryListsTest, KeywordsDifferingInCaseKeepTheOrderTheyFirstOccurIn)
+{
+    struct Case
+    {
+        const char* what;
+        QString links;
+        bool ascending;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"lower case first",
+         "<link id='1' keywords='bank'/><link id='3' keywords='Mail,Bank'/>",
+         true,
+         {"All Sites", "bank", "Bank", "Mail"}},
+        {"upper case first",
+         "<link id='1' keywords='Mail, Bank'/><link id='3' keywords='bank,BANK'/>",
+         true,
+         {"All Sites", "Bank", "bank", "BANK", "Mail"}},
+        {"blanks and controls around a text merge it",
+         "<link id='1' keywords=' Mail&#9;, mail'/><link id='3' keywords='Mail ,mail,  '/>",
+         true,
+         {"All Sites", "Mail", "mail"}},
+        {"the list's own first row is not repeated, a case variant of it is",
+         "<link id='1' keywords='all sites, Zoo'/><link id='3' keywords='All Sites,ALL SITES'/>",
+         true,
+         {"All Sites", "all sites", "ALL SITES", "Zoo"}},
+        {"descending keeps ties in the same order",
+         "<link id='1' keywords='zoo,Alpha'/><link id='3' keywords='ZOO,alpha,Mid'/>",
+         false,
+         {"zoo", "ZOO", "Mid", "Alpha", "alpha", "All Sites"}},
+        {"deleted entries' keywords are left out, whatever their flag's form",
+         "<link id='1' keywords='Gone' Deleted='True'/><link id='3' keywords='Also gone' deleted='1'/>"
+         "<link id='5' keywords='Kept' Deleted='False'/><link id='7' keywords='kept too' Deleted='0'/>",
+         true,
+         {"All Sites", "Kept", "kept too"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLinks(c.links);
+        lists.SetKeywordsAscending(c.ascending);
+        lists.ReadXMLKeywords(true);
+        EXPECT_EQ(lists.KeywordRows(), c.rows);
+        EXPECT_EQ(lists.KeywordCount(), c.rows.size() - 1);
+    }
+}
+
 TEST_F(EntryListsTest, BadDeletedFlagFailsTheKeywordListLeavingAllSites)
 {
     writeLinks("<link id='1' name='a' keywords='k' Deleted='maybe'/>");
