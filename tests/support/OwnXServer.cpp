@@ -14,6 +14,9 @@ OwnXServer::OwnXServer(const QString& screen)
 {
     m_process.setProgram(QStringLiteral("Xvfb"));
     m_process.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen});
+    // Nobody reads what the server says (the keymap compiler's warnings at every client's keymap):
+    // a pipe that fills would stop the server in the middle of a test.
+    m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start();
     if (!m_process.waitForStarted(10000))
         return;
@@ -23,6 +26,17 @@ OwnXServer::OwnXServer(const QString& screen)
     const QByteArray number = m_process.readLine().trimmed();
     if (!number.isEmpty())
         m_display = QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+QString OwnXServer::Problem() const
+{
+    if (m_process.state() != QProcess::NotRunning)
+        return {};
+    return m_process.exitStatus() == QProcess::CrashExit
+               ? QStringLiteral("the X server %1 was killed or crashed").arg(m_display)
+               : QStringLiteral("the X server %1 ended with code %2")
+                     .arg(m_display)
+                     .arg(m_process.exitCode());
 }
 
 OwnXServer::~OwnXServer()

@@ -22,6 +22,8 @@ public:
 
     // ":N", or empty when the server did not start.
     QString Display() const { return m_display; }
+    // Why a server that started is no longer there; empty while it runs.
+    QString Problem() const;
 
 private:
     QProcess m_process;

@@ -107,31 +107,34 @@ QString saidBy(const QString& path)
 
 } // namespace
 
-OwnDesktop::OwnDesktop() : m_server(QStringLiteral("1280x900x24"))
+OwnDesktop::OwnDesktop()
 {
-    if (m_server.Display().isEmpty()) {
-        m_problem = QStringLiteral("the X server did not start");
-        return;
-    }
     if (!m_windowManagerHome.isValid()) {
         m_problem = QStringLiteral("no folder for the window manager");
         return;
     }
     const QString home = m_windowManagerHome.path();
     const QString said = m_windowManagerHome.filePath(QStringLiteral("openbox.out"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_server.Display());
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    m_windowManager.setProcessEnvironment(environment);
     // A file, not a pipe: nobody reads while the test runs, and a full pipe would stop it.
     m_windowManager.setStandardOutputFile(said, QIODevice::Append);
     m_windowManager.setStandardErrorFile(said, QIODevice::Append);
-    // A window manager that gives up at its start is started again; what it said is kept for the
-    // test's message.
+    // A desktop that does not come up is made again, server and window manager both: a window
+    // manager that cannot open its display will not open it on a second try either. What each
+    // attempt said is kept for the test's message.
     for (int attempt = 0; attempt < 3 && !m_ready; ++attempt) {
+        m_server.reset();
+        m_server = std::make_unique<OwnXServer>(QStringLiteral("1280x900x24"));
+        if (m_server->Display().isEmpty()) {
+            m_problem = QStringLiteral("the X server did not start");
+            continue;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_server->Display());
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        m_windowManager.setProcessEnvironment(environment);
         m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!m_windowManager.waitForStarted(10000)) {
             m_problem = QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
@@ -139,7 +142,7 @@ OwnDesktop::OwnDesktop() : m_server(QStringLiteral("1280x900x24"))
         }
         const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
-            if (windowManagerRuns(m_server.Display())) {
+            if (windowManagerRuns(m_server->Display())) {
                 m_ready = true;
                 return;
             }
@@ -147,13 +150,15 @@ OwnDesktop::OwnDesktop() : m_server(QStringLiteral("1280x900x24"))
             if (m_windowManager.waitForFinished(50) || m_windowManager.state() == QProcess::NotRunning)
                 break;
         }
-        m_problem = m_windowManager.state() == QProcess::NotRunning
-                        ? QStringLiteral("openbox ended with code %1: %2")
-                              .arg(m_windowManager.exitCode())
-                              .arg(saidBy(said))
-                        : QStringLiteral("openbox did not take the screen in time");
-        if (m_windowManager.state() != QProcess::NotRunning)
+        if (m_windowManager.state() != QProcess::NotRunning) {
+            m_problem = QStringLiteral("openbox did not take the screen in time");
             return;
+        }
+        m_problem = QStringLiteral("openbox ended with code %1 (%2): %3")
+                        .arg(m_windowManager.exitCode())
+                        .arg(m_server->Problem().isEmpty() ? QStringLiteral("its X server runs")
+                                                           : m_server->Problem())
+                        .arg(saidBy(said));
     }
 }
 

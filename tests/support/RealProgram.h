@@ -35,12 +35,12 @@ public:
 
     // True once the server runs and the window manager has taken the screen.
     bool Ready() const { return m_ready; }
-    QString Display() const { return m_server.Display(); }
+    QString Display() const { return m_server ? m_server->Display() : QString(); }
     // Why it is not ready.
     QString Problem() const { return m_problem; }
 
 private:
-    OwnXServer m_server;
+    std::unique_ptr<OwnXServer> m_server;
     // The window manager's own home: desktops started side by side share none of its files, and
     // what it says goes to a file there, for the test's message.
     QTemporaryDir m_windowManagerHome;
