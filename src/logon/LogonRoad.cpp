@@ -38,20 +38,6 @@ QStringList fieldNames(const QString& list)
     return names;
 }
 
-// Any stored value may turn out to be a password once the page shows its fields: the window
-// is told of them all before it loads, so that guarding the one that is costs nothing then.
-QStringList storedValues(const QString& list)
-{
-    QStringList values;
-    const LogonFieldList parsed = LogonFieldList::Parse(list);
-    for (const LogonField& field : parsed.Fields()) {
-        if (!field.value.isEmpty() && field.name != LogonFieldList::SubmitName &&
-            field.name != LogonFieldList::ImageTabIndexName)
-            values << field.value;
-    }
-    return values;
-}
-
 const char* const NotSentText = "The log-on form was filled but not sent.";
 
 void tellWhenNotSent(const FillResult& result, QList<Notice>& notices)
@@ -193,7 +179,6 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
         // The fields are looked for as soon as the page has loaded; the world to look in is made
         // while it loads.
         page->SetWorldMadeAhead(true);
-        page->ExpectSecrets(storedValues(entry.pass));
         if (entry.Specific)
             page->Navigate(QUrl::fromUserInput(entry.websiteF).toString(), waits.mainPageMs);
         const QString address = QUrl::fromUserInput(entry.website).toString();

@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QMetaMethod>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -648,128 +647,27 @@ bool BrowserPage::RefuseAddressesCarrying(const QString& secret)
     if (secret.isEmpty() || m_secrets.contains(secret))
         return true;
     m_secrets.append(secret);
-    // An order sent ahead may still be on its way; only the browser's answer makes it hold.
-    if (m_orders != m_ordersAnswered && m_connection)
-        m_connection->WaitUntil([this] { return m_closed || m_orders == m_ordersAnswered; },
-                                CommandTimeoutMs);
-    if (m_heldFor.contains(secret))
+    if (m_secrets.size() > 1)
         return true;
     return updateHeldRequestTypes();
 }
 
-void BrowserPage::ExpectSecrets(const QStringList& values)
-{
-    for (const QString& value : values) {
-        if (!value.isEmpty() && !m_expected.contains(value))
-            m_expected.append(value);
-    }
-    m_armOnCommit = !m_expected.isEmpty();
-}
-
-QStringList BrowserPage::guardedValues() const
-{
-    QStringList values = m_secrets;
-    for (const QString& value : m_expected) {
-        if (!values.contains(value))
-            values.append(value);
-    }
-    return values;
-}
-
-namespace {
-
-// A glob of the browser's request patterns (where '*' and '?' are wildcards and a backslash
-// escapes) that matches an address holding the value as it is, or with its spaces written as
-// '+' as a form does.
-QString spellingPattern(const QString& value)
-{
-    QString glob = QStringLiteral("*");
-    for (const QChar c : value) {
-        if (c == QLatin1Char(' ')) {
-            glob += QLatin1Char('?');
-            continue;
-        }
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('\\'))
-            glob += QLatin1Char('\\');
-        glob += c;
-    }
-    return glob + QLatin1Char('*');
-}
-
-// The requests the browser holds. Documents are held whole: the browser matches patterns
-// against the address without its fragment, where a navigation could still carry a secret into
-// the history. A script's request is held only when its address could carry one of the values:
-// spelled as it is, or with any percent escape at all, which covers every encoding a form or a
-// script could give it (the check decodes them all) and needs no list of spellings.
-QJsonArray heldPatterns(bool documents, bool allScripts, const QStringList& values)
-{
-    const auto pattern = [](const char* type, const QString& url = {}) {
-        QJsonObject held{{QStringLiteral("resourceType"), QLatin1String(type)},
-                         {QStringLiteral("requestStage"), QStringLiteral("Request")}};
-        if (!url.isEmpty())
-            held.insert(QStringLiteral("urlPattern"), url);
-        return held;
-    };
-    QJsonArray patterns;
-    if (documents || !values.isEmpty())
-        patterns << pattern("Document");
-    for (const char* type : {"XHR", "Fetch"}) {
-        if (allScripts) {
-            patterns << pattern(type);
-            continue;
-        }
-        if (values.isEmpty())
-            continue;
-        patterns << pattern(type, QStringLiteral("*%*"));
-        for (const QString& value : values)
-            patterns << pattern(type, spellingPattern(value));
-    }
-    return patterns;
-}
-
-} // namespace
-
 // The browser holds the requests that someone here looks at: the documents while navigations are
-// intercepted, the scripts' requests too when asked for, and those that could carry a secret.
+// intercepted, the scripts' requests too when asked for, and every kind once an address must be
+// checked for secrets.
 bool BrowserPage::updateHeldRequestTypes()
 {
-    const QStringList values = guardedValues();
-    m_armOnCommit = false;
-    const int order = ++m_orders;
-    const auto answered = qScopeGuard([&] { m_ordersAnswered = std::max(m_ordersAnswered, order); });
-    if (!m_intercepting && values.isEmpty()) {
-        m_heldFor.clear();
+    const auto pattern = [](const char* type) {
+        return QJsonObject{{QStringLiteral("resourceType"), QLatin1String(type)},
+                           {QStringLiteral("requestStage"), QStringLiteral("Request")}};
+    };
+    const bool guarding = !m_secrets.isEmpty();
+    if (!m_intercepting && !guarding)
         return succeeded(command(QStringLiteral("Fetch.disable")));
-    }
-    const QJsonArray patterns = heldPatterns(m_intercepting, m_interceptingScripts, values);
-    if (!succeeded(command(QStringLiteral("Fetch.enable"), {{QStringLiteral("patterns"), patterns}})))
-        return false;
-    m_heldFor = values;
-    return true;
-}
-
-// The same order without waiting for the browser's answer, which comes while the page loads.
-void BrowserPage::armAhead()
-{
-    m_armOnCommit = false;
-    if (!m_connection)
-        return;
-    const QStringList values = guardedValues();
-    const int order = ++m_orders;
-    const QPointer<BrowserPage> self(this);
-    const int sent = m_connection->Send(
-        QStringLiteral("Fetch.enable"),
-        {{QStringLiteral("patterns"), heldPatterns(m_intercepting, m_interceptingScripts, values)}},
-        m_sessionId, [self, order, values](const CdpReply& reply) {
-            if (!self)
-                return;
-            self->m_ordersAnswered = std::max(self->m_ordersAnswered, order);
-            // A later order has replaced this one by now.
-            if (reply.ok && order == self->m_orders)
-                self->m_heldFor = values;
-        });
-    if (sent < 0)
-        m_ordersAnswered = order;
+    QJsonArray patterns{pattern("Document")};
+    if (m_interceptingScripts || guarding)
+        patterns << pattern("XHR") << pattern("Fetch");
+    return succeeded(command(QStringLiteral("Fetch.enable"), {{QStringLiteral("patterns"), patterns}}));
 }
 
 // Exactly as a parameter's value or a path segment, decoded as a form or a script encodes it.
@@ -866,8 +764,6 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
         if (m_worldAhead)
             makeWorldAhead();
         m_startedSinceCommit = false;
-        if (m_armOnCommit)
-            armAhead();
         const QString loaderId = frame.value(QStringLiteral("loaderId")).toString();
         m_committedLoaders.removeAll(loaderId);
         m_committedLoaders.append(loaderId);

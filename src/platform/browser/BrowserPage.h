@@ -123,10 +123,6 @@ public:
     // whose address carries the secret, as a parameter's value or a path segment, is dropped:
     // a password put into a page goes nowhere in an address (history, server logs, referrers).
     bool RefuseAddressesCarrying(const QString& secret);
-    // Values that may be refused later. The browser learns which requests to hold for them as
-    // the next document of the window commits, while it still loads, so that refusing one of
-    // them later costs no wait; until then a request held for them goes on.
-    void ExpectSecrets(const QStringList& values);
     // How many requests were dropped so.
     int RefusedAddresses() const { return m_refusedAddresses; }
 
@@ -163,8 +159,6 @@ private:
     void handleRequestPaused(const QJsonObject& params);
     void markClosed();
     bool updateHeldRequestTypes();
-    void armAhead();
-    QStringList guardedValues() const;
     bool carriesSecret(const QString& url) const;
 
     QPointer<CdpConnection> m_connection;
@@ -188,12 +182,6 @@ private:
     QSet<QString> m_loadedLoaders;
     QSet<QString> m_parsedLoaders; // documents that have fired DOMContentLoaded
     QSet<QString> m_heldRequests;
-    QStringList m_secrets;  // never sent in an address
-    QStringList m_expected; // may join m_secrets later
-    bool m_armOnCommit = false;
-    // The values the browser holds requests for, once it has confirmed the last order.
-    QStringList m_heldFor;
-    int m_orders = 0; // orders of held requests sent
-    int m_ordersAnswered = 0;
+    QStringList m_secrets; // never sent in an address
     int m_refusedAddresses = 0;
 };
