@@ -48,6 +48,39 @@ QString TrimBlanksAndControls(const QString& s)
     return s.mid(first, last - first);
 }
 
+namespace {
+
+// The folded character at i as Qt's own case-insensitive comparison takes it: a low surrogate
+// after a high one stands for their whole code point.
+char32_t foldedAt(QStringView s, qsizetype i)
+{
+    const char16_t unit = s.utf16()[i];
+    if (unit < 0x80)
+        return unit >= 'A' && unit <= 'Z' ? char32_t(unit - 'A' + 'a') : char32_t(unit);
+    char32_t code = unit;
+    if (QChar::isLowSurrogate(unit) && i > 0 && QChar::isHighSurrogate(s.utf16()[i - 1]))
+        code = QChar::surrogateToUcs4(s.utf16()[i - 1], unit);
+    return QChar::toCaseFolded(code);
+}
+
+} // namespace
+
+int CompareIgnoringCase(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        // Equal units fold alike: the units before them folded alike too, so a low surrogate
+        // here pairs in both or in neither.
+        if (a.utf16()[i] == b.utf16()[i])
+            continue;
+        const char32_t first = foldedAt(a, i);
+        const char32_t second = foldedAt(b, i);
+        if (first != second)
+            return first < second ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 QString AsciiUpperCase(const QString& s)
 {
     QString upper = s;

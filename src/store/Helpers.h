@@ -25,6 +25,11 @@ QString TrimBlanksAndControls(const QString& s);
 // s with the letters a to z in upper case and every other character as it is.
 QString AsciiUpperCase(const QString& s);
 
+// Less than, equal to or greater than zero as a is before, the same as or after b ignoring case:
+// the order QString::compare gives with Qt::CaseInsensitive (each character's simple case
+// folding), without its cost per character for the plain ASCII of most names.
+int CompareIgnoringCase(QStringView a, QStringView b);
+
 // Cuts s at every ",", trims the pieces, drops empty ones, sorts the rest case-insensitively in
 // the user's locale (duplicates kept) and joins them with " , ".
 void SortKeywords(QString& s);

@@ -166,6 +166,61 @@ TEST(SortKeywordsTest, FollowsTheUsersLocale)
     EXPECT_EQ(s, QString::fromUtf8("abri , étage , Fenêtre , zoo"));
 }
 
+TEST(CompareIgnoringCaseTest, OrdersEveryPairAsQtsOwnComparisonDoes)
+{
+    // ASCII letters around the punctuation between the two cases, accented and other scripts'
+    // letters, characters whose folding is not their lower case, surrogate pairs with and without
+    // case, lone surrogates and prefixes of one another.
+    const QString texts[] = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("a"),
+        QStringLiteral("A"),
+        QStringLiteral("ab"),
+        QStringLiteral("aB"),
+        QStringLiteral("Z"),
+        QStringLiteral("["),
+        QStringLiteral("_"),
+        QStringLiteral("`"),
+        QStringLiteral("{"),
+        QStringLiteral("Site number 10 \u2014 Online"),
+        QStringLiteral("site NUMBER 9 \u2014 online"),
+        QStringLiteral("Caf\u00e9"),
+        QStringLiteral("CAF\u00c9"),
+        QStringLiteral("cafe"),
+        QStringLiteral("\u00df"),
+        QStringLiteral("\u1e9e"),
+        QStringLiteral("ss"),
+        QStringLiteral("\u03a3"),
+        QStringLiteral("\u03c3"),
+        QStringLiteral("\u03c2"),
+        QStringLiteral("\u0130"),
+        QStringLiteral("i"),
+        QStringLiteral("\u0131"),
+        QStringLiteral("\u212a"),
+        QStringLiteral("k"),
+        QStringLiteral("\u00b5"),
+        QStringLiteral("\u03bc"),
+        QStringLiteral("\U00010400"),
+        QStringLiteral("\U00010428"),
+        QStringLiteral("x\U00010400y"),
+        QStringLiteral("X\U00010428Y"),
+        QStringLiteral("\U0001F600"),
+        QString(QChar(0xD801)),
+        QString(QChar(0xDC00)),
+        QString(QChar(0xDC28)) + QChar(0xD801),
+        QStringLiteral("\uffff"),
+        QStringLiteral("\u0080"),
+    };
+    const auto sign = [](int n) { return (n > 0) - (n < 0); };
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            EXPECT_EQ(sign(CompareIgnoringCase(a, b)), sign(QString::compare(a, b, Qt::CaseInsensitive)))
+                << a.toStdString() << " | " << b.toStdString();
+        }
+    }
+}
+
 TEST(AddBackslashTest, AddsSeparatorOnlyWhereMissing)
 {
     EXPECT_EQ(AddBackslash(QStringLiteral("/home/me")), QStringLiteral("/home/me/"));
