@@ -8,7 +8,6 @@
 #include <QCollator>
 #include <QSet>
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <strings.h>
 #include <unordered_map>
@@ -37,7 +36,7 @@ QString rowTooltip(const QString& name, const QString& website, const QString& h
 
 bool caseInsensitiveLess(const QString& a, const QString& b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    return CompareIgnoringCase(a, b) < 0;
 }
 
 } // namespace
@@ -57,45 +56,101 @@ QString EntryRow::Tooltip() const
 
 namespace {
 
-// What the list keeps of an entry, its attributes found in one walk over them (names ignoring
-// ASCII case, the first of a name counting): looked up one by one, each walked them all again.
-void readEntry(pugi::xml_node link, EntryRow& row, QString& keywords)
+enum ListedField
 {
-    enum Field
-    {
-        Name,
-        Id,
-        Hint,
-        Website,
-        LastVisit,
-        Keywords,
-        FieldCount
-    };
-    static constexpr const char* kNames[FieldCount] = {"name",    "id",      "hint",
-                                                       "website", "dtLastV", "keywords"};
-    const char* values[FieldCount] = {};
-    int found = 0;
-    for (pugi::xml_attribute a = link.first_attribute(); a && found < FieldCount; a = a.next_attribute()) {
-        for (int field = 0; field < FieldCount; ++field) {
-            if (!values[field] && strcasecmp(a.name(), kNames[field]) == 0) {
-                values[field] = a.value();
-                ++found;
-                break;
-            }
-        }
+    Name,
+    Id,
+    Hint,
+    Website,
+    LastVisit,
+    Keywords,
+    Deleted,
+    ListedFieldCount
+};
+
+// Which of the attributes the lists read the name is (ignoring ASCII case), or -1. Its first letter
+// leaves one or two names to compare: most of an entry's attributes are none of them.
+int listedField(const char* name)
+{
+    switch (name[0] | 0x20) {
+    case 'n':
+        return strcasecmp(name, "name") == 0 ? Name : -1;
+    case 'i':
+        return strcasecmp(name, "id") == 0 ? Id : -1;
+    case 'h':
+        return strcasecmp(name, "hint") == 0 ? Hint : -1;
+    case 'w':
+        return strcasecmp(name, "website") == 0 ? Website : -1;
+    case 'k':
+        return strcasecmp(name, "keywords") == 0 ? Keywords : -1;
+    case 'd':
+        if (strcasecmp(name, "dtLastV") == 0)
+            return LastVisit;
+        return strcasecmp(name, "Deleted") == 0 ? Deleted : -1;
+    default:
+        return -1;
     }
-    const auto text = [&values](Field field) {
-        return QString::fromUtf8(values[field] ? values[field] : "");
-    };
-    row.name = text(Name);
-    row.id = text(Id);
-    row.hint = text(Hint);
-    row.website = text(Website);
-    row.lastVisit = text(LastVisit);
-    keywords = text(Keywords);
 }
 
 } // namespace
+
+class EntryLists::SharedTexts
+{
+public:
+    // The text of the value, made once for all the entries of the read that carry it. Past a few
+    // thousand distinct values (keywords of their own on every entry) each is made for itself.
+    QString Text(const char* utf8)
+    {
+        const std::string_view value(utf8);
+        const auto found = m_texts.find(value);
+        if (found != m_texts.end())
+            return found->second;
+        QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+        if (m_texts.size() < kMost)
+            m_texts.emplace(value, text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kMost = 4096;
+    // The views point into the document, which outlives the read.
+    std::unordered_map<std::string_view, QString> m_texts;
+};
+
+// What the lists keep of an entry, its attributes found in one walk over them (the first of a name
+// counting): looked up one by one, each walked them all again.
+EntryLists::ListEntry EntryLists::ReadEntry(pugi::xml_node link, SharedTexts& shared)
+{
+    const char* values[ListedFieldCount] = {};
+    int found = 0;
+    for (pugi::xml_attribute a = link.first_attribute(); a && found < ListedFieldCount;
+         a = a.next_attribute()) {
+        const int field = listedField(a.name());
+        if (field >= 0 && !values[field]) {
+            values[field] = a.value();
+            ++found;
+        }
+    }
+    const auto raw = [&values](ListedField field) { return values[field] ? values[field] : ""; };
+    ListEntry entry;
+    entry.row.name = QString::fromUtf8(raw(Name));
+    entry.row.id = QString::fromUtf8(raw(Id));
+    entry.row.hint = QString::fromUtf8(raw(Hint));
+    entry.row.website = QString::fromUtf8(raw(Website));
+    entry.row.lastVisit = QString::fromUtf8(raw(LastVisit));
+    entry.keywords = shared.Text(raw(Keywords));
+    entry.deleted = shared.Text(raw(Deleted));
+    return entry;
+}
+
+const QString& EntryLists::UpperName(ListEntry& entry)
+{
+    if (!entry.upperNameMade) {
+        entry.upperName = AsciiUpperCase(entry.row.name);
+        entry.upperNameMade = true;
+    }
+    return entry.upperName;
+}
 
 void EntryLists::FollowDocument(const std::shared_ptr<const DataDocument>& document)
 {
@@ -112,6 +167,7 @@ void EntryLists::FollowDocument(const std::shared_ptr<const DataDocument>& docum
         ReadEntries(*document);
     m_entriesDocument = document.get();
     m_entriesVersion = version;
+    ++m_entriesGeneration;
 }
 
 void EntryLists::ReadEntries(const DataDocument& document)
@@ -121,12 +177,9 @@ void EntryLists::ReadEntries(const DataDocument& document)
     m_descending = {false, false, {}};
     const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
     m_entriesHaveList = static_cast<bool>(list);
-    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
-        ListEntry entry;
-        readEntry(link, entry.row, entry.keywords);
-        entry.upperName = AsciiUpperCase(entry.row.name);
-        m_entries.push_back(std::move(entry));
-    }
+    SharedTexts shared;
+    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link))
+        m_entries.push_back(ReadEntry(link, shared));
 }
 
 bool EntryLists::FollowChanges(const DataDocument& document, const QVector<EntryChange>& changes)
@@ -176,6 +229,7 @@ bool EntryLists::FollowChanges(const DataDocument& document, const QVector<Entry
     }
     const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
     m_entriesHaveList = static_cast<bool>(list);
+    SharedTexts shared;
     int position = 0;
     for (pugi::xml_node link = DataDocument::FirstLink(list); link;
          link = DataDocument::NextLink(link), ++position) {
@@ -183,9 +237,7 @@ bool EntryLists::FollowChanges(const DataDocument& document, const QVector<Entry
             return false;
         if (!stale.at(position))
             continue;
-        ListEntry& entry = m_entries[position];
-        readEntry(link, entry.row, entry.keywords);
-        entry.upperName = AsciiUpperCase(entry.row.name);
+        m_entries[position] = ReadEntry(link, shared);
         JoinOrders(position);
     }
     return position == m_entries.size();
@@ -193,8 +245,7 @@ bool EntryLists::FollowChanges(const DataDocument& document, const QVector<Entry
 
 bool EntryLists::Before(const Order& order, int a, int b) const
 {
-    const int byName =
-        QString::compare(m_entries.at(a).row.name, m_entries.at(b).row.name, Qt::CaseInsensitive);
+    const int byName = CompareIgnoringCase(m_entries.at(a).row.name, m_entries.at(b).row.name);
     if (byName != 0)
         return order.ascending ? byName < 0 : byName > 0;
     return a < b;
@@ -245,25 +296,59 @@ const QVector<int>& EntryLists::SortedEntries(bool ascending)
     return order.positions;
 }
 
+EntryLists::Made EntryLists::RowsFrom() const
+{
+    Made from;
+    from.valid = true;
+    from.entries = m_entriesGeneration;
+    from.search = m_searchText;
+    from.keyword = m_keywordFilter;
+    from.ascending = m_entriesAscending;
+    return from;
+}
+
+EntryLists::Made EntryLists::KeywordsFrom() const
+{
+    Made from;
+    from.valid = true;
+    from.entries = m_entriesGeneration;
+    from.ascending = m_keywordsAscending;
+    from.showDeleted = m_showDeleted;
+    return from;
+}
+
 void EntryLists::ReadXMLList(bool read)
 {
     m_store.FileOpen = true;
     if (read) {
         const std::shared_ptr<const DataDocument> document = m_store.File().ReadShared();
         FollowDocument(document);
-        m_rows.clear();
+        // The window reads the lists each time it shows: rows made from the same entries under the
+        // same filters are the ones it has.
+        const Made from = RowsFrom();
+        if (m_rowsMade != from) {
+            m_rowsMade = {};
+            QVector<EntryRow> rows;
+            if (m_entriesHaveList) {
+                const QString search = AsciiUpperCase(m_searchText);
+                const QVector<int>& order = SortedEntries(m_entriesAscending);
+                if (search.isEmpty() && m_keywordFilter.isEmpty())
+                    rows.reserve(order.size());
+                for (const int i : order) {
+                    ListEntry& entry = m_entries[i];
+                    if (!search.isEmpty() && !UpperName(entry).contains(search))
+                        continue;
+                    if (!m_keywordFilter.isEmpty() && !hasKeyword(entry.keywords, m_keywordFilter))
+                        continue;
+                    rows.push_back(entry.row);
+                }
+            }
+            m_rows = std::move(rows);
+            m_rowsMade = from;
+        }
         if (m_entriesHaveList) {
             m_entryCount = static_cast<int>(m_entries.size());
             m_deletedCount = 0;
-            const QString search = AsciiUpperCase(m_searchText);
-            for (const int i : SortedEntries(m_entriesAscending)) {
-                const ListEntry& entry = m_entries.at(i);
-                if (!search.isEmpty() && !entry.upperName.contains(search))
-                    continue;
-                if (!m_keywordFilter.isEmpty() && !hasKeyword(entry.keywords, m_keywordFilter))
-                    continue;
-                m_rows.push_back(entry.row);
-            }
         }
         m_store.ReadAdmin(document->Root());
         return;
@@ -274,81 +359,40 @@ void EntryLists::ReadXMLList(bool read)
     SortRows();
 }
 
-namespace {
-
-// The raw values of the two attributes the keyword list reads, found in one walk over the link's
-// attributes (names ignoring ASCII case, the first of a name counting).
-struct KeywordFields
-{
-    std::string_view keywords;
-    std::string_view deleted;
-};
-
-KeywordFields keywordFields(pugi::xml_node link)
-{
-    KeywordFields fields;
-    bool keywordsFound = false;
-    bool deletedFound = false;
-    for (pugi::xml_attribute a = link.first_attribute(); a && !(keywordsFound && deletedFound);
-         a = a.next_attribute()) {
-        if (!keywordsFound && strcasecmp(a.name(), "keywords") == 0) {
-            fields.keywords = a.value();
-            keywordsFound = true;
-        } else if (!deletedFound && strcasecmp(a.name(), "Deleted") == 0) {
-            fields.deleted = a.value();
-            deletedFound = true;
-        }
-    }
-    return fields;
-}
-
-// The pieces between commas, each text once, in the order they first occur.
-class DistinctPieces
-{
-public:
-    void Add(std::string_view list)
-    {
-        for (;;) {
-            const std::size_t comma = list.find(',');
-            const std::string_view piece = list.substr(0, comma);
-            if (m_seen.insert(piece).second)
-                m_pieces.push_back(piece);
-            if (comma == std::string_view::npos)
-                return;
-            list.remove_prefix(comma + 1);
-        }
-    }
-    const std::vector<std::string_view>& Pieces() const { return m_pieces; }
-
-private:
-    std::unordered_set<std::string_view> m_seen;
-    std::vector<std::string_view> m_pieces;
-};
-
-} // namespace
-
 void EntryLists::ReadXMLKeywords(bool read)
 {
     m_store.FileOpen = true;
-    m_keywordRows = {AllSites()};
-    // A collection of many entries carries a few keywords many times over: each distinct text is
-    // trimmed, folded and sorted once. The views point into the document, held until the end.
-    std::shared_ptr<const DataDocument> document;
-    DistinctPieces pieces;
     if (read) {
-        document = m_store.File().ReadShared();
-        std::unordered_map<std::string_view, bool> deletedFlags;
-        const pugi::xml_node list = DataDocument::FindChild(document->Root(), "linkslist");
-        for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link)) {
-            const KeywordFields fields = keywordFields(link);
-            auto flag = deletedFlags.find(fields.deleted);
-            if (flag == deletedFlags.end()) {
-                const bool deleted = TextToFlag(
-                    QString::fromUtf8(fields.deleted.data(), static_cast<qsizetype>(fields.deleted.size())));
-                flag = deletedFlags.emplace(fields.deleted, deleted).first;
+        FollowDocument(m_store.File().ReadShared());
+        if (m_keywordsMade == KeywordsFrom())
+            return;
+    }
+    m_keywordsMade = {};
+    m_keywordRows = {AllSites()};
+    // A collection of many entries carries a few keyword texts many times over, and its entries
+    // share each text's data: each distinct text is split once, and each distinct keyword trimmed,
+    // folded and sorted once.
+    std::vector<const QString*> texts;
+    if (read) {
+        std::unordered_set<const QChar*> seenTexts;
+        std::unordered_map<const QChar*, bool> deletedFlags;
+        for (const ListEntry& entry : std::as_const(m_entries)) {
+            auto flag = deletedFlags.find(entry.deleted.constData());
+            if (flag == deletedFlags.end())
+                flag = deletedFlags.emplace(entry.deleted.constData(), TextToFlag(entry.deleted)).first;
+            if ((m_showDeleted || !flag->second) && seenTexts.insert(entry.keywords.constData()).second)
+                texts.push_back(&entry.keywords);
+        }
+    }
+    // The pieces between commas, each text once, in the order they first occur.
+    std::vector<QStringView> pieces;
+    QSet<QStringView> seenPieces;
+    for (const QString* text : texts) {
+        for (const QStringView piece : QStringView(*text).split(QLatin1Char(','))) {
+            if (!seenPieces.contains(piece)) {
+                seenPieces.insert(piece);
+                pieces.push_back(piece);
             }
-            if (m_showDeleted || !flag->second)
-                pieces.Add(fields.keywords);
         }
     }
     m_keywordCount = 0;
@@ -359,9 +403,8 @@ void EntryLists::ReadXMLKeywords(bool read)
     };
     std::vector<Keyword> keywords;
     QSet<QString> seen{AllSites()};
-    for (const std::string_view piece : pieces.Pieces()) {
-        QString keyword =
-            TrimBlanksAndControls(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
+    for (const QStringView piece : pieces) {
+        QString keyword = TrimBlanksAndControls(piece.toString());
         if (keyword.isEmpty() || seen.contains(keyword))
             continue;
         seen.insert(keyword);
@@ -378,18 +421,23 @@ void EntryLists::ReadXMLKeywords(bool read)
         m_keywordRows.push_back(std::move(keyword.text));
     SortKeywordRows();
     m_keywordCount = static_cast<int>(m_keywordRows.size()) - 1;
+    if (read)
+        m_keywordsMade = KeywordsFrom();
 }
 
 void EntryLists::SetRowHint(int row, const QString& hint)
 {
-    if (row >= 0 && row < m_rows.size())
+    if (row >= 0 && row < m_rows.size()) {
+        m_rowsMade = {};
         m_rows[row].hint = hint;
+    }
 }
 
 void EntryLists::UpdateRow(int row, const caBlock& entry)
 {
     if (row < 0 || row >= m_rows.size())
         return;
+    m_rowsMade = {};
     EntryRow& target = m_rows[row];
     target.name = entry.name;
     target.id = QString::number(entry.id);
@@ -400,6 +448,7 @@ void EntryLists::UpdateRow(int row, const caBlock& entry)
 
 void EntryLists::SortRows()
 {
+    m_rowsMade = {};
     std::stable_sort(m_rows.begin(), m_rows.end(), [this](const EntryRow& a, const EntryRow& b) {
         return m_entriesAscending ? caseInsensitiveLess(a.name, b.name) : caseInsensitiveLess(b.name, a.name);
     });

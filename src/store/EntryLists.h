@@ -22,6 +22,7 @@ struct EntryRow
     // The hidden tooltip column, built when it is shown rather than for every row of every search.
     QString Tooltip() const;
 };
+Q_DECLARE_TYPEINFO(EntryRow, Q_RELOCATABLE_TYPE);
 
 class EntryLists
 {
@@ -63,14 +64,20 @@ public:
     const QStringList& KeywordRows() const { return m_keywordRows; }
 
 private:
-    // Every entry of one version of the file as a row, with what the filters look at; kept while
-    // the file's version stays, so that a key of the search box only filters.
+    // Every entry of one version of the file as a row, with what the filters and the keyword list
+    // look at; kept while the file's version stays, so that a key of the search box only filters.
     struct ListEntry
     {
         EntryRow row;
-        QString upperName;
+        // Shared by the entries that carry the same text: a collection has few distinct ones.
         QString keywords;
+        QString deleted; // the flag's text, read only by the keyword list
+        // Made by the first search that needs it.
+        QString upperName;
+        bool upperNameMade = false;
     };
+    // The texts of one read that many entries carry, made once.
+    class SharedTexts;
     // The positions of the entries with an id, in the order of their names, ties by position.
     struct Order
     {
@@ -82,6 +89,8 @@ private:
     // the version they were read from are followed entry by entry, anything else reads them anew.
     void FollowDocument(const std::shared_ptr<const DataDocument>& document);
     void ReadEntries(const DataDocument& document);
+    static ListEntry ReadEntry(pugi::xml_node link, SharedTexts& shared);
+    const QString& UpperName(ListEntry& entry);
     // False when the changes do not fit the entries kept: they are to be read anew.
     bool FollowChanges(const DataDocument& document, const QVector<EntryChange>& changes);
     // Takes the entry out of the orders, or puts it in, by its name and position.
@@ -92,16 +101,34 @@ private:
     const QVector<int>& SortedEntries(bool ascending);
     void SortKeywordRows();
 
+    // What the rows or the keyword rows were last made from: while it stays, they stay.
+    struct Made
+    {
+        bool valid = false;
+        quint64 entries = 0;
+        QString search;
+        QString keyword;
+        bool ascending = true;
+        bool showDeleted = false;
+        bool operator==(const Made&) const = default;
+    };
+    Made RowsFrom() const;
+    Made KeywordsFrom() const;
+
     EntryStore& m_store;
     const DataDocument* m_entriesDocument = nullptr;
     quint64 m_entriesVersion = 0;
+    // Moves on whenever the entries change.
+    quint64 m_entriesGeneration = 0;
     QVector<ListEntry> m_entries;
     bool m_entriesHaveList = false;
     Order m_ascending{false, true, {}};
     Order m_descending{false, false, {}};
 
     QVector<EntryRow> m_rows;
+    Made m_rowsMade;
     QStringList m_keywordRows;
+    Made m_keywordsMade;
     QString m_searchText;
     QString m_keywordFilter;
     bool m_showDeleted = false;

@@ -1,6 +1,6 @@
 // The list keeps the rows of every entry between keys of the search box and follows the store's
-// own changes entry by entry. Whatever road it takes, its rows must be exactly those a list
-// reading the file afresh shows, in both directions and under every filter.
+// own changes entry by entry. Whatever road it takes, its rows and keyword rows must be exactly
+// those a list reading the file afresh shows, in both directions and under every filter.
 #include "DataFileFixtures.h"
 #include "store/EntryLists.h"
 #include "store/EntryStore.h"
@@ -81,6 +81,15 @@ protected:
                     EXPECT_EQ(lists.EntryCount(), fresh.EntryCount());
                 }
             }
+        }
+        for (const bool showDeleted : {false, true}) {
+            SCOPED_TRACE(showDeleted ? "keywords, deleted shown" : "keywords");
+            for (EntryLists* each : {&lists, &fresh}) {
+                each->SetShowDeleted(showDeleted);
+                each->ReadXMLKeywords(true);
+            }
+            EXPECT_EQ(lists.KeywordRows(), fresh.KeywordRows());
+            EXPECT_EQ(lists.KeywordCount(), fresh.KeywordCount());
         }
     }
 

@@ -5,6 +5,7 @@
 #include "store/StoreError.h"
 #include "support/TempHome.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -157,6 +158,35 @@ TEST_F(EntryListsTest, BadDeletedFlagFailsTheKeywordListLeavingAllSites)
     writeLinks("<link id='1' name='a' keywords='k' Deleted='maybe'/>");
     EXPECT_THROW(lists.ReadXMLKeywords(true), ConversionError);
     EXPECT_EQ(lists.KeywordRows(), QStringList{"All Sites"});
+}
+
+TEST_F(EntryListsTest, ReadingAgainShowsTheFilesRowsAfterTheRowsWereChangedInPlace)
+{
+    writeLinks("<link id='1' name='alpha' hint='ha'/><link id='3' name='Beta' hint='hb'/>"
+               "<link id='5' name='gamma' hint='hg'/>");
+    caBlock renamed;
+    renamed.name = QStringLiteral("zulu");
+    renamed.id = 1;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {{"a row refreshed from an edited entry", [&] { lists.UpdateRow(0, renamed); }},
+                          {"a row's hint", [&] { lists.SetRowHint(1, QStringLiteral("changed")); }},
+                          {"the rows sorted the other way", [&] {
+                               lists.SetEntriesAscending(false);
+                               lists.SortRows();
+                               lists.SetEntriesAscending(true);
+                           }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lists.ReadXMLList(true);
+        c.change();
+        lists.ReadXMLList(true);
+        EXPECT_EQ(rowNames(), (QStringList{"alpha", "Beta", "gamma"}));
+        EXPECT_EQ(lists.Rows()[1].hint, "hb");
+    }
 }
 
 TEST_F(EntryListsTest, WritingTheListAddsTheAdminBlock)
