@@ -1,5 +1,6 @@
 #include "store/EntryLists.h"
 
+#include "platform/LargePages.h"
 #include "store/DataDocument.h"
 #include "store/EntryStore.h"
 #include "store/Helpers.h"
@@ -9,7 +10,6 @@
 #include <QSet>
 #include <algorithm>
 #include <string_view>
-#include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -68,25 +68,35 @@ enum ListedField
     ListedFieldCount
 };
 
-// Which of the attributes the lists read the name is (ignoring ASCII case), or -1. Its first letter
-// leaves one or two names to compare: most of an entry's attributes are none of them.
+// The name is the word, ignoring ASCII case; the word is lower-case letters only.
+bool isNamed(const char* name, const char* word)
+{
+    for (; *word != 0; ++name, ++word) {
+        if ((*name | 0x20) != *word)
+            return false;
+    }
+    return *name == 0;
+}
+
+// Which of the attributes the lists read the name is, or -1. Its first letter leaves one or two
+// names to compare: most of an entry's attributes are none of them.
 int listedField(const char* name)
 {
     switch (name[0] | 0x20) {
     case 'n':
-        return strcasecmp(name, "name") == 0 ? Name : -1;
+        return isNamed(name, "name") ? Name : -1;
     case 'i':
-        return strcasecmp(name, "id") == 0 ? Id : -1;
+        return isNamed(name, "id") ? Id : -1;
     case 'h':
-        return strcasecmp(name, "hint") == 0 ? Hint : -1;
+        return isNamed(name, "hint") ? Hint : -1;
     case 'w':
-        return strcasecmp(name, "website") == 0 ? Website : -1;
+        return isNamed(name, "website") ? Website : -1;
     case 'k':
-        return strcasecmp(name, "keywords") == 0 ? Keywords : -1;
+        return isNamed(name, "keywords") ? Keywords : -1;
     case 'd':
-        if (strcasecmp(name, "dtLastV") == 0)
+        if (isNamed(name, "dtlastv"))
             return LastVisit;
-        return strcasecmp(name, "Deleted") == 0 ? Deleted : -1;
+        return isNamed(name, "deleted") ? Deleted : -1;
     default:
         return -1;
     }
@@ -97,24 +107,26 @@ int listedField(const char* name)
 class EntryLists::SharedTexts
 {
 public:
-    // The text of the value, made once for all the entries of the read that carry it. Past a few
-    // thousand distinct values (keywords of their own on every entry) each is made for itself.
-    QString Text(const char* utf8)
+    // The text of the field's value, made once for all the entries of the read that carry it.
+    // Past a few thousand distinct values of a field (a last visit to the second) each is made
+    // for itself.
+    QString Text(ListedField field, const char* utf8)
     {
+        std::unordered_map<std::string_view, QString>& texts = m_texts[field];
         const std::string_view value(utf8);
-        const auto found = m_texts.find(value);
-        if (found != m_texts.end())
+        const auto found = texts.find(value);
+        if (found != texts.end())
             return found->second;
         QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-        if (m_texts.size() < kMost)
-            m_texts.emplace(value, text);
+        if (texts.size() < kMost)
+            texts.emplace(value, text);
         return text;
     }
 
 private:
     static constexpr std::size_t kMost = 4096;
     // The views point into the document, which outlives the read.
-    std::unordered_map<std::string_view, QString> m_texts;
+    std::unordered_map<std::string_view, QString> m_texts[ListedFieldCount];
 };
 
 // What the lists keep of an entry, its attributes found in one walk over them (the first of a name
@@ -137,9 +149,9 @@ EntryLists::ListEntry EntryLists::ReadEntry(pugi::xml_node link, SharedTexts& sh
     entry.row.id = QString::fromUtf8(raw(Id));
     entry.row.hint = QString::fromUtf8(raw(Hint));
     entry.row.website = QString::fromUtf8(raw(Website));
-    entry.row.lastVisit = QString::fromUtf8(raw(LastVisit));
-    entry.keywords = shared.Text(raw(Keywords));
-    entry.deleted = shared.Text(raw(Deleted));
+    entry.row.lastVisit = shared.Text(LastVisit, raw(LastVisit));
+    entry.keywords = shared.Text(Keywords, raw(Keywords));
+    entry.deleted = shared.Text(Deleted, raw(Deleted));
     return entry;
 }
 
@@ -177,6 +189,12 @@ void EntryLists::ReadEntries(const DataDocument& document)
     m_descending = {false, false, {}};
     const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
     m_entriesHaveList = static_cast<bool>(list);
+    // Counted first, so that the entries are made in place, in an array that is never moved.
+    qsizetype count = 0;
+    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link))
+        ++count;
+    m_entries.reserve(count);
+    PreferLargePages(m_entries.data(), static_cast<std::size_t>(count) * sizeof(ListEntry));
     SharedTexts shared;
     for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link))
         m_entries.push_back(ReadEntry(link, shared));
@@ -332,8 +350,10 @@ void EntryLists::ReadXMLList(bool read)
             if (m_entriesHaveList) {
                 const QString search = AsciiUpperCase(m_searchText);
                 const QVector<int>& order = SortedEntries(m_entriesAscending);
-                if (search.isEmpty() && m_keywordFilter.isEmpty())
+                if (search.isEmpty() && m_keywordFilter.isEmpty()) {
                     rows.reserve(order.size());
+                    PreferLargePages(rows.data(), static_cast<std::size_t>(order.size()) * sizeof(EntryRow));
+                }
                 for (const int i : order) {
                     ListEntry& entry = m_entries[i];
                     if (!search.isEmpty() && !UpperName(entry).contains(search))
