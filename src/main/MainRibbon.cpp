@@ -1,6 +1,7 @@
 #include "main/MainRibbon.h"
 
 #include "main/CommandActions.h"
+#include "main/LazyStandardIcon.h"
 #include "main/TcsMainStyle.h"
 
 #include <QAction>
@@ -118,7 +119,7 @@ void MainRibbon::BuildPages()
 void MainRibbon::AddButton(RibbonGroup* group, const CommandRow& row)
 {
     QAction* action = m_commands.Action(row.name);
-    action->setIcon(style()->standardIcon(StandardIcon(row.icon)));
+    action->setIcon(LazyStandardIcon(style(), StandardIcon(row.icon)));
     action->setCheckable(row.Has(Checkable));
     auto* button = new QToolButton(group);
     button->setObjectName(row.name);

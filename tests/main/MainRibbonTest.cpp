@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -174,6 +176,29 @@ TEST_F(MainRibbonTest, ButtonsThatShowNoCaptionShowTheirIcon)
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << name;
         EXPECT_FALSE(button->icon().isNull()) << name;
     }
+}
+
+TEST_F(MainRibbonTest, EveryButtonShowsTheStylesIconOfItsCommand)
+{
+    MainRibbon ribbon(*commands);
+    const QMetaEnum icons = QMetaEnum::fromType<QStyle::StandardPixmap>();
+    int checked = 0;
+    for (const CommandRow& row : CommandTable::Rows()) {
+        if (row.Has(NotOnRibbon))
+            continue;
+        SCOPED_TRACE(row.name.toStdString());
+        bool known = false;
+        const int which = icons.keyToValue(row.icon.toLatin1().constData(), &known);
+        ASSERT_TRUE(known) << row.icon.toStdString();
+        const QIcon own = ribbon.style()->standardIcon(static_cast<QStyle::StandardPixmap>(which));
+        ASSERT_FALSE(own.isNull());
+        const QIcon shown = ribbon.Button(row.name)->icon();
+        EXPECT_FALSE(shown.isNull());
+        for (const int extent : {16, 32})
+            EXPECT_EQ(shown.pixmap(extent).toImage(), own.pixmap(extent).toImage()) << extent;
+        ++checked;
+    }
+    EXPECT_EQ(checked, static_cast<int>(Expected().size()));
 }
 
 TEST_F(MainRibbonTest, LockIndicatorChangesCaptionAndHintOnly)
