@@ -325,7 +325,7 @@ void Session::LoadLists()
 {
     m_lists.ReadXMLList(true);
     emit RowsChanged();
-    m_lists.ReadXMLKeywords(true);
+    m_lists.ReadKeywordsOfLastRead();
     emit KeywordRowsChanged();
 }
 

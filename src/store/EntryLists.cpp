@@ -382,11 +382,21 @@ void EntryLists::ReadXMLList(bool read)
 void EntryLists::ReadXMLKeywords(bool read)
 {
     m_store.FileOpen = true;
-    if (read) {
+    if (read)
         FollowDocument(m_store.File().ReadShared());
-        if (m_keywordsMade == KeywordsFrom())
-            return;
-    }
+    MakeKeywordRows(read);
+}
+
+void EntryLists::ReadKeywordsOfLastRead()
+{
+    m_store.FileOpen = true;
+    MakeKeywordRows(true);
+}
+
+void EntryLists::MakeKeywordRows(bool read)
+{
+    if (read && m_keywordsMade == KeywordsFrom())
+        return;
     m_keywordsMade = {};
     m_keywordRows = {AllSites()};
     // A collection of many entries carries a few keyword texts many times over, and its entries

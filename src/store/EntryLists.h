@@ -52,6 +52,9 @@ public:
     // and saves the file. Both redo the sort.
     void ReadXMLList(bool read);
     void ReadXMLKeywords(bool read);
+    // The keyword rows of the entries the last read found, without looking at the file again: the
+    // keyword list that goes with the rows just read.
+    void ReadKeywordsOfLastRead();
     void SetRowHint(int row, const QString& hint);
     // An edited entry's row, refreshed in place: name, id, hint and the summary with the
     // last-visit day.
@@ -100,6 +103,7 @@ private:
     // The order of the entries with an id for the direction, sorted once per direction and version.
     const QVector<int>& SortedEntries(bool ascending);
     void SortKeywordRows();
+    void MakeKeywordRows(bool read);
 
     // What the rows or the keyword rows were last made from: while it stays, they stay.
     struct Made

@@ -153,6 +153,21 @@ TEST_F(EntryListsTest, KeywordsDifferingInCaseKeepTheOrderTheyFirstOccurIn)
     }
 }
 
+TEST_F(EntryListsTest, KeywordsOfTheLastReadComeFromTheEntriesItFoundAndAReadFromTheFileNow)
+{
+    writeLinks("<link id='1' name='a' keywords='Before'/>");
+    lists.ReadXMLList(true);
+    writeLinks("<link id='1' name='a' keywords='After'/><link id='3' name='b' keywords='Added'/>");
+
+    lists.ReadKeywordsOfLastRead();
+    EXPECT_EQ(lists.KeywordRows(), (QStringList{"All Sites", "Before"}));
+    EXPECT_EQ(lists.KeywordCount(), 1);
+
+    lists.ReadXMLKeywords(true);
+    EXPECT_EQ(lists.KeywordRows(), (QStringList{"Added", "After", "All Sites"}));
+    EXPECT_EQ(lists.KeywordCount(), 2);
+}
+
 TEST_F(EntryListsTest, BadDeletedFlagFailsTheKeywordListLeavingAllSites)
 {
     writeLinks("<link id='1' name='a' keywords='k' Deleted='maybe'/>");
