@@ -9,7 +9,9 @@
 #include <QCollator>
 #include <QSet>
 #include <algorithm>
+#include <future>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -189,15 +191,34 @@ void EntryLists::ReadEntries(const DataDocument& document)
     m_descending = {false, false, {}};
     const pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
     m_entriesHaveList = static_cast<bool>(list);
-    // Counted first, so that the entries are made in place, in an array that is never moved.
-    qsizetype count = 0;
+    std::vector<pugi::xml_node> links;
     for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link))
-        ++count;
+        links.push_back(link);
+    // Made in place, in one array that is never moved.
+    const auto count = static_cast<qsizetype>(links.size());
     m_entries.reserve(count);
-    PreferLargePages(m_entries.data(), static_cast<std::size_t>(count) * sizeof(ListEntry));
-    SharedTexts shared;
-    for (pugi::xml_node link = DataDocument::FirstLink(list); link; link = DataDocument::NextLink(link))
-        m_entries.push_back(ReadEntry(link, shared));
+    PreferLargePages(m_entries.data(), links.size() * sizeof(ListEntry));
+    m_entries.resize(count);
+    // The entries do not depend on one another: a collection of many is read in parts, each on a
+    // thread of its own, the texts a part shares made once in it.
+    ListEntry* const entries = m_entries.data();
+    const auto readPart = [&links, entries](std::size_t from, std::size_t to) {
+        SharedTexts shared;
+        for (std::size_t i = from; i < to; ++i)
+            entries[i] = ReadEntry(links[i], shared);
+    };
+    constexpr std::size_t kLeastPerPart = 2048;
+    constexpr std::size_t kMostParts = 4;
+    const std::size_t parts = std::clamp<std::size_t>(
+        links.size() / kLeastPerPart, 1,
+        std::min<std::size_t>(kMostParts, std::max(1U, std::thread::hardware_concurrency())));
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, readPart, links.size() * part / parts,
+                                    links.size() * (part + 1) / parts));
+    readPart(0, links.size() / parts);
+    for (std::future<void>& other : others)
+        other.get();
 }
 
 bool EntryLists::FollowChanges(const DataDocument& document, const QVector<EntryChange>& changes)

@@ -5,8 +5,10 @@
 #include "store/StoreError.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace testsupport;
 
@@ -202,6 +204,61 @@ TEST_F(EntryListsTest, ReadingAgainShowsTheFilesRowsAfterTheRowsWereChangedInPla
         EXPECT_EQ(rowNames(), (QStringList{"alpha", "Beta", "gamma"}));
         EXPECT_EQ(lists.Rows()[1].hint, "hb");
     }
+}
+
+TEST_F(EntryListsTest, ACollectionOfManyEntriesIsReadWhole)
+{
+    // Enough entries to be read in parts; their names are not in the order of the file, and the
+    // keywords that occur once, or only on deleted entries, sit in different parts.
+    constexpr int kCount = 9000;
+    QString links;
+    QStringList keywords = {"All Sites"};
+    for (int group = 0; group < 7; ++group)
+        keywords << QStringLiteral("Group%1").arg(group);
+    std::vector<int> positionOfName(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const int name = (i * 7919) % kCount;
+        positionOfName[static_cast<std::size_t>(name)] = i;
+        QString extra;
+        if (i % 1000 == 3) {
+            extra = QStringLiteral(", Once%1").arg(i);
+            keywords << QStringLiteral("Once%1").arg(i);
+        }
+        const QString deleted = i % 1500 == 7 ? QStringLiteral(" Deleted='True'") : QString();
+        if (!deleted.isEmpty())
+            extra = QStringLiteral(", Gone%1").arg(i);
+        links += QStringLiteral("<link id='%1' name='Entry %2' hint='hint %1' website='http://%1.example' "
+                                "dtLastV='01/02/2009 10:00:%3' keywords='Group%4%5'%6/>")
+                     .arg(2 * i + 1)
+                     .arg(name, 5, 10, QLatin1Char('0'))
+                     .arg(i % 60, 2, 10, QLatin1Char('0'))
+                     .arg(i % 7)
+                     .arg(extra, deleted);
+    }
+    writeLinks(links);
+
+    lists.ReadXMLList(true);
+    ASSERT_EQ(lists.Rows().size(), kCount);
+    EXPECT_EQ(lists.EntryCount(), kCount);
+    for (int name = 0; name < kCount; ++name) {
+        const EntryRow& row = lists.Rows()[name];
+        const int i = positionOfName[static_cast<std::size_t>(name)];
+        ASSERT_EQ(row.name, QStringLiteral("Entry %1").arg(name, 5, 10, QLatin1Char('0')));
+        ASSERT_EQ(row.id, QString::number(2 * i + 1));
+        ASSERT_EQ(row.hint, QStringLiteral("hint %1").arg(2 * i + 1));
+        ASSERT_EQ(row.website, QStringLiteral("http://%1.example").arg(2 * i + 1));
+        ASSERT_EQ(row.lastVisit, QStringLiteral("01/02/2009 10:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+    }
+
+    lists.ReadKeywordsOfLastRead();
+    std::sort(keywords.begin(), keywords.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(lists.KeywordRows(), keywords);
+
+    lists.SetKeywordFilter(QStringLiteral("group3"));
+    lists.ReadXMLList(true);
+    EXPECT_EQ(lists.Rows().size(), (kCount + 3) / 7);
 }
 
 TEST_F(EntryListsTest, WritingTheListAddsTheAdminBlock)
