@@ -200,25 +200,52 @@ void EntryLists::ReadEntries(const DataDocument& document)
     PreferLargePages(m_entries.data(), links.size() * sizeof(ListEntry));
     m_entries.resize(count);
     // The entries do not depend on one another: a collection of many is read in parts, each on a
-    // thread of its own, the texts a part shares made once in it.
-    ListEntry* const entries = m_entries.data();
-    const auto readPart = [&links, entries](std::size_t from, std::size_t to) {
-        SharedTexts shared;
-        for (std::size_t i = from; i < to; ++i)
-            entries[i] = ReadEntry(links[i], shared);
-    };
+    // thread of its own, the texts a part shares made once in it. Each part sorts its entries for
+    // the list's direction too; the sorted parts are merged into the order of the list.
     constexpr std::size_t kLeastPerPart = 2048;
     constexpr std::size_t kMostParts = 4;
     const std::size_t parts = std::clamp<std::size_t>(
         links.size() / kLeastPerPart, 1,
         std::min<std::size_t>(kMostParts, std::max(1U, std::thread::hardware_concurrency())));
+    ListEntry* const entries = m_entries.data();
+    const bool ascending = m_entriesAscending;
+    std::vector<std::vector<int>> partOrders(parts);
+    const auto readPart = [&links, entries, ascending, &partOrders, parts](std::size_t part) {
+        const std::size_t from = links.size() * part / parts;
+        const std::size_t to = links.size() * (part + 1) / parts;
+        SharedTexts shared;
+        std::vector<int>& order = partOrders[part];
+        for (std::size_t i = from; i < to; ++i) {
+            entries[i] = ReadEntry(links[i], shared);
+            if (!entries[i].row.id.isEmpty())
+                order.push_back(static_cast<int>(i));
+        }
+        std::stable_sort(order.begin(), order.end(), [entries, ascending](int a, int b) {
+            return NameBefore(entries[a], entries[b], ascending);
+        });
+    };
     std::vector<std::future<void>> others;
     for (std::size_t part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, readPart, links.size() * part / parts,
-                                    links.size() * (part + 1) / parts));
-    readPart(0, links.size() / parts);
+        others.push_back(std::async(std::launch::async, readPart, part));
+    readPart(0);
     for (std::future<void>& other : others)
         other.get();
+    Order& order = ascending ? m_ascending : m_descending;
+    order.built = true;
+    for (const std::vector<int>& partOrder : partOrders) {
+        const qsizetype sorted = order.positions.size();
+        order.positions.append(QList<int>(partOrder.cbegin(), partOrder.cend()));
+        // Ties keep the entries' order: those of an earlier part come first.
+        std::inplace_merge(
+            order.positions.begin(), order.positions.begin() + sorted, order.positions.end(),
+            [entries, ascending](int a, int b) { return NameBefore(entries[a], entries[b], ascending); });
+    }
+}
+
+bool EntryLists::NameBefore(const ListEntry& a, const ListEntry& b, bool ascending)
+{
+    return ascending ? caseInsensitiveLess(a.row.name, b.row.name)
+                     : caseInsensitiveLess(b.row.name, a.row.name);
 }
 
 bool EntryLists::FollowChanges(const DataDocument& document, const QVector<EntryChange>& changes)
@@ -327,9 +354,7 @@ const QVector<int>& EntryLists::SortedEntries(bool ascending)
         // filtered rows sorted. Ties keep the entries' order, so that a position can be found
         // again by its name and itself.
         std::stable_sort(order.positions.begin(), order.positions.end(), [this, ascending](int a, int b) {
-            const QString& first = m_entries.at(a).row.name;
-            const QString& second = m_entries.at(b).row.name;
-            return ascending ? caseInsensitiveLess(first, second) : caseInsensitiveLess(second, first);
+            return NameBefore(m_entries.at(a), m_entries.at(b), ascending);
         });
     }
     return order.positions;

@@ -100,6 +100,8 @@ private:
     void LeaveOrders(int position);
     void JoinOrders(int position);
     bool Before(const Order& order, int a, int b) const;
+    // By name in the direction, ignoring case.
+    static bool NameBefore(const ListEntry& a, const ListEntry& b, bool ascending);
     // The order of the entries with an id for the direction, sorted once per direction and version.
     const QVector<int>& SortedEntries(bool ascending);
     void SortKeywordRows();

@@ -208,17 +208,20 @@ TEST_F(EntryListsTest, ReadingAgainShowsTheFilesRowsAfterTheRowsWereChangedInPla
 
 TEST_F(EntryListsTest, ACollectionOfManyEntriesIsReadWhole)
 {
-    // Enough entries to be read in parts; their names are not in the order of the file, and the
-    // keywords that occur once, or only on deleted entries, sit in different parts.
+    // Enough entries to be read in parts. Their names are not in the order of the file, and each
+    // is carried by three entries far apart, in either case; the keywords that occur once, or only
+    // on deleted entries, sit in different parts.
     constexpr int kCount = 9000;
     QString links;
     QStringList keywords = {"All Sites"};
     for (int group = 0; group < 7; ++group)
         keywords << QStringLiteral("Group%1").arg(group);
-    std::vector<int> positionOfName(kCount);
+    const auto nameOf = [](int i) {
+        return QStringLiteral("%1 %2")
+            .arg(i % 2 == 0 ? QStringLiteral("Entry") : QStringLiteral("ENTRY"))
+            .arg((i * 7919) % kCount / 3, 4, 10, QLatin1Char('0'));
+    };
     for (int i = 0; i < kCount; ++i) {
-        const int name = (i * 7919) % kCount;
-        positionOfName[static_cast<std::size_t>(name)] = i;
         QString extra;
         if (i % 1000 == 3) {
             extra = QStringLiteral(", Once%1").arg(i);
@@ -227,29 +230,45 @@ TEST_F(EntryListsTest, ACollectionOfManyEntriesIsReadWhole)
         const QString deleted = i % 1500 == 7 ? QStringLiteral(" Deleted='True'") : QString();
         if (!deleted.isEmpty())
             extra = QStringLiteral(", Gone%1").arg(i);
-        links += QStringLiteral("<link id='%1' name='Entry %2' hint='hint %1' website='http://%1.example' "
+        links += QStringLiteral("<link id='%1' name='%2' hint='hint %1' website='http://%1.example' "
                                 "dtLastV='01/02/2009 10:00:%3' keywords='Group%4%5'%6/>")
                      .arg(2 * i + 1)
-                     .arg(name, 5, 10, QLatin1Char('0'))
+                     .arg(nameOf(i))
                      .arg(i % 60, 2, 10, QLatin1Char('0'))
                      .arg(i % 7)
                      .arg(extra, deleted);
     }
     writeLinks(links);
 
-    lists.ReadXMLList(true);
-    ASSERT_EQ(lists.Rows().size(), kCount);
-    EXPECT_EQ(lists.EntryCount(), kCount);
-    for (int name = 0; name < kCount; ++name) {
-        const EntryRow& row = lists.Rows()[name];
-        const int i = positionOfName[static_cast<std::size_t>(name)];
-        ASSERT_EQ(row.name, QStringLiteral("Entry %1").arg(name, 5, 10, QLatin1Char('0')));
-        ASSERT_EQ(row.id, QString::number(2 * i + 1));
-        ASSERT_EQ(row.hint, QStringLiteral("hint %1").arg(2 * i + 1));
-        ASSERT_EQ(row.website, QStringLiteral("http://%1.example").arg(2 * i + 1));
-        ASSERT_EQ(row.lastVisit, QStringLiteral("01/02/2009 10:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        // By name ignoring case, in the direction; a name's entries in the order of the file.
+        std::vector<int> expected(kCount);
+        for (int i = 0; i < kCount; ++i)
+            expected[static_cast<std::size_t>(i)] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int byName = QString::compare(nameOf(a), nameOf(b), Qt::CaseInsensitive);
+            return ascending ? byName < 0 : byName > 0;
+        });
+        EntryLists fresh(store);
+        fresh.SetEntriesAscending(ascending);
+        fresh.ReadXMLList(true);
+        ASSERT_EQ(fresh.Rows().size(), kCount);
+        EXPECT_EQ(fresh.EntryCount(), kCount);
+        for (int at = 0; at < kCount; ++at) {
+            const EntryRow& row = fresh.Rows()[at];
+            const int i = expected[static_cast<std::size_t>(at)];
+            ASSERT_EQ(row.name, nameOf(i)) << at;
+            ASSERT_EQ(row.id, QString::number(2 * i + 1)) << at;
+            ASSERT_EQ(row.hint, QStringLiteral("hint %1").arg(2 * i + 1)) << at;
+            ASSERT_EQ(row.website, QStringLiteral("http://%1.example").arg(2 * i + 1)) << at;
+            ASSERT_EQ(row.lastVisit,
+                      QStringLiteral("01/02/2009 10:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')))
+                << at;
+        }
     }
 
+    lists.ReadXMLList(true);
     lists.ReadKeywordsOfLastRead();
     std::sort(keywords.begin(), keywords.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
