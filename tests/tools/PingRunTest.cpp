@@ -84,7 +84,7 @@ TEST_F(PingRunTest, PingsTheLoopbackAnUnresolvableHostAndSkipsAProgramPath)
     const int program = add(QStringLiteral("Program"), QStringLiteral("/usr/bin/quillaby-helper"));
     const caBlock before[] = {*onDisk(loopback), *onDisk(nowhere), *onDisk(program)};
 
-    PingRun run(session, &testsupport::LoopbackEcho, [] { return RunTime; });
+    PingRun run(session, testsupport::LoopbackEcho(), [] { return RunTime; });
     record(run);
     QString setupError;
     QObject::connect(&run, &PingRun::SetupFailed, [&](const QString& error) { setupError = error; });
