@@ -5,8 +5,9 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/ip.h>
-#include <netinet/ip_icmp.h>
 #include <sys/socket.h>
+// After the C library's network headers, which it leaves alone.
+#include <linux/icmp.h>
 
 namespace ticmpwire {
 
@@ -82,6 +83,13 @@ Socket Open(const OpenSocket& open)
         // The kernel strips the IP header from datagram replies; the TTL comes as ancillary data.
         const int on = 1;
         setsockopt(socket.fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+    } else {
+        // A raw socket would be handed every ICMP packet of the machine, our own requests on the
+        // loopback among them; the kernel keeps back all but echo replies. Where it cannot, the
+        // replies are still picked out as they are read.
+        icmp_filter onlyReplies{};
+        onlyReplies.data = ~(1U << ICMP_ECHOREPLY);
+        setsockopt(socket.fd, SOL_RAW, ICMP_FILTER, &onlyReplies, sizeof onlyReplies);
     }
     return socket;
 }
