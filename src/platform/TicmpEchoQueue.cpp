@@ -104,11 +104,17 @@ void TicmpEchoQueue::expire()
     if (!keep)
         return;
     const Clock::time_point now = Clock::now();
-    while (std::optional<Done> done = m_book.TakeExpired(now))
+    for (;;) {
+        std::optional<Done> done = m_book.TakeExpired(now);
+        // Set for the next deadline before anyone is told: whoever is told may wait in an event
+        // loop of its own, in which the other echoes still time out.
+        m_timer.stop();
+        if (const std::optional<Clock::time_point> next = m_book.NextDeadline())
+            wakeAt(*next);
+        if (!done)
+            return;
         (*done)(std::nullopt);
-    m_timer.stop();
-    if (const std::optional<Clock::time_point> next = m_book.NextDeadline())
-        wakeAt(*next);
+    }
 }
 
 void TicmpEchoQueue::wakeBy(Clock::time_point deadline)

@@ -106,6 +106,30 @@ TEST_F(TicmpEchoQueueTest, AnEchoWithoutTimeIsToldItsTimeOutAndACancelledOneNoth
     EXPECT_EQ(told, QList<int>({-2}));
 }
 
+TEST_F(TicmpEchoQueueTest, WhileOneWhoIsToldWaitsInAnEventLoopOfItsOwnOtherEchoesGoOn)
+{
+    // As a window that shows a message box about its ping does. Here the first one told waits for
+    // an echo that times out and for one that is answered meanwhile.
+    bool timedOut = false;
+    bool answered = false;
+    bool waitedFor = false;
+    const auto waitInALoopOfItsOwn = [&](std::optional<TicmpEchoSocket::Echo>) {
+        // Its time-out comes only well after the wait below has given up.
+        ASSERT_TRUE(queue->Send(Loopback, Data, 64, 120000, [&](std::optional<TicmpEchoSocket::Echo> reply) {
+            answered = reply.has_value();
+        }));
+        waitedFor = QTest::qWaitFor([&] { return timedOut && answered; }, 30000);
+    };
+    ASSERT_TRUE(queue->Send(Loopback, Data, 64, 0, waitInALoopOfItsOwn).has_value());
+    ASSERT_TRUE(queue->Send(Loopback, Data, 64, 0, [&](std::optional<TicmpEchoSocket::Echo> reply) {
+        timedOut = !reply.has_value();
+    }));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitedFor; }, 60000));
+    EXPECT_TRUE(timedOut);
+    EXPECT_TRUE(answered);
+}
+
 TEST_F(TicmpEchoQueueTest, TheThreadsQueueIsSharedAndItsSocketClosesWithTheLastHolder)
 {
     queue.reset();
