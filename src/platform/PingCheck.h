@@ -37,9 +37,9 @@ public:
     // Pings host once with that time-out and tells how it went; runs on the worker thread.
     using PingFunction = std::function<PingOutcome(const QString& host, int timeOutMs)>;
 
-    // How the check pings: an ICMP echo whose host name the system's resolver looks up, by
-    // default; an echo whose names lookup looks up (used from several workers at once); or
-    // whatever ping makes of it, on the worker.
+    // How the check pings: by default an ICMP echo whose host name the system's resolver looks
+    // up; an echo whose names lookup looks up (used from several threads at once); or whatever
+    // ping makes of it, on the worker.
     struct Method
     {
         Method() = default;
