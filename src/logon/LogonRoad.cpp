@@ -177,10 +177,8 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
         }
         WatchRefusedAddresses(*page);
         // The fields are looked for as soon as the page has loaded; the world to look in is made
-        // while it loads, and the browser starts holding requests for the address guard then, so
-        // that neither waits for the other when the values go in.
+        // while it loads.
         page->SetWorldMadeAhead(true);
-        page->ArmAddressGuard();
         if (entry.Specific)
             page->Navigate(QUrl::fromUserInput(entry.websiteF).toString(), waits.mainPageMs);
         const QString address = QUrl::fromUserInput(entry.website).toString();
@@ -189,7 +187,6 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
                                      HtmlText(entry.website)};
             result.outcome = LogonOutcome::NavigationFailed;
             page->SetWorldMadeAhead(false);
-            page->DisarmUnusedAddressGuard();
             return result;
         }
         BrowserFillTarget target(*page);
@@ -210,10 +207,8 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
             result.notices << Notice{QString(), HtmlText(OtherSiteRefusal(location)), QString()};
             result.outcome = LogonOutcome::OtherSite;
         }
-        // The window is the user's now: its next documents need no world of ours, and its requests
-        // are held only when a stored secret went into it.
+        // The window is the user's now: its next documents need no world of ours.
         page->SetWorldMadeAhead(false);
-        page->DisarmUnusedAddressGuard();
         const SaveWithEvents saving(m_store.File());
         RecordVisit(m_store, id, m_settings.DontTrack, Now());
     } else {

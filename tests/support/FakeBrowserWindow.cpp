@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -88,16 +87,11 @@ void FakeBrowserWindow::answer(const QJsonObject& command)
     const QString method = command.value(QStringLiteral("method")).toString();
     const QJsonObject params = command.value(QStringLiteral("params")).toObject();
     m_methods << method;
-    if (method == QLatin1String("Fetch.enable")) {
+    if (method == QLatin1String("Fetch.enable"))
         m_intercepting = true;
-        m_heldTypes.clear();
-        for (const QJsonValue& pattern : params.value(QStringLiteral("patterns")).toArray())
-            m_heldTypes << pattern.toObject().value(QStringLiteral("resourceType")).toString();
-    } else if (method == QLatin1String("Fetch.disable")) {
+    else if (method == QLatin1String("Fetch.disable"))
         m_intercepting = false;
-        m_heldTypes.clear();
-    } else if (method == QLatin1String("Fetch.continueRequest") ||
-               method == QLatin1String("Fetch.failRequest"))
+    else if (method == QLatin1String("Fetch.continueRequest") || method == QLatin1String("Fetch.failRequest"))
         m_answered << params.value(QStringLiteral("requestId")).toString();
 
     QJsonObject result;

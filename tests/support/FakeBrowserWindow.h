@@ -36,9 +36,6 @@ public:
     bool Intercepting() const { return m_intercepting; }
     // The methods of the commands received so far, in order.
     QStringList Methods() const { return m_methods; }
-    // The resource types the window was last told to hold (Fetch.enable's patterns); empty after
-    // Fetch.disable.
-    QStringList HeldTypes() const { return m_heldTypes; }
 
 private:
     void readCommands();
@@ -53,7 +50,6 @@ private:
     std::unique_ptr<BrowserPage> m_page;
     QStringList m_methods;
     QStringList m_answered;
-    QStringList m_heldTypes;
     bool m_intercepting = false;
     int m_loaders = 0;
 };

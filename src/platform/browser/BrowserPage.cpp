@@ -644,76 +644,30 @@ bool BrowserPage::SetNavigationInterception(bool enabled, bool scriptRequests)
 
 bool BrowserPage::RefuseAddressesCarrying(const QString& secret)
 {
-    if (secret.isEmpty())
+    if (secret.isEmpty() || m_secrets.contains(secret))
         return true;
-    if (!m_secrets.contains(secret))
-        m_secrets.append(secret);
-    if (m_guard == GuardState::Asked && m_connection) {
-        const QPointer<BrowserPage> self(this);
-        m_connection->WaitUntil([&] { return !self || m_closed || m_guard != GuardState::Asked; },
-                                CommandTimeoutMs);
-        if (!self)
-            return false;
-    }
-    if (m_guard == GuardState::On)
+    m_secrets.append(secret);
+    if (m_secrets.size() > 1)
         return true;
-    // Not armed ahead, or the browser refused or never answered: asked again, and waited for.
-    if (!updateHeldRequestTypes())
-        return false;
-    m_guard = GuardState::On;
-    return true;
-}
-
-void BrowserPage::ArmAddressGuard()
-{
-    if (m_guard != GuardState::Off || !usable())
-        return;
-    m_guard = GuardState::Asked;
-    updateHeldRequestTypes(false);
-}
-
-void BrowserPage::DisarmUnusedAddressGuard()
-{
-    if (!m_secrets.isEmpty() || m_guard == GuardState::Off || !usable())
-        return;
-    m_guard = GuardState::Off;
-    updateHeldRequestTypes(false);
+    return updateHeldRequestTypes();
 }
 
 // The browser holds the requests that someone here looks at: the documents while navigations are
 // intercepted, the scripts' requests too when asked for, and every kind once an address must be
-// checked for secrets. Commands of a session are carried out in the order sent, so the last one
-// sent is what holds, whether or not an earlier one was waited for.
-bool BrowserPage::updateHeldRequestTypes(bool wait)
+// checked for secrets.
+bool BrowserPage::updateHeldRequestTypes()
 {
     const auto pattern = [](const char* type) {
         return QJsonObject{{QStringLiteral("resourceType"), QLatin1String(type)},
                            {QStringLiteral("requestStage"), QStringLiteral("Request")}};
     };
-    QString method = QStringLiteral("Fetch.disable");
-    QJsonObject params;
-    if (m_intercepting || guarding()) {
-        QJsonArray patterns{pattern("Document")};
-        if (m_interceptingScripts || guarding())
-            patterns << pattern("XHR") << pattern("Fetch");
-        method = QStringLiteral("Fetch.enable");
-        params = {{QStringLiteral("patterns"), patterns}};
-    }
-    if (wait) {
-        ++m_heldTypesSent;
-        const bool held = succeeded(command(method, params));
-        if (m_guard == GuardState::Asked)
-            m_guard = held ? GuardState::On : GuardState::Off;
-        return held;
-    }
-    // Only the answer to the last command sent tells what holds now.
-    const int sent = ++m_heldTypesSent;
-    const QPointer<BrowserPage> self(this);
-    m_connection->Send(method, params, m_sessionId, [self, sent](const CdpReply& reply) {
-        if (self && sent == self->m_heldTypesSent && self->m_guard == GuardState::Asked)
-            self->m_guard = reply.ok ? GuardState::On : GuardState::Off;
-    });
-    return true;
+    const bool guarding = !m_secrets.isEmpty();
+    if (!m_intercepting && !guarding)
+        return succeeded(command(QStringLiteral("Fetch.disable")));
+    QJsonArray patterns{pattern("Document")};
+    if (m_interceptingScripts || guarding)
+        patterns << pattern("XHR") << pattern("Fetch");
+    return succeeded(command(QStringLiteral("Fetch.enable"), {{QStringLiteral("patterns"), patterns}}));
 }
 
 // Exactly as a parameter's value or a path segment, decoded as a form or a script encodes it.

@@ -122,15 +122,7 @@ public:
     // From now on every request of the window (navigation, form submission, script request)
     // whose address carries the secret, as a parameter's value or a path segment, is dropped:
     // a password put into a page goes nowhere in an address (history, server logs, referrers).
-    // Returns once the browser holds every request for the check.
     bool RefuseAddressesCarrying(const QString& secret);
-    // Has the browser start holding every request for that check now, without waiting for its
-    // answer, so that a secret given later is guarded at once: asked for before the page loads,
-    // the guard costs the log-on nothing when the values go in.
-    void ArmAddressGuard();
-    // Takes a guard armed ahead off again when no secret has come: a window the user keeps
-    // need not have each of its requests held. Does not wait for the browser's answer.
-    void DisarmUnusedAddressGuard();
     // How many requests were dropped so.
     int RefusedAddresses() const { return m_refusedAddresses; }
 
@@ -166,10 +158,7 @@ private:
     void handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
     void handleRequestPaused(const QJsonObject& params);
     void markClosed();
-    // Has the browser hold the requests someone here looks at; waits for its answer only when
-    // asked to.
-    bool updateHeldRequestTypes(bool wait = true);
-    bool guarding() const { return m_guard != GuardState::Off || !m_secrets.isEmpty(); }
+    bool updateHeldRequestTypes();
     bool carriesSecret(const QString& url) const;
 
     QPointer<CdpConnection> m_connection;
@@ -194,13 +183,5 @@ private:
     QSet<QString> m_parsedLoaders; // documents that have fired DOMContentLoaded
     QSet<QString> m_heldRequests;
     QStringList m_secrets; // never sent in an address
-    enum class GuardState
-    {
-        Off,
-        Asked, // the browser has been asked to hold every request and has not answered yet
-        On
-    };
-    GuardState m_guard = GuardState::Off;
-    int m_heldTypesSent = 0;
     int m_refusedAddresses = 0;
 };
