@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -199,6 +201,9 @@ public:
         return created.ok && attached.ok && run(url, user, password);
     }
 
+    // When the values began to go in, in the last LogOn.
+    std::chrono::steady_clock::time_point FillStarted() const { return m_fillStarted; }
+
     void Close()
     {
         m_connection.Call("Target.closeTarget", {{"targetId", m_target}}, {}, 10000);
@@ -227,6 +232,7 @@ private:
         if (m_hold && !call("Fetch.enable", {{"patterns", QJsonArray{pattern("Document"), pattern("XHR"),
                                                                      pattern("Fetch")}}}))
             return false;
+        m_fillStarted = std::chrono::steady_clock::now();
         const CdpReply sent = evaluate(context, R"((user, password) => {
             const form = document.forms[0];
             const type = (field, value) => {
@@ -273,6 +279,7 @@ private:
     QString m_session;
     QSet<QString> m_loaded;
     QObject m_events;
+    std::chrono::steady_clock::time_point m_fillStarted;
 };
 
 // From the start of fn to the moment the event loop sees a form post arrive; -1 when none did.
@@ -335,6 +342,64 @@ void BM_LogonBesideBareClient(benchmark::State& state)
     state.counters["ratio"] = median(logonTimes) / median(bareTimes);
 }
 
+// From the moment the bare client's values begin to go in to the moment the event loop sees its
+// form arrive; -1 when none did.
+double fillToPosted(Fixture& f, BareClient& bare, const QString& url)
+{
+    const int before = f.posts();
+    std::optional<std::chrono::steady_clock::time_point> sent;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sent && f.posts() != before)
+            sent = std::chrono::steady_clock::now();
+    });
+    watch.start(1);
+    const bool filled = bare.LogOn(url, "ann", "secret");
+    QElapsedTimer clock;
+    clock.start();
+    while (filled && !sent && f.posts() == before && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!sent && f.posts() != before)
+        sent = std::chrono::steady_clock::now();
+    bare.Close();
+    if (!filled || !sent)
+        return -1;
+    return std::chrono::duration<double, std::milli>(*sent - bare.FillStarted()).count();
+}
+
+// What holding the requests costs the form that is sent: two bare clients in turns, one holding
+// every request (asked for after the page has loaded, as the program asks) and one holding none,
+// each timed from its fill to the form's arrival. held_ms and free_ms are medians.
+void BM_SentFormHeldOrNot(benchmark::State& state)
+{
+    Fixture& f = fixture(1);
+    LogonRoad road(f.store, f.settings);
+    if (untilPosted(f, [&] { road.Logon(f.id, true); }) < 0) {
+        state.SkipWithError("the program's form was not sent");
+        return;
+    }
+    road.LastPage()->Close();
+    CdpConnection* connection = BrowserAccess::Instance().Browser()->Connection();
+    BareClient holding(*connection, true);
+    BareClient free(*connection, false);
+    const QString url = f.server.url("/login").toString();
+    std::vector<double> heldTimes;
+    std::vector<double> freeTimes;
+    for (auto _ : state) {
+        const double heldMs = fillToPosted(f, holding, url);
+        const double freeMs = fillToPosted(f, free, url);
+        if (heldMs < 0 || freeMs < 0) {
+            state.SkipWithError("a form was not sent");
+            break;
+        }
+        state.SetIterationTime(heldMs / 1e3);
+        heldTimes.push_back(heldMs);
+        freeTimes.push_back(freeMs);
+    }
+    state.counters["held_ms"] = median(heldTimes);
+    state.counters["free_ms"] = median(freeTimes);
+}
+
 } // namespace
 
 BENCHMARK(BM_LogonBesidePageLoad)
@@ -350,6 +415,8 @@ BENCHMARK(BM_LogonBesideBareClient)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(80);
+
+BENCHMARK(BM_SentFormHeldOrNot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(80);
 
 int main(int argc, char** argv)
 {

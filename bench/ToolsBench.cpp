@@ -85,7 +85,7 @@ void PingRunOnLoopback(benchmark::State& state)
     int answered = 0;
     double pingMs = 0;
     for (auto _ : state) {
-        PingRun run(file.session, &testsupport::LoopbackEcho);
+        PingRun run(file.session, testsupport::LoopbackEcho());
         answered = 0;
         QElapsedTimer clock;
         qint64 firstStart = -1, lastAnswer = 0;

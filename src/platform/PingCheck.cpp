@@ -1,68 +1,67 @@
 #include "platform/PingCheck.h"
 
 #include "platform/Ticmp.h"
+#include "platform/TicmpEchoQueue.h"
+#include "platform/TicmpLookup.h"
+#include "platform/TicmpWire.h"
 
 #include <QMetaObject>
 #include <QThread>
+#include <arpa/inet.h>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
+#include <utility>
 
-// Shared by the check and its worker: the worker takes the pings the check hands it and hands its
-// outcome over only while the check is still there; the check's destructor cuts the link under
+// Shared by the check and its worker: the worker takes the jobs the check hands it and hands their
+// results over only while the check is still there; the check's destructor cuts the link under
 // the same lock, which also tells the worker to end.
 struct PingCheck::Link
 {
-    struct Ping
-    {
-        PingFunction ping;
-        QString host;
-        int timeOutMs = 0;
-    };
-
     std::mutex mutex;
     std::condition_variable wake;
     PingCheck* check = nullptr;
-    std::optional<Ping> next;
+    Job next;
 };
 
-PingOutcome PingOutcomeOf(const QString& host, const Ticmp& icmp, const TicmpReply* reply)
+namespace {
+
+PingOutcome outcomeOf(const QString& host, const TicmpReply* reply, const QString& setupError)
 {
     PingOutcome outcome;
     outcome.host = host;
     outcome.answered = Ticmp::IsAnswered(reply);
     outcome.roundTripMs = outcome.answered ? int(reply->RoundTripTime) : 0;
-    outcome.setupError = icmp.SetupError();
+    outcome.setupError = setupError;
     return outcome;
 }
 
-PingCheck::PingCheck(QObject* parent, PingFunction ping)
-    : QObject(parent), m_ping(ping ? std::move(ping) : PingFunction(&PingCheck::PingOnce)),
-      m_link(std::make_shared<Link>())
+std::shared_ptr<TicmpLookup> systemLookup()
+{
+    static const std::shared_ptr<TicmpLookup> lookup = std::make_shared<TicmpSystemLookup>();
+    return lookup;
+}
+
+} // namespace
+
+PingOutcome PingOutcomeOf(const QString& host, const Ticmp& icmp, const TicmpReply* reply)
+{
+    return outcomeOf(host, reply, icmp.SetupError());
+}
+
+PingCheck::PingCheck(QObject* parent, Method method)
+    : QObject(parent), m_method(std::move(method)), m_link(std::make_shared<Link>())
 {
     m_link->check = this;
 }
 
 PingCheck::~PingCheck()
 {
+    if (m_echo)
+        m_queue->Cancel(*m_echo);
     const std::lock_guard<std::mutex> lock(m_link->mutex);
     m_link->check = nullptr;
-    m_link->next.reset();
+    m_link->next = nullptr;
     m_link->wake.notify_all();
-}
-
-void PingCheck::SetPingFunction(PingFunction ping)
-{
-    m_ping = ping ? std::move(ping) : PingFunction(&PingCheck::PingOnce);
-}
-
-PingOutcome PingCheck::PingOnce(const QString& host, int timeOutMs)
-{
-    Ticmp icmp;
-    icmp.SetTimeOut(timeOutMs);
-    icmp.SetHostName(host);
-    const TicmpReply* reply = icmp.Ping();
-    return PingOutcomeOf(host, icmp, reply);
 }
 
 bool PingCheck::Start(const QString& host, int timeOutMs)
@@ -70,6 +69,82 @@ bool PingCheck::Start(const QString& host, int timeOutMs)
     if (m_busy)
         return false;
     m_busy = true;
+
+    if (m_method.ping) {
+        RunOnWorker([this, ping = m_method.ping, host, timeOutMs] {
+            const PingOutcome outcome = ping(host, timeOutMs);
+            return std::function<void()>([this, outcome] { Finish(outcome); });
+        });
+        return true;
+    }
+
+    QString setupError;
+    m_queue = TicmpEchoQueue::OfThisThread(setupError);
+    if (!m_queue) {
+        FinishLater(outcomeOf(host, nullptr, setupError));
+        return true;
+    }
+    // inet_addr keeps the classic forms of a dotted address ("127.1", octal and hex parts); such
+    // an address needs no look-up.
+    const quint32 address = inet_addr(host.toLocal8Bit().constData());
+    if (address != Ticmp::NoAddress) {
+        Echo(host, address, timeOutMs);
+        return true;
+    }
+    const std::shared_ptr<TicmpLookup> lookup = m_method.lookup ? m_method.lookup : systemLookup();
+    if (!lookup->MayBlock(host)) {
+        Resolved(host, lookup->ByName(host), timeOutMs);
+        return true;
+    }
+    RunOnWorker([this, lookup, host, timeOutMs] {
+        const std::optional<TicmpLookup::Host> found = lookup->ByName(host);
+        return std::function<void()>([this, found, host, timeOutMs] { Resolved(host, found, timeOutMs); });
+    });
+    return true;
+}
+
+void PingCheck::Resolved(const QString& host, const std::optional<TicmpLookup::Host>& found, int timeOutMs)
+{
+    if (found)
+        Echo(host, found->address, timeOutMs);
+    else
+        FinishLater(outcomeOf(host, nullptr, QString()));
+}
+
+void PingCheck::Echo(const QString& host, quint32 address, int timeOutMs)
+{
+    static const QByteArray data(ticmpwire::RequestSize, ticmpwire::RequestFill);
+    m_echo = m_queue->Send(address, data, ticmpwire::RequestTtl, timeOutMs,
+                           [this, host](std::optional<TicmpEchoSocket::Echo> echo) {
+                               m_echo.reset();
+                               TicmpReply reply;
+                               if (echo) {
+                                   reply.RoundTripTime = quint32(echo->roundTripMs);
+                                   reply.Options.Ttl = echo->ttl;
+                               }
+                               Finish(outcomeOf(host, echo ? &reply : nullptr, QString()));
+                           });
+    if (!m_echo)
+        FinishLater(outcomeOf(host, nullptr, QString()));
+}
+
+void PingCheck::Finish(const PingOutcome& outcome)
+{
+    // The queue stays open while the outcome is told, so that a check started again from it
+    // finds the socket still there.
+    const std::shared_ptr<TicmpEchoQueue> queue = std::exchange(m_queue, nullptr);
+    m_busy = false;
+    emit finished(outcome);
+}
+
+void PingCheck::FinishLater(const PingOutcome& outcome)
+{
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { Finish(outcome); }, Qt::QueuedConnection);
+}
+
+void PingCheck::RunOnWorker(Job job)
+{
     if (!m_workerStarted) {
         m_workerStarted = true;
         QThread* worker = QThread::create([link = m_link] { Serve(link); });
@@ -77,9 +152,8 @@ bool PingCheck::Start(const QString& host, int timeOutMs)
         worker->start();
     }
     const std::lock_guard<std::mutex> lock(m_link->mutex);
-    m_link->next = Link::Ping{m_ping, host, timeOutMs};
+    m_link->next = std::move(job);
     m_link->wake.notify_all();
-    return true;
 }
 
 void PingCheck::Serve(const std::shared_ptr<Link>& link)
@@ -89,23 +163,14 @@ void PingCheck::Serve(const std::shared_ptr<Link>& link)
         link->wake.wait(lock, [&] { return link->next || link->check == nullptr; });
         if (link->check == nullptr)
             return;
-        const Link::Ping ping = std::move(*link->next);
-        link->next.reset();
+        const Job job = std::exchange(link->next, nullptr);
         lock.unlock();
-        const PingOutcome outcome = ping.ping(ping.host, ping.timeOutMs);
+        std::function<void()> then = job();
         lock.lock();
         if (link->check == nullptr)
             return;
         // Posted while the lock holds the check alive; should the check go before the call runs,
         // its destructor removes the call with its other pending events.
-        PingCheck* check = link->check;
-        QMetaObject::invokeMethod(
-            check, [check, outcome] { check->Delivered(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(link->check, std::move(then), Qt::QueuedConnection);
     }
-}
-
-void PingCheck::Delivered(const PingOutcome& outcome)
-{
-    m_busy = false;
-    emit finished(outcome);
 }

@@ -1,13 +1,11 @@
 #include "platform/Ticmp.h"
 
+#include "platform/TicmpWire.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 namespace {
-
-constexpr int RequestTtl = 64;
-constexpr int RequestSize = 56;
-constexpr char RequestFill = char(0xAA);
 
 QString dottedText(quint32 address)
 {
@@ -74,7 +72,8 @@ const TicmpReply* Ticmp::Ping()
         return nullptr;
     }
     const std::optional<TicmpEchoSocket::Echo> echo =
-        m_socket.Send(m_address, QByteArray(RequestSize, RequestFill), RequestTtl, m_timeOut);
+        m_socket.Send(m_address, QByteArray(ticmpwire::RequestSize, ticmpwire::RequestFill),
+                      ticmpwire::RequestTtl, m_timeOut);
     if (!echo) {
         m_status = StatusNoReply;
         return nullptr;

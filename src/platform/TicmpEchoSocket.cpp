@@ -1,15 +1,14 @@
 #include "platform/TicmpEchoSocket.h"
 
+#include "platform/TicmpWire.h"
+
 #include <QRandomGenerator>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
-#include <netinet/ip.h>
-#include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -20,43 +19,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int IcmpHeaderSize = 8;
-constexpr int ReceiveBufferSize = 1500;
-
-quint16 internetChecksum(const uchar* data, size_t size)
-{
-    quint32 sum = 0;
-    size_t i = 0;
-    for (; i + 1 < size; i += 2)
-        sum += (quint32(data[i]) << 8) | data[i + 1];
-    if (i < size)
-        sum += quint32(data[i]) << 8;
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return quint16(~sum);
-}
-
-quint16 readBigEndian16(const uchar* data)
-{
-    return quint16((data[0] << 8) | data[1]);
-}
-
-QByteArray echoRequest(quint16 identifier, quint16 sequence, const QByteArray& data)
-{
-    QByteArray packet(IcmpHeaderSize, '\0');
-    packet[0] = char(ICMP_ECHO);
-    packet[4] = char(identifier >> 8);
-    packet[5] = char(identifier & 0xFF);
-    packet[6] = char(sequence >> 8);
-    packet[7] = char(sequence & 0xFF);
-    packet += data;
-    const quint16 checksum =
-        internetChecksum(reinterpret_cast<const uchar*>(packet.constData()), size_t(packet.size()));
-    packet[2] = char(checksum >> 8);
-    packet[3] = char(checksum & 0xFF);
-    return packet;
-}
 
 } // namespace
 
@@ -71,7 +33,7 @@ public:
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_socket.fd >= 0; }
     QString Error() const { return m_error; }
 
     std::optional<Echo> Send(quint32 address, const QByteArray& data, int ttl, int timeoutMs);
@@ -86,12 +48,10 @@ private:
     };
 
     void receiveLoop();
-    void receiveAll();
-    void deliver(const uchar* packet, size_t length, quint32 source, int ttl);
+    void deliver(const ticmpwire::EchoReply& reply);
 
-    int m_fd = -1;
+    ticmpwire::Socket m_socket;
     int m_stop = -1; // an eventfd that ends the receiver
-    bool m_datagram = false;
     quint16 m_identifier = 0;
     QString m_error;
 
@@ -108,26 +68,16 @@ private:
 TicmpEchoSocket::Channel::Channel(const OpenSocket& open)
     : m_identifier(quint16(QRandomGenerator::global()->bounded(0x10000)))
 {
-    m_fd = open(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    m_datagram = m_fd >= 0;
-    if (m_fd < 0)
-        m_fd = open(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (m_fd < 0) {
-        m_error =
-            QStringLiteral("Cannot open an ICMP socket: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    m_socket = ticmpwire::Open(open);
+    m_error = m_socket.error;
+    if (m_socket.fd < 0)
         return;
-    }
-    if (m_datagram) {
-        // The kernel strips the IP header from datagram replies; the TTL comes as ancillary data.
-        const int on = 1;
-        setsockopt(m_fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
-    }
     m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_stop < 0) {
         m_error =
             QStringLiteral("Cannot open an ICMP socket: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        ::close(m_fd);
-        m_fd = -1;
+        ::close(m_socket.fd);
+        m_socket.fd = -1;
         return;
     }
     m_receiver = std::thread([this] { receiveLoop(); });
@@ -142,8 +92,8 @@ TicmpEchoSocket::Channel::~Channel()
     }
     if (m_stop >= 0)
         ::close(m_stop);
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_socket.fd >= 0)
+        ::close(m_socket.fd);
 }
 
 std::optional<TicmpEchoSocket::Echo> TicmpEchoSocket::Channel::Send(quint32 address, const QByteArray& data,
@@ -160,7 +110,7 @@ std::optional<TicmpEchoSocket::Echo> TicmpEchoSocket::Channel::Send(quint32 addr
         while (m_waiting.count(sequence) != 0);
         m_waiting.emplace(sequence, &waiter);
     }
-    const QByteArray request = echoRequest(m_identifier, sequence, data);
+    const QByteArray request = ticmpwire::EchoRequest(m_identifier, sequence, data);
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_addr.s_addr = address;
@@ -168,13 +118,13 @@ std::optional<TicmpEchoSocket::Echo> TicmpEchoSocket::Channel::Send(quint32 addr
     bool sent = false;
     {
         const std::lock_guard<std::mutex> lock(m_sendMutex);
-        if (ttl != m_ttl && setsockopt(m_fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) == 0)
+        if (ttl != m_ttl && setsockopt(m_socket.fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) == 0)
             m_ttl = ttl;
         {
             const std::lock_guard<std::mutex> waitingLock(m_mutex);
             waiter.sent = Clock::now();
         }
-        sent = ::sendto(m_fd, request.constData(), size_t(request.size()), 0,
+        sent = ::sendto(m_socket.fd, request.constData(), size_t(request.size()), 0,
                         reinterpret_cast<const sockaddr*>(&target), sizeof target) >= 0;
     }
 
@@ -190,79 +140,30 @@ std::optional<TicmpEchoSocket::Echo> TicmpEchoSocket::Channel::Send(quint32 addr
 void TicmpEchoSocket::Channel::receiveLoop()
 {
     for (;;) {
-        pollfd waiting[2] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        pollfd waiting[2] = {{m_socket.fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
         const int ready = ::poll(waiting, 2, -1);
         if (ready < 0 && errno != EINTR)
             return;
         if (waiting[1].revents != 0)
             return;
         if (waiting[0].revents != 0)
-            receiveAll();
+            ticmpwire::ReadReplies(m_socket, m_identifier,
+                                   [this](const ticmpwire::EchoReply& reply) { deliver(reply); });
     }
 }
 
-void TicmpEchoSocket::Channel::receiveAll()
-{
-    uchar packet[ReceiveBufferSize];
-    for (;;) {
-        sockaddr_in source{};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        iovec buffer{packet, sizeof packet};
-        msghdr message{};
-        message.msg_name = &source;
-        message.msg_namelen = sizeof source;
-        message.msg_iov = &buffer;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-
-        const ssize_t length = ::recvmsg(m_fd, &message, MSG_DONTWAIT);
-        if (length < 0) {
-            // Errors a datagram socket reports for earlier packets are read and passed over.
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return;
-            continue;
-        }
-        int ttl = -1;
-        for (cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr; item = CMSG_NXTHDR(&message, item)) {
-            if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_TTL)
-                std::memcpy(&ttl, CMSG_DATA(item), sizeof ttl);
-        }
-        deliver(packet, size_t(length), source.sin_addr.s_addr, ttl);
-    }
-}
-
-void TicmpEchoSocket::Channel::deliver(const uchar* packet, size_t length, quint32 source, int ttl)
+void TicmpEchoSocket::Channel::deliver(const ticmpwire::EchoReply& reply)
 {
     const Clock::time_point received = Clock::now();
-    const uchar* icmp = packet;
-    if (!m_datagram) {
-        // A raw socket hands over the whole IP packet, and every ICMP packet the host receives,
-        // our own requests on the loopback among them.
-        if (length < sizeof(iphdr))
-            return;
-        const size_t headerLength = size_t(packet[0] & 0x0F) * 4;
-        if (headerLength < sizeof(iphdr) || length < headerLength + IcmpHeaderSize)
-            return;
-        ttl = packet[8];
-        icmp = packet + headerLength;
-        length -= headerLength;
-        if (internetChecksum(icmp, length) != 0 || readBigEndian16(icmp + 4) != m_identifier)
-            return;
-    }
-    // A datagram socket's identifier is the kernel's, which also filters replies by it.
-    if (length < size_t(IcmpHeaderSize) || icmp[0] != ICMP_ECHOREPLY || icmp[1] != 0)
-        return;
-
     const std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_waiting.find(readBigEndian16(icmp + 6));
+    const auto found = m_waiting.find(reply.sequence);
     if (found == m_waiting.end())
         return;
     Waiter& waiter = *found->second;
-    if (waiter.address != source || waiter.echo)
+    if (waiter.address != reply.source || waiter.echo)
         return;
     const auto roundTrip = std::chrono::duration_cast<std::chrono::milliseconds>(received - waiter.sent);
-    waiter.echo = Echo{int(roundTrip.count()), quint8(std::max(0, ttl))};
+    waiter.echo = Echo{int(roundTrip.count()), reply.ttl};
     waiter.answered.notify_one();
 }
 

@@ -22,6 +22,13 @@ public:
     virtual std::optional<Host> ByName(const QString& name) = 0;
     // The host name of an IPv4 address (network byte order); nothing when the address has none.
     virtual std::optional<QString> ByAddress(quint32 address) = 0;
+    // Whether looking name up may wait for something outside the process, such as a name server
+    // that does not answer; such a look-up is kept off a window's thread.
+    virtual bool MayBlock(const QString& name) const
+    {
+        Q_UNUSED(name);
+        return true;
+    }
 };
 
 // The system's resolver (hosts file, DNS, ...), IPv4 only. Safe to use from any thread.

@@ -7,6 +7,7 @@
 #include "tools/ToolEntries.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,7 +19,7 @@ class EntryCheckRun : public OverlappedRun
     Q_OBJECT
 
 public:
-    // now empty: the clock.
+    // now empty: the clock, in the system's time zone as it was when the run started.
     EntryCheckRun(Session& session, const char* dateAttribute, std::function<QDateTime()> now, int parallel,
                   QObject* parent = nullptr);
 
@@ -59,7 +60,8 @@ protected:
 
 private:
     Session& m_session;
-    std::function<QDateTime()> m_now;
+    std::function<QDateTime()> m_now; // empty: the clock in m_zone
+    QTimeZone m_zone;
     QVector<ToolEntry> m_entries;
     std::vector<int> m_slotEntry;
     EntryStamps m_stamps;

@@ -241,6 +241,12 @@ TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefusedAndThe
    setTimeout(() => fetch('/session?again=' + encodeURIComponent(pw)).catch(() => {}), 100); }, 300);">
 <input name="user"><input name="pw" type="password"><input type="submit" value="Go"></form></body></html>)",
          2},
+        {"a script that sends the password the moment it goes in",
+         R"html(<html><body><form action="/session" method="post" onsubmit="event.preventDefault()">
+<input name="user"><input name="pw" type="password"
+ onchange="fetch('/session?pw=' + encodeURIComponent(this.value)).catch(() => {})">
+<input type="submit" value="Go"></form></body></html>)html",
+         1},
     };
     passwords << kPassword;
     QList<Notice> late;

@@ -1,6 +1,7 @@
 #include "platform/PingCheck.h"
 
 #include "platform/Ticmp.h"
+#include "platform/TicmpEchoQueue.h"
 #include "support/HeldPing.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
@@ -12,13 +13,74 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
 #include <optional>
 
 namespace {
 
 const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new testsupport::ApplicationEnvironment);
+
+// A name lookup that knows one name, for the loopback address, and answers a name that may block
+// only once the test lets it; it notes the thread each name was asked on.
+class HeldLookup : public TicmpLookup
+{
+public:
+    explicit HeldLookup(bool mayBlock) : m_mayBlock(mayBlock) {}
+
+    std::optional<Host> ByName(const QString& name) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_askedOn = QThread::currentThread();
+        m_asked = true;
+        m_changed.notify_all();
+        if (m_mayBlock)
+            m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_released; });
+        if (name != KnownName)
+            return std::nullopt;
+        return Host{name, htonl(INADDR_LOOPBACK)};
+    }
+    std::optional<QString> ByAddress(quint32) override { return std::nullopt; }
+    bool MayBlock(const QString&) const override { return m_mayBlock; }
+
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool asked() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
+    QThread* askedOn() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_askedOn;
+    }
+
+    static inline const QString KnownName = QStringLiteral("site.quillaby.test");
+
+private:
+    const bool m_mayBlock;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_released = false;
+    QThread* m_askedOn = nullptr;
+};
+
+void skipWithoutSocket()
+{
+    QString error;
+    if (!TicmpEchoQueue::OfThisThread(error))
+        GTEST_SKIP() << "no ICMP socket on this machine: " << error.toStdString();
+}
 
 class PingCheckTest : public ::testing::Test
 {
@@ -120,6 +182,70 @@ TEST_F(PingCheckTest, PingsTheLoopbackAddress)
     EXPECT_TRUE(outcome.answered);
     EXPECT_GE(outcome.roundTripMs, 0);
     EXPECT_LE(outcome.roundTripMs, 7000) << "an answer counts only within the time-out";
+}
+
+TEST_F(PingCheckTest, ANameIsLookedUpBesideTheEventLoopAndThenPinged)
+{
+    skipWithoutSocket();
+    const auto lookup = std::make_shared<HeldLookup>(true);
+    PingCheck check(nullptr, std::shared_ptr<TicmpLookup>(lookup));
+    listen(check);
+
+    ASSERT_TRUE(check.Start(HeldLookup::KnownName, 7000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookup->asked(); }, 30000));
+    EXPECT_NE(lookup->askedOn(), QThread::currentThread());
+    // The event loop goes on while the name server keeps the look-up waiting.
+    QTimer meanwhile;
+    meanwhile.setSingleShot(true);
+    QSignalSpy fired(&meanwhile, &QTimer::timeout);
+    meanwhile.start(0);
+    ASSERT_TRUE(fired.wait(30000));
+    testsupport::DeliverPostedEvents();
+    EXPECT_TRUE(outcomes.isEmpty());
+    EXPECT_TRUE(check.Busy());
+
+    lookup->release();
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 30000);
+    EXPECT_EQ(deliveryThread, QThread::currentThread());
+    EXPECT_EQ(outcomes[0].host, HeldLookup::KnownName);
+    EXPECT_TRUE(outcomes[0].answered);
+    EXPECT_TRUE(outcomes[0].setupError.isEmpty());
+    EXPECT_FALSE(check.Busy());
+}
+
+TEST_F(PingCheckTest, ANameThatNeedsNoNameServerIsLookedUpOnTheChecksThread)
+{
+    skipWithoutSocket();
+    const auto lookup = std::make_shared<HeldLookup>(false);
+    PingCheck check(nullptr, std::shared_ptr<TicmpLookup>(lookup));
+    listen(check);
+
+    ASSERT_TRUE(check.Start(HeldLookup::KnownName, 7000));
+    EXPECT_EQ(lookup->askedOn(), QThread::currentThread());
+    EXPECT_TRUE(outcomes.isEmpty()) << "the outcome comes from the event loop, not from Start";
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 30000);
+    EXPECT_TRUE(outcomes[0].answered);
+}
+
+TEST_F(PingCheckTest, AnUnknownNameGoesUnanswered)
+{
+    skipWithoutSocket();
+    for (const bool mayBlock : {true, false}) {
+        const auto lookup = std::make_shared<HeldLookup>(mayBlock);
+        lookup->release();
+        PingCheck check(nullptr, std::shared_ptr<TicmpLookup>(lookup));
+        listen(check);
+        outcomes.clear();
+
+        ASSERT_TRUE(check.Start(QStringLiteral("nowhere.quillaby.test"), 7000));
+        EXPECT_TRUE(outcomes.isEmpty()) << mayBlock;
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 30000);
+        EXPECT_EQ(outcomes[0].host, QStringLiteral("nowhere.quillaby.test")) << mayBlock;
+        EXPECT_FALSE(outcomes[0].answered) << mayBlock;
+        EXPECT_EQ(outcomes[0].roundTripMs, 0) << mayBlock;
+        EXPECT_TRUE(outcomes[0].setupError.isEmpty()) << mayBlock;
+        EXPECT_FALSE(check.Busy()) << mayBlock;
+    }
 }
 
 TEST_F(PingCheckTest, OutcomeOfACheckDestroyedEarlyIsDropped)

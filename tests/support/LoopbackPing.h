@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/PingCheck.h"
-#include "platform/Ticmp.h"
 #include "platform/TicmpLookup.h"
 
 #include <arpa/inet.h>
@@ -24,19 +23,17 @@ public:
         return m_system.ByName(name);
     }
     std::optional<QString> ByAddress(quint32 address) override { return m_system.ByAddress(address); }
+    // The made-up name needs no name server.
+    bool MayBlock(const QString& name) const override { return name != LoopbackWebName; }
 
 private:
     TicmpSystemLookup m_system;
 };
 
-// One echo through Ticmp with the lookup above, for PingCheck.
-inline PingOutcome LoopbackEcho(const QString& host, int timeOutMs)
+// The real echo with the lookup above, for PingCheck.
+inline PingCheck::Method LoopbackEcho()
 {
-    Ticmp icmp(std::make_unique<LoopbackLookup>());
-    icmp.SetTimeOut(timeOutMs);
-    icmp.SetHostName(host);
-    const TicmpReply* reply = icmp.Ping();
-    return PingOutcomeOf(host, icmp, reply);
+    return PingCheck::Method(std::shared_ptr<TicmpLookup>(std::make_shared<LoopbackLookup>()));
 }
 
 } // namespace testsupport

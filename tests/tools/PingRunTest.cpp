@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
+#include <ctime>
 
 using namespace toolfixtures;
 
@@ -84,7 +85,7 @@ TEST_F(PingRunTest, PingsTheLoopbackAnUnresolvableHostAndSkipsAProgramPath)
     const int program = add(QStringLiteral("Program"), QStringLiteral("/usr/bin/quillaby-helper"));
     const caBlock before[] = {*onDisk(loopback), *onDisk(nowhere), *onDisk(program)};
 
-    PingRun run(session, &testsupport::LoopbackEcho, [] { return RunTime; });
+    PingRun run(session, testsupport::LoopbackEcho(), [] { return RunTime; });
     record(run);
     QString setupError;
     QObject::connect(&run, &PingRun::SetupFailed, [&](const QString& error) { setupError = error; });
@@ -183,6 +184,50 @@ TEST_F(PingRunTest, StopEndsTheRunAtOnceAndSavesWhatWasAnswered)
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(rows.value(2), "7");
     EXPECT_EQ(onDisk(third)->dtPing, RunTime);
+}
+
+// The process's time zone for a test's time, the one before restored after.
+class LocalZone
+{
+public:
+    explicit LocalZone(const char* zone) : m_before(qgetenv("TZ")), m_hadOne(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_hadOne)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    const QByteArray m_before;
+    const bool m_hadOne;
+};
+
+TEST_F(PingRunTest, WithoutAClockGivenAnAnswerIsStampedWithTheLocalTime)
+{
+    // A zone whose offset is no whole number of hours: a stamp in any other zone shows.
+    const LocalZone zone("Asia/Kolkata");
+    const auto [first, second, third] = threeAnsweredEntries();
+    PingRun run(session, echo.function());
+    QSignalSpy finished(&run, &PingRun::Finished);
+    // The file keeps whole seconds.
+    const QDateTime started = QDateTime::currentDateTime();
+    const QDateTime before = started.addMSecs(-started.time().msec());
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(finished.wait(30000));
+    const QDateTime after = QDateTime::currentDateTime();
+
+    for (const int id : {first, second, third}) {
+        const QDateTime stamp = onDisk(id)->dtPing;
+        EXPECT_GE(stamp, before) << stamp.toString(Qt::ISODate).toStdString();
+        EXPECT_LE(stamp, after) << stamp.toString(Qt::ISODate).toStdString();
+    }
 }
 
 TEST_F(PingRunTest, AFileWithoutEntriesEndsAtOnceAndWritesNothing)

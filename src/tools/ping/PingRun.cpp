@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-PingRun::PingRun(Session& session, PingCheck::PingFunction ping, std::function<QDateTime()> now, int parallel,
+PingRun::PingRun(Session& session, PingCheck::Method method, std::function<QDateTime()> now, int parallel,
                  QObject* parent)
-    : EntryCheckRun(session, "dtPing", std::move(now), parallel, parent), m_ping(std::move(ping))
+    : EntryCheckRun(session, "dtPing", std::move(now), parallel, parent), m_method(std::move(method))
 {
 }
 
@@ -52,7 +52,7 @@ bool PingRun::StartItem(int slot, int index)
     }
     std::unique_ptr<PingCheck>& check = m_checks[size_t(slot)];
     if (!check) {
-        check = std::make_unique<PingCheck>(nullptr, m_ping);
+        check = std::make_unique<PingCheck>(nullptr, m_method);
         connect(check.get(), &PingCheck::finished, this,
                 [this, slot](const PingOutcome& outcome) { Answered(slot, outcome); });
     }
@@ -77,6 +77,6 @@ void PingRun::Answered(int slot, const PingOutcome& outcome)
 
 void PingRun::CancelChecks()
 {
-    // A ping still under way ends on its worker thread; its outcome goes nowhere.
+    // A ping still under way is dropped with its check; its outcome goes nowhere.
     LetGo(m_checks);
 }

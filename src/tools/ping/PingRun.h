@@ -1,6 +1,6 @@
 // The ping tool's run without a window: the host of every entry's web address is pinged, several
-// at once on worker threads; each row's text comes as its answer does; an entry whose host
-// answered gets a new dtPing, and all of them are saved once when the run ends or is stopped.
+// at once; each row's text comes as its answer does; an entry whose host answered gets a new
+// dtPing, and all of them are saved once when the run ends or is stopped.
 #pragma once
 
 #include "platform/PingCheck.h"
@@ -20,8 +20,8 @@ public:
     static inline const QString NoAnswerText = QStringLiteral("No answer!");
     static inline const QString NotUrlText = QStringLiteral("Not URL");
 
-    // ping empty: one real echo (PingCheck::PingOnce); now empty: the clock.
-    explicit PingRun(Session& session, PingCheck::PingFunction ping = {}, std::function<QDateTime()> now = {},
+    // method: how the checks ping (default: the ICMP echo); now empty: the clock.
+    explicit PingRun(Session& session, PingCheck::Method method = {}, std::function<QDateTime()> now = {},
                      int parallel = DefaultParallel, QObject* parent = nullptr);
     ~PingRun() override;
 
@@ -48,7 +48,7 @@ protected:
 private:
     void Answered(int slot, const PingOutcome& outcome);
 
-    PingCheck::PingFunction m_ping;
+    PingCheck::Method m_method;
     std::vector<std::unique_ptr<PingCheck>> m_checks;
     bool m_setupFailureTold = false;
 };

@@ -18,10 +18,10 @@ constexpr int IdColumn = 2;
 
 } // namespace
 
-TcsToolsPing::TcsToolsPing(Session& session, PingCheck::PingFunction ping)
+TcsToolsPing::TcsToolsPing(Session& session, PingCheck::Method method)
     : ToolDialog(QStringLiteral("csToolsPing"), QStringLiteral("Ping"), 540, 460,
                  QStringLiteral("admin-tab")),
-      m_session(session), m_run(session, std::move(ping))
+      m_session(session), m_run(session, std::move(method))
 {
     grid = new ToolGrid(this, QStringLiteral("grid"),
                         {QStringLiteral("Site Name"), QStringLiteral("Ping Times"), QString()}, IdColumn);

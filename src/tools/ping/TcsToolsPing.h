@@ -20,8 +20,8 @@ class TcsToolsPing : public ToolDialog
     Q_OBJECT
 
 public:
-    // ping empty: real echoes.
-    explicit TcsToolsPing(Session& session, PingCheck::PingFunction ping = {});
+    // method: how the run pings (default: real echoes).
+    explicit TcsToolsPing(Session& session, PingCheck::Method method = {});
 
     PingRun& Run() { return m_run; }
 
