@@ -3,7 +3,11 @@
 #include "cipher/DECCipher.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <future>
 #include <utility>
+#include <vector>
 
 namespace dec {
 namespace {
@@ -74,6 +78,68 @@ void DecryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhr
     auto cipher = makeDataFileCipher(keyPhrase);
     codeInPieces(data, size,
                  [&cipher](std::uint8_t* piece, std::int32_t n) { cipher->Decode(piece, piece, n); });
+}
+
+void DecryptDataInPlaceInParts(std::uint8_t* data, std::size_t size, std::string keyPhrase, std::size_t parts)
+{
+    KeyPhraseGuard guard(keyPhrase);
+    constexpr std::size_t kBlock = 16;
+    const std::size_t blocks = size / kBlock;
+    parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(blocks, 1));
+    // Part p starts at a block boundary; the last one takes what is left, a part block too.
+    std::vector<std::size_t> starts(parts + 1);
+    for (std::size_t part = 0; part < parts; ++part)
+        starts[part] = blocks * part / parts * kBlock;
+    starts[parts] = size;
+    // The feedback after a block is the first feedback with every cipher block so far xor'ed in.
+    // Deciphering, as a first block, the xor of the cipher blocks before a part leaves a fresh
+    // cipher's feedback where it is when that part begins. The xors are all taken before any part
+    // is deciphered where it lies.
+    std::vector<std::array<std::uint8_t, kBlock>> before(parts);
+    {
+        std::vector<std::array<std::uint8_t, kBlock>> within(parts);
+        const auto xorBlocks = [data, &starts, &within](std::size_t part) {
+            std::uint64_t lanes[2] = {0, 0};
+            for (std::size_t at = starts[part]; at < starts[part + 1]; at += kBlock) {
+                std::uint64_t block[2];
+                std::memcpy(block, data + at, kBlock);
+                lanes[0] ^= block[0];
+                lanes[1] ^= block[1];
+            }
+            std::memcpy(within[part].data(), lanes, kBlock);
+        };
+        // Every part but the last is followed by one.
+        std::vector<std::future<void>> others;
+        for (std::size_t part = 1; part + 1 < parts; ++part)
+            others.push_back(std::async(std::launch::async, xorBlocks, part));
+        if (parts > 1)
+            xorBlocks(0);
+        for (std::future<void>& other : others)
+            other.get();
+        before[0].fill(0);
+        for (std::size_t part = 1; part < parts; ++part) {
+            for (std::size_t k = 0; k < kBlock; ++k)
+                before[part][k] = static_cast<std::uint8_t>(before[part - 1][k] ^ within[part - 1][k]);
+        }
+        SecureFill(within.data(), within.size() * kBlock, 0);
+    }
+    const auto decipherPart = [data, &starts, &before, &keyPhrase](std::size_t part) {
+        auto cipher = makeDataFileCipher(keyPhrase);
+        if (part > 0) {
+            std::array<std::uint8_t, kBlock> ignored{};
+            cipher->Decode(before[part].data(), ignored.data(), kBlock);
+            SecureFill(ignored.data(), kBlock, 0);
+        }
+        codeInPieces(data + starts[part], starts[part + 1] - starts[part],
+                     [&cipher](std::uint8_t* piece, std::int32_t n) { cipher->Decode(piece, piece, n); });
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, decipherPart, part));
+    decipherPart(0);
+    for (std::future<void>& other : others)
+        other.get();
+    SecureFill(before.data(), before.size() * kBlock, 0);
 }
 
 } // namespace dec

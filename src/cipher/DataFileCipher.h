@@ -21,6 +21,10 @@ std::size_t MaxDataFileKeyPhraseLength();
 // keyPhrase is taken one byte per character and wiped before returning.
 void EncryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase);
 void DecryptDataInPlace(std::uint8_t* data, std::size_t size, std::string keyPhrase);
+// As DecryptDataInPlace, the text cut into up to `parts` runs of whole blocks, each deciphered on
+// a thread of its own: a block's plain text depends only on the cipher text before it.
+void DecryptDataInPlaceInParts(std::uint8_t* data, std::size_t size, std::string keyPhrase,
+                               std::size_t parts);
 
 class TCipher_Rijndael;
 

@@ -19,12 +19,25 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 const QByteArray kPlainMagic("\xFE\xFF\x00\x3C", 4);
+
+// A large file is deciphered in parts, each on a thread of its own; below a few megabytes the
+// threads would cost more than they save.
+void decipherInParts(std::uint8_t* data, std::size_t size, std::string keyPhrase)
+{
+    constexpr std::size_t kLeastPerPart = std::size_t{2} << 20;
+    constexpr std::size_t kMostParts = 4;
+    const std::size_t parts =
+        std::min<std::size_t>({kMostParts, std::max<std::size_t>(size / kLeastPerPart, 1),
+                               std::max(1U, std::thread::hardware_concurrency())});
+    dec::DecryptDataInPlaceInParts(data, size, std::move(keyPhrase), parts);
+}
 const QByteArray kCipherMagic("QV10", 4);
 
 void wipe(QByteArray& bytes)
@@ -204,7 +217,7 @@ void DataFile::LoadImage(QByteArray& image, DataDocument& document)
         return;
     }
     CheckKeyPhrase();
-    CodeInPlace(image, kHeaderLength, m_keyPhrase, dec::DecryptDataInPlace);
+    CodeInPlace(image, kHeaderLength, m_keyPhrase, decipherInParts);
     try {
         document.Load(QByteArrayView(image).sliced(kHeaderLength));
     } catch (const StoreError&) {

@@ -158,3 +158,20 @@ TEST(FeedbackXorMode, ProcessorRunsOfBlocksLeaveTheStateAsBlockByBlockCoding)
         }
     }
 }
+
+TEST(FeedbackXorMode, DecipheringInPartsGivesThePlainTextOfDecipheringWhole)
+{
+    // Texts of no, part, one and many blocks, cut into more parts than blocks and into parts that
+    // do not divide the blocks evenly.
+    for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 33u, 48u, 1000u, 65536u + 5u, 300001u}) {
+        const Bytes plain = Pattern(length, static_cast<std::uint8_t>(length * 7));
+        Bytes cipherText = plain;
+        dec::EncryptDataInPlace(cipherText.data(), cipherText.size(), dec::kDefaultDataFileKeyPhrase);
+        for (const std::size_t parts : {1u, 2u, 3u, 4u, 7u, 64u}) {
+            SCOPED_TRACE(::testing::Message() << length << " bytes in " << parts << " parts");
+            Bytes text = cipherText;
+            dec::DecryptDataInPlaceInParts(text.data(), text.size(), dec::kDefaultDataFileKeyPhrase, parts);
+            EXPECT_EQ(ToHex(text), ToHex(plain));
+        }
+    }
+}
