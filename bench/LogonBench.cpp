@@ -28,6 +28,8 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 const QByteArray kLoginPage = R"(<html><body><form action="/submit" method="post">
 <input name="user"><input type="password" name="pw"><input type="submit" name="go" value="Sign in">
 </form></body></html>)";
@@ -202,7 +204,7 @@ public:
     }
 
     // When the values began to go in, in the last LogOn.
-    std::chrono::steady_clock::time_point FillStarted() const { return m_fillStarted; }
+    Clock::time_point FillStarted() const { return m_fillStarted; }
 
     void Close()
     {
@@ -232,7 +234,7 @@ private:
         if (m_hold && !call("Fetch.enable", {{"patterns", QJsonArray{pattern("Document"), pattern("XHR"),
                                                                      pattern("Fetch")}}}))
             return false;
-        m_fillStarted = std::chrono::steady_clock::now();
+        m_fillStarted = Clock::now();
         const CdpReply sent = evaluate(context, R"((user, password) => {
             const form = document.forms[0];
             const type = (field, value) => {
@@ -279,29 +281,53 @@ private:
     QString m_session;
     QSet<QString> m_loaded;
     QObject m_events;
-    std::chrono::steady_clock::time_point m_fillStarted;
+    Clock::time_point m_fillStarted;
 };
+
+// Runs fn, then the event loop until a form post arrives: the moment the event loop saw it, or
+// nothing when none came.
+template <typename Fn>
+std::optional<Clock::time_point> postArrival(Fixture& f, Fn&& fn)
+{
+    const int before = f.posts();
+    std::optional<Clock::time_point> sent;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sent && f.posts() != before)
+            sent = Clock::now();
+    });
+    watch.start(1);
+    fn();
+    QElapsedTimer clock;
+    clock.start();
+    while (!sent && f.posts() == before && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!sent && f.posts() != before)
+        sent = Clock::now();
+    return sent;
+}
+
+double msSince(Clock::time_point start, const std::optional<Clock::time_point>& end)
+{
+    return end ? std::chrono::duration<double, std::milli>(*end - start).count() : -1;
+}
 
 // From the start of fn to the moment the event loop sees a form post arrive; -1 when none did.
 template <typename Fn>
 double untilPosted(Fixture& f, Fn&& fn)
 {
-    const int before = f.posts();
-    QElapsedTimer clock;
-    qint64 sentNs = -1;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (sentNs < 0 && f.posts() != before)
-            sentNs = clock.nsecsElapsed();
-    });
-    watch.start(1);
-    clock.start();
-    fn();
-    while (sentNs < 0 && f.posts() == before && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (sentNs < 0 && f.posts() != before)
-        sentNs = clock.nsecsElapsed();
-    return sentNs < 0 ? -1 : sentNs / 1e6;
+    const Clock::time_point start = Clock::now();
+    return msSince(start, postArrival(f, std::forward<Fn>(fn)));
+}
+
+// The program's first log-on starts the browser whose pipe the bare clients then share; nothing
+// when that log-on's form was not sent.
+CdpConnection* browserOfAFirstLogOn(Fixture& f, LogonRoad& road)
+{
+    if (untilPosted(f, [&] { road.Logon(f.id, true); }) < 0)
+        return nullptr;
+    road.LastPage()->Close();
+    return BrowserAccess::Instance().Browser()->Connection();
 }
 
 // The program's log-on and a bare client's, taken in turns on the same browser and page, so that
@@ -312,13 +338,11 @@ void BM_LogonBesideBareClient(benchmark::State& state)
 {
     Fixture& f = fixture(1);
     LogonRoad road(f.store, f.settings);
-    // The program's first log-on starts the browser whose pipe the bare client then shares.
-    if (untilPosted(f, [&] { road.Logon(f.id, true); }) < 0) {
+    CdpConnection* connection = browserOfAFirstLogOn(f, road);
+    if (!connection) {
         state.SkipWithError("the program's form was not sent");
         return;
     }
-    road.LastPage()->Close();
-    CdpConnection* connection = BrowserAccess::Instance().Browser()->Connection();
     BareClient bare(*connection, state.range(0) != 0);
     const QString url = f.server.url("/login").toString();
     std::vector<double> bareTimes;
@@ -346,25 +370,11 @@ void BM_LogonBesideBareClient(benchmark::State& state)
 // form arrive; -1 when none did.
 double fillToPosted(Fixture& f, BareClient& bare, const QString& url)
 {
-    const int before = f.posts();
-    std::optional<std::chrono::steady_clock::time_point> sent;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!sent && f.posts() != before)
-            sent = std::chrono::steady_clock::now();
-    });
-    watch.start(1);
-    const bool filled = bare.LogOn(url, "ann", "secret");
-    QElapsedTimer clock;
-    clock.start();
-    while (filled && !sent && f.posts() == before && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!sent && f.posts() != before)
-        sent = std::chrono::steady_clock::now();
+    bool filled = false;
+    const std::optional<Clock::time_point> sent =
+        postArrival(f, [&] { filled = bare.LogOn(url, "ann", "secret"); });
     bare.Close();
-    if (!filled || !sent)
-        return -1;
-    return std::chrono::duration<double, std::milli>(*sent - bare.FillStarted()).count();
+    return filled ? msSince(bare.FillStarted(), sent) : -1;
 }
 
 // What holding the requests costs the form that is sent: two bare clients in turns, one holding
@@ -374,12 +384,11 @@ void BM_SentFormHeldOrNot(benchmark::State& state)
 {
     Fixture& f = fixture(1);
     LogonRoad road(f.store, f.settings);
-    if (untilPosted(f, [&] { road.Logon(f.id, true); }) < 0) {
+    CdpConnection* connection = browserOfAFirstLogOn(f, road);
+    if (!connection) {
         state.SkipWithError("the program's form was not sent");
         return;
     }
-    road.LastPage()->Close();
-    CdpConnection* connection = BrowserAccess::Instance().Browser()->Connection();
     BareClient holding(*connection, true);
     BareClient free(*connection, false);
     const QString url = f.server.url("/login").toString();
