@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -96,9 +97,9 @@ protected:
         program = std::make_unique<RealProgram>(QStringLiteral(QUILLABY_PROGRAM), home.path(),
                                                 desktop.Display(), extra);
         ASSERT_TRUE(program->Start());
-        const unsigned long window = program->WaitForWindow();
-        ASSERT_NE(window, 0UL) << "the program showed no window";
-        ASSERT_TRUE(program->Activate(window));
+        mainWindow = program->WaitForWindow();
+        ASSERT_NE(mainWindow, 0UL) << "the program showed no window";
+        ASSERT_TRUE(program->Activate(mainWindow));
 
         // The list opens behind its master password; the user types it and presses Enter.
         keyboard.TypeText(QString::fromLatin1(kPassword));
@@ -131,6 +132,7 @@ protected:
     FakeKeyboard keyboard{desktop.Display()};
     // Declared last, so that whatever it started ends before the desktop and the home go.
     std::unique_ptr<RealProgram> program;
+    unsigned long mainWindow = 0;
 };
 
 } // namespace
@@ -183,6 +185,14 @@ TEST_F(ExitAfterBrowserUseTest, ExitAfterAWebCaptureEndsTheProgramAndItsBrowser)
     ASSERT_TRUE(QTest::qWaitFor([&] { return program->VisibleWindows().size() == 2; }, 30000))
         << "the Web Capture dialog did not open; the program's errors:\n"
         << errors();
+    // On a busy machine the dialog is shown a moment before the window manager gives it the focus,
+    // and a key typed meanwhile goes to the list: the user looks at the dialog first, as a click
+    // on it would.
+    const QList<unsigned long> shown = program->VisibleWindows();
+    const auto dialog =
+        std::find_if(shown.begin(), shown.end(), [&](unsigned long w) { return w != mainWindow; });
+    ASSERT_NE(dialog, shown.end());
+    ASSERT_TRUE(program->Activate(*dialog));
     // The dialog holds the entry's address; "Make Screenshot" (Alt+M) saves the page under its
     // title in the program's working folder, and the outcome is shown over the dialog.
     keyboard.Type({XK_Alt_L, XK_m});
