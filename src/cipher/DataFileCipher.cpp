@@ -12,6 +12,20 @@
 namespace dec {
 namespace {
 
+// Runs work(0) .. work(parts - 1), each part but the first on a thread of its own, and returns
+// once all have ended.
+template <typename Work>
+void runInParts(std::size_t parts, const Work& work)
+{
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, work, part));
+    if (parts > 0)
+        work(0);
+    for (std::future<void>& other : others)
+        other.get();
+}
+
 class KeyPhraseGuard
 {
 public:
@@ -109,13 +123,7 @@ void DecryptDataInPlaceInParts(std::uint8_t* data, std::size_t size, std::string
             std::memcpy(within[part].data(), lanes, kBlock);
         };
         // Every part but the last is followed by one.
-        std::vector<std::future<void>> others;
-        for (std::size_t part = 1; part + 1 < parts; ++part)
-            others.push_back(std::async(std::launch::async, xorBlocks, part));
-        if (parts > 1)
-            xorBlocks(0);
-        for (std::future<void>& other : others)
-            other.get();
+        runInParts(parts - 1, xorBlocks);
         before[0].fill(0);
         for (std::size_t part = 1; part < parts; ++part) {
             for (std::size_t k = 0; k < kBlock; ++k)
@@ -133,12 +141,7 @@ void DecryptDataInPlaceInParts(std::uint8_t* data, std::size_t size, std::string
         codeInPieces(data + starts[part], starts[part + 1] - starts[part],
                      [&cipher](std::uint8_t* piece, std::int32_t n) { cipher->Decode(piece, piece, n); });
     };
-    std::vector<std::future<void>> others;
-    for (std::size_t part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, decipherPart, part));
-    decipherPart(0);
-    for (std::future<void>& other : others)
-        other.get();
+    runInParts(parts, decipherPart);
     SecureFill(before.data(), before.size() * kBlock, 0);
 }
 
