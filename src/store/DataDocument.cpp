@@ -522,6 +522,11 @@ DataDocument::DataDocument()
 
 void DataDocument::Load(QByteArrayView bytes)
 {
+    Load(bytes, [] {});
+}
+
+void DataDocument::Load(QByteArrayView bytes, const std::function<void()>& textTaken)
+{
     m_xml.reset();
     const auto refuse = [this](const QString& message) {
         m_xml.reset();
@@ -537,6 +542,7 @@ void DataDocument::Load(QByteArrayView bytes)
                                   : otherToUtf8(bytes, detected, &why);
     if (!why.isEmpty())
         refuse(QStringLiteral("The data file is not a valid XML document: %1.").arg(why));
+    textTaken();
     // The document owns the block from here, and frees (so wipes) it with the tree.
     const pugi::xml_parse_result result =
         m_xml.load_buffer_inplace_own(block.data, block.size, kParseOptions, pugi::encoding_utf8);

@@ -200,12 +200,19 @@ void DataFile::LoadImage(QByteArray& image, DataDocument& document)
 {
     if (image.isEmpty())
         return;
-    // The image is deciphered where it lies, and wiped whatever happens.
+    // The image is deciphered where it lies, and wiped whatever happens: while the document is
+    // parsed, once its text has been taken from it.
     struct Wiper
     {
         QByteArray& bytes;
-        ~Wiper() { wipe(bytes); }
-    } wiper{image};
+        std::future<void> wiping;
+        ~Wiper()
+        {
+            if (wiping.valid())
+                wiping.wait();
+            wipe(bytes);
+        }
+    } wiper{image, {}};
     if (image.startsWith(kPlainMagic)) {
         m_damaged = true; // until the document has loaded
         document.Load(image);
@@ -219,7 +226,9 @@ void DataFile::LoadImage(QByteArray& image, DataDocument& document)
     CheckKeyPhrase();
     CodeInPlace(image, kHeaderLength, m_keyPhrase, decipherInParts);
     try {
-        document.Load(QByteArrayView(image).sliced(kHeaderLength));
+        document.Load(QByteArrayView(image).sliced(kHeaderLength), [&wiper] {
+            wiper.wiping = std::async(std::launch::async, [&bytes = wiper.bytes] { wipe(bytes); });
+        });
     } catch (const StoreError&) {
         m_damaged = true;
     }

@@ -570,3 +570,44 @@ TEST(DataDocumentPieces, ThePiecesTogetherAreTheDocumentWhateverTheirSize)
     ASSERT_GT(pieces.size(), 10);
     EXPECT_EQ(pieces.join(), whole.first());
 }
+
+TEST(DataDocumentLoadTest, TheTextIsHandedBackOnceTakenAndOnlyThen)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool taken;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a document", Utf16BeWithBom("<root><linkslist><link id='1' name='caf\u00e9'/></linkslist></root>"),
+         true, true},
+        {"text that is no XML", Utf16BeWithBom("<root><linkslist>"), true, false},
+        {"bytes that are no UTF-16 text", Utf16BeWithBom("<root/>") + QByteArray(1, 'x'), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A copy of its own, so that wiping it wipes what the document was given.
+        QByteArray bytes(c.bytes.constData(), c.bytes.size());
+        int taken = 0;
+        DataDocument document;
+        const auto load = [&] {
+            document.Load(bytes, [&] {
+                ++taken;
+                // What the document reads from here must be its own: the bytes are gone.
+                bytes.fill('\0');
+            });
+        };
+        if (c.loads) {
+            load();
+            EXPECT_EQ(
+                DataDocument::AttributeText(
+                    DataDocument::FirstLink(DataDocument::FindChild(document.Root(), "linkslist")), "name"),
+                QStringLiteral("caf\u00e9"));
+        } else {
+            EXPECT_THROW(load(), StoreError);
+        }
+        EXPECT_EQ(taken, c.taken ? 1 : 0);
+    }
+}
