@@ -1,30 +1,16 @@
 #include "cipher/DataFileCipher.h"
 
 #include "cipher/DECCipher.h"
+#include "platform/WorkInParts.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <future>
 #include <utility>
 #include <vector>
 
 namespace dec {
 namespace {
-
-// Runs work(0) .. work(parts - 1), each part but the first on a thread of its own, and returns
-// once all have ended.
-template <typename Work>
-void runInParts(std::size_t parts, const Work& work)
-{
-    std::vector<std::future<void>> others;
-    for (std::size_t part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, work, part));
-    if (parts > 0)
-        work(0);
-    for (std::future<void>& other : others)
-        other.get();
-}
 
 class KeyPhraseGuard
 {
@@ -123,7 +109,7 @@ void DecryptDataInPlaceInParts(std::uint8_t* data, std::size_t size, std::string
             std::memcpy(within[part].data(), lanes, kBlock);
         };
         // Every part but the last is followed by one.
-        runInParts(parts - 1, xorBlocks);
+        RunInParts(parts - 1, xorBlocks);
         before[0].fill(0);
         for (std::size_t part = 1; part < parts; ++part) {
             for (std::size_t k = 0; k < kBlock; ++k)
@@ -141,7 +127,7 @@ void DecryptDataInPlaceInParts(std::uint8_t* data, std::size_t size, std::string
         codeInPieces(data + starts[part], starts[part + 1] - starts[part],
                      [&cipher](std::uint8_t* piece, std::int32_t n) { cipher->Decode(piece, piece, n); });
     };
-    runInParts(parts, decipherPart);
+    RunInParts(parts, decipherPart);
     SecureFill(before.data(), before.size() * kBlock, 0);
 }
 

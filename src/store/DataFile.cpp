@@ -4,6 +4,7 @@
 #include "cipher/DataFileCipher.h"
 #include "platform/AtomicFile.h"
 #include "platform/LargePages.h"
+#include "platform/WorkInParts.h"
 #include "store/StoreError.h"
 
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,17 +27,17 @@ namespace {
 
 const QByteArray kPlainMagic("\xFE\xFF\x00\x3C", 4);
 
-// A large file is deciphered in parts, each on a thread of its own; below a few megabytes the
-// threads would cost more than they save.
+// A large file is read, deciphered and turned into its document in parts, each on a thread of its
+// own; below a few megabytes the threads would cost more than they save.
+constexpr std::size_t kLeastBytesPerPart = std::size_t{2} << 20;
+constexpr std::size_t kMostParts = 4;
+
 void decipherInParts(std::uint8_t* data, std::size_t size, std::string keyPhrase)
 {
-    constexpr std::size_t kLeastPerPart = std::size_t{2} << 20;
-    constexpr std::size_t kMostParts = 4;
-    const std::size_t parts =
-        std::min<std::size_t>({kMostParts, std::max<std::size_t>(size / kLeastPerPart, 1),
-                               std::max(1U, std::thread::hardware_concurrency())});
-    dec::DecryptDataInPlaceInParts(data, size, std::move(keyPhrase), parts);
+    dec::DecryptDataInPlaceInParts(data, size, std::move(keyPhrase),
+                                   PartsWorthRunning(size, kLeastBytesPerPart, kMostParts));
 }
+
 const QByteArray kCipherMagic("QV10", 4);
 
 void wipe(QByteArray& bytes)

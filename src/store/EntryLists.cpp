@@ -1,6 +1,7 @@
 #include "store/EntryLists.h"
 
 #include "platform/LargePages.h"
+#include "platform/WorkInParts.h"
 #include "store/DataDocument.h"
 #include "store/EntryStore.h"
 #include "store/Helpers.h"
@@ -9,9 +10,7 @@
 #include <QCollator>
 #include <QSet>
 #include <algorithm>
-#include <future>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -204,9 +203,7 @@ void EntryLists::ReadEntries(const DataDocument& document)
     // the list's direction too; the sorted parts are merged into the order of the list.
     constexpr std::size_t kLeastPerPart = 2048;
     constexpr std::size_t kMostParts = 4;
-    const std::size_t parts = std::clamp<std::size_t>(
-        links.size() / kLeastPerPart, 1,
-        std::min<std::size_t>(kMostParts, std::max(1U, std::thread::hardware_concurrency())));
+    const std::size_t parts = PartsWorthRunning(links.size(), kLeastPerPart, kMostParts);
     ListEntry* const entries = m_entries.data();
     const bool ascending = m_entriesAscending;
     std::vector<std::vector<int>> partOrders(parts);
@@ -224,12 +221,7 @@ void EntryLists::ReadEntries(const DataDocument& document)
             return NameBefore(entries[a], entries[b], ascending);
         });
     };
-    std::vector<std::future<void>> others;
-    for (std::size_t part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, readPart, part));
-    readPart(0);
-    for (std::future<void>& other : others)
-        other.get();
+    RunInParts(parts, readPart);
     Order& order = ascending ? m_ascending : m_descending;
     order.built = true;
     for (const std::vector<int>& partOrder : partOrders) {

@@ -1,0 +1,77 @@
+#include "platform/WorkInParts.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+TEST(WorkInPartsTest, EveryPartRunsOnceAndTheFirstOnTheCallersThread)
+{
+    for (const std::size_t parts : {0, 1, 2, 4, 7}) {
+        SCOPED_TRACE(parts);
+        std::vector<std::atomic<int>> runs(parts);
+        std::thread::id firstOn;
+        RunInParts(parts, [&](std::size_t part) {
+            ++runs[part];
+            if (part == 0)
+                firstOn = std::this_thread::get_id();
+        });
+        for (const std::atomic<int>& run : runs)
+            EXPECT_EQ(run, 1);
+        if (parts > 0)
+            EXPECT_EQ(firstOn, std::this_thread::get_id());
+    }
+}
+
+TEST(WorkInPartsTest, APartThatFailsIsThrownOnOnlyOnceEveryPartHasEnded)
+{
+    // The last part waits until the failing part has thrown: if the failure came back at once,
+    // the call would return while a part still runs.
+    std::mutex mutex;
+    std::condition_variable thrown;
+    bool failed = false;
+    std::atomic<bool> lastEnded = false;
+    const auto work = [&](std::size_t part) {
+        if (part == 1) {
+            {
+                std::lock_guard lock(mutex);
+                failed = true;
+            }
+            thrown.notify_all();
+            throw std::runtime_error("part 1");
+        }
+        if (part == 2) {
+            std::unique_lock lock(mutex);
+            thrown.wait(lock, [&] { return failed; });
+            lastEnded = true;
+        }
+    };
+    EXPECT_THROW(RunInParts(3, work), std::runtime_error);
+    EXPECT_TRUE(lastEnded);
+}
+
+TEST(WorkInPartsTest, PartsWorthRunningKeepsEachPartLargeEnoughAndTheirNumberBounded)
+{
+    const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
+    struct Case
+    {
+        std::size_t size;
+        std::size_t most;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {0, 4, 1},
+        {99, 4, 1},
+        {100, 4, 1},
+        {299, 4, std::min<std::size_t>(2, processors)},
+        {400, 4, std::min<std::size_t>(4, processors)},
+        {100000, 4, std::min<std::size_t>(4, processors)},
+        {100000, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(PartsWorthRunning(c.size, 100, c.most), c.expected);
+    }
+}
