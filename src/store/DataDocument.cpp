@@ -1,6 +1,8 @@
 #include "store/DataDocument.h"
 
 #include "cipher/DECUtil.h"
+#include "platform/LargePages.h"
+#include "platform/WorkInParts.h"
 #include "store/StoreError.h"
 
 #include <QScopeGuard>
@@ -9,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <strings.h>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -361,11 +365,14 @@ struct Utf8Block
     std::size_t size = 0;
 };
 
+// A block that the text is written into once, from start to end: large pages spare most of the
+// faults that would map it.
 Utf8Block allocateBlock(std::size_t size)
 {
     auto* data = static_cast<char*>(pugi::get_memory_allocation_function()(std::max<std::size_t>(size, 1)));
     if (data == nullptr)
         throw std::bad_alloc();
+    PreferLargePages(data, size);
     return {data, size};
 }
 
@@ -407,82 +414,137 @@ std::size_t takePlainAsciiUnits(const unsigned char* in, std::size_t units, bool
     return done;
 }
 
+// UTF-16 text in either byte order, read unit by unit.
+class Utf16Units
+{
+public:
+    Utf16Units(QByteArrayView bytes, bool bigEndian)
+        : m_in(reinterpret_cast<const unsigned char*>(bytes.data())),
+          m_count(static_cast<std::size_t>(bytes.size()) / 2), m_high(bigEndian ? 0 : 1)
+    {
+    }
+
+    std::size_t count() const { return m_count; }
+    char32_t at(std::size_t i) const
+    {
+        return static_cast<char32_t>(m_in[2 * i + m_high]) << 8 | m_in[2 * i + 1 - m_high];
+    }
+    static bool isHigh(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+    static bool isLow(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+    // How many bytes units [from, to) take as UTF-8; nothing when they hold a NUL or a surrogate
+    // without its partner.
+    std::optional<std::size_t> utf8Length(std::size_t from, std::size_t to) const
+    {
+        std::size_t length = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t plain = takePlainAsciiUnits(m_in + 2 * i, to - i, m_high == 0, nullptr);
+            length += plain;
+            i += plain;
+            if (i == to)
+                break;
+            const char32_t u = at(i);
+            if (u < 0x80) {
+                if (u == 0)
+                    return std::nullopt;
+                length += 1;
+            } else if (u < 0x800) {
+                length += 2;
+            } else if (isHigh(u)) {
+                if (i + 1 >= to || !isLow(at(i + 1)))
+                    return std::nullopt;
+                ++i;
+                length += 4;
+            } else if (isLow(u)) {
+                return std::nullopt;
+            } else {
+                length += 3;
+            }
+        }
+        return length;
+    }
+
+    // Writes units [from, to), which utf8Length has passed, to o as UTF-8.
+    void writeUtf8(std::size_t from, std::size_t to, unsigned char* o) const
+    {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t plain = takePlainAsciiUnits(m_in + 2 * i, to - i, m_high == 0, o);
+            o += plain;
+            i += plain;
+            if (i == to)
+                break;
+            char32_t u = at(i);
+            if (u < 0x80) {
+                *o++ = static_cast<unsigned char>(u);
+            } else if (u < 0x800) {
+                *o++ = static_cast<unsigned char>(0xC0 | u >> 6);
+                *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            } else if (isHigh(u)) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (at(++i) - 0xDC00);
+                *o++ = static_cast<unsigned char>(0xF0 | u >> 18);
+                *o++ = static_cast<unsigned char>(0x80 | (u >> 12 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            } else {
+                *o++ = static_cast<unsigned char>(0xE0 | u >> 12);
+                *o++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            }
+        }
+    }
+
+    // Where `parts` runs of about equal length begin, and where the last ends: no run begins
+    // between the two halves of a surrogate pair.
+    std::vector<std::size_t> runStarts(std::size_t parts) const
+    {
+        std::vector<std::size_t> starts(parts + 1);
+        for (std::size_t part = 1; part < parts; ++part) {
+            std::size_t start = std::max(starts[part - 1], m_count * part / parts);
+            if (start > 0 && start < m_count && isHigh(at(start - 1)) && isLow(at(start)))
+                ++start;
+            starts[part] = start;
+        }
+        starts[parts] = m_count;
+        return starts;
+    }
+
+private:
+    const unsigned char* m_in;
+    std::size_t m_count;
+    int m_high;
+};
+
 // The data file's own encoding, turned into UTF-8 without a QString between: the same strict
 // rules as decodeStrictly (no odd byte at the end, no unpaired surrogate, no NUL), in one pass that
-// checks and measures and one that writes.
-Utf8Block utf16ToUtf8(QByteArrayView bytes, QStringConverter::Encoding encoding, QString* why)
+// checks and measures and one that writes. Each pass runs in `parts` runs at once; each run knows
+// where its text goes from the lengths of the runs before it.
+Utf8Block utf16ToUtf8(QByteArrayView bytes, QStringConverter::Encoding encoding, std::size_t parts,
+                      QString* why)
 {
     if (bytes.size() % 2 != 0) {
         *why = QStringLiteral("it is not valid %1 text")
                    .arg(QString::fromLatin1(QStringConverter::nameForEncoding(encoding)));
         return {};
     }
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t units = static_cast<std::size_t>(bytes.size()) / 2;
-    const int high = encoding == QStringConverter::Utf16BE ? 0 : 1;
-    const auto unitAt = [in, high](std::size_t i) -> char32_t {
-        return static_cast<char32_t>(in[2 * i + high]) << 8 | in[2 * i + 1 - high];
-    };
-    const auto isLow = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
-
-    const bool bigEndian = high == 0;
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < units; ++i) {
-        const std::size_t plain = takePlainAsciiUnits(in + 2 * i, units - i, bigEndian, nullptr);
-        length += plain;
-        i += plain;
-        if (i == units)
-            break;
-        const char32_t u = unitAt(i);
-        if (u < 0x80) {
-            if (u == 0) {
-                *why = cannotHold(encoding);
-                return {};
-            }
-            length += 1;
-        } else if (u < 0x800) {
-            length += 2;
-        } else if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 >= units || !isLow(unitAt(i + 1))) {
-                *why = cannotHold(encoding);
-                return {};
-            }
-            ++i;
-            length += 4;
-        } else if (isLow(u)) {
+    const Utf16Units units(bytes, encoding == QStringConverter::Utf16BE);
+    parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(units.count(), 1));
+    const std::vector<std::size_t> starts = units.runStarts(parts);
+    std::vector<std::optional<std::size_t>> lengths(parts);
+    RunInParts(parts,
+               [&](std::size_t part) { lengths[part] = units.utf8Length(starts[part], starts[part + 1]); });
+    std::vector<std::size_t> offsets(parts + 1);
+    for (std::size_t part = 0; part < parts; ++part) {
+        if (!lengths[part]) {
             *why = cannotHold(encoding);
             return {};
-        } else {
-            length += 3;
         }
+        offsets[part + 1] = offsets[part] + *lengths[part];
     }
-
-    const Utf8Block block = allocateBlock(length);
-    auto* o = reinterpret_cast<unsigned char*>(block.data);
-    for (std::size_t i = 0; i < units; ++i) {
-        const std::size_t plain = takePlainAsciiUnits(in + 2 * i, units - i, bigEndian, o);
-        o += plain;
-        i += plain;
-        if (i == units)
-            break;
-        char32_t u = unitAt(i);
-        if (u < 0x80) {
-            *o++ = static_cast<unsigned char>(u);
-        } else if (u < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | u >> 6);
-            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else if (u >= 0xD800 && u <= 0xDBFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (unitAt(++i) - 0xDC00);
-            *o++ = static_cast<unsigned char>(0xF0 | u >> 18);
-            *o++ = static_cast<unsigned char>(0x80 | (u >> 12 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else {
-            *o++ = static_cast<unsigned char>(0xE0 | u >> 12);
-            *o++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        }
-    }
+    const Utf8Block block = allocateBlock(offsets[parts]);
+    auto* out = reinterpret_cast<unsigned char*>(block.data);
+    RunInParts(parts, [&](std::size_t part) {
+        units.writeUtf8(starts[part], starts[part + 1], out + offsets[part]);
+    });
     return block;
 }
 
@@ -522,10 +584,10 @@ DataDocument::DataDocument()
 
 void DataDocument::Load(QByteArrayView bytes)
 {
-    Load(bytes, [] {});
+    Load(bytes, 1, [] {});
 }
 
-void DataDocument::Load(QByteArrayView bytes, const std::function<void()>& textTaken)
+void DataDocument::Load(QByteArrayView bytes, std::size_t parts, const std::function<void()>& textTaken)
 {
     m_xml.reset();
     const auto refuse = [this](const QString& message) {
@@ -538,8 +600,9 @@ void DataDocument::Load(QByteArrayView bytes, const std::function<void()>& textT
     const DocumentEncoding detected = detectEncoding(bytes);
     const bool utf16 =
         detected.encoding == QStringConverter::Utf16BE || detected.encoding == QStringConverter::Utf16LE;
-    const Utf8Block block = utf16 ? utf16ToUtf8(bytes.sliced(detected.bomLength), detected.encoding, &why)
-                                  : otherToUtf8(bytes, detected, &why);
+    const Utf8Block block =
+        utf16 ? utf16ToUtf8(bytes.sliced(detected.bomLength), detected.encoding, parts, &why)
+              : otherToUtf8(bytes, detected, &why);
     if (!why.isEmpty())
         refuse(QStringLiteral("The data file is not a valid XML document: %1.").arg(why));
     textTaken();

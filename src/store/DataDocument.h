@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <pugixml.hpp>
 
@@ -20,9 +21,10 @@ public:
     // Parses a whole document (UTF-16 or UTF-8, detected from its byte-order mark). Line breaks
     // inside attribute values are kept as they are. Raises StoreError when the text is not XML.
     void Load(QByteArrayView bytes);
-    // The same; textTaken runs once the bytes are no longer needed, before the text is parsed
-    // (not when they are not valid text).
-    void Load(QByteArrayView bytes, const std::function<void()>& textTaken);
+    // The same, the text turned into the parser's encoding in up to `parts` runs at once, each on
+    // a thread of its own; textTaken runs once the bytes are no longer needed, before the text is
+    // parsed (not when they are not valid text).
+    void Load(QByteArrayView bytes, std::size_t parts, const std::function<void()>& textTaken);
     // The document's bytes (UTF-16BE with its byte-order mark and declaration), handed over in
     // pieces of about pieceBytes as they are written, so that they can be worked on while the
     // rest is being written. A piece is the taker's to wipe. The taker gives back an array to

@@ -226,7 +226,10 @@ void DataFile::LoadImage(QByteArray& image, DataDocument& document)
     CheckKeyPhrase();
     CodeInPlace(image, kHeaderLength, m_keyPhrase, decipherInParts);
     try {
-        document.Load(QByteArrayView(image).sliced(kHeaderLength), [&wiper] {
+        const QByteArrayView text = QByteArrayView(image).sliced(kHeaderLength);
+        const std::size_t parts =
+            PartsWorthRunning(static_cast<std::size_t>(text.size()), kLeastBytesPerPart, kMostParts);
+        document.Load(text, parts, [&wiper] {
             wiper.wiping = std::async(std::launch::async, [&bytes = wiper.bytes] { wipe(bytes); });
         });
     } catch (const StoreError&) {

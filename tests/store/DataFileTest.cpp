@@ -593,7 +593,7 @@ TEST(DataDocumentLoadTest, TheTextIsHandedBackOnceTakenAndOnlyThen)
         int taken = 0;
         DataDocument document;
         const auto load = [&] {
-            document.Load(bytes, [&] {
+            document.Load(bytes, 1, [&] {
                 ++taken;
                 // What the document reads from here must be its own: the bytes are gone.
                 bytes.fill('\0');
@@ -609,5 +609,70 @@ TEST(DataDocumentLoadTest, TheTextIsHandedBackOnceTakenAndOnlyThen)
             EXPECT_THROW(load(), StoreError);
         }
         EXPECT_EQ(taken, c.taken ? 1 : 0);
+    }
+}
+
+namespace {
+
+// A document whose one name holds characters of every UTF-8 length, surrogate pairs among them,
+// in UTF-16 of either byte order.
+QByteArray linkNamed(const QString& name, QStringConverter::Encoding encoding)
+{
+    const QString text = QStringLiteral("<root><linkslist><link id='1' name='") + name +
+                         QStringLiteral("'/></linkslist></root>");
+    if (encoding == QStringConverter::Utf16BE)
+        return Utf16BeWithBom(text);
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes += static_cast<char>(c.unicode() & 0xFF);
+        bytes += static_cast<char>(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(DataDocumentLoadTest, TextTurnedIntoUtf8InRunsAtOnceIsTheTextTurnedWhole)
+{
+    // Five units for four characters: over the numbers of runs below, runs begin at every kind
+    // of unit, the second half of a surrogate pair among them.
+    QString name;
+    for (int i = 0; i < 997; ++i)
+        name += QStringLiteral("a\u00e9\u20ac\U0001F600");
+    for (const auto encoding : {QStringConverter::Utf16BE, QStringConverter::Utf16LE}) {
+        const QByteArray bytes = linkNamed(name, encoding);
+        for (std::size_t parts = 1; parts <= 64; ++parts) {
+            SCOPED_TRACE(testing::Message()
+                         << QStringConverter::nameForEncoding(encoding) << ", " << parts << " runs");
+            DataDocument document;
+            document.Load(bytes, parts, [] {});
+            ASSERT_EQ(
+                DataDocument::AttributeText(
+                    DataDocument::FirstLink(DataDocument::FindChild(document.Root(), "linkslist")), "name"),
+                name);
+        }
+    }
+}
+
+TEST(DataDocumentLoadTest, AFaultInAnyRunRefusesTheWholeText)
+{
+    const QString faults[] = {QString(QChar(0xD800)) + QLatin1Char('x'), QString(QChar(0xDC00)),
+                              QString(QChar(0))};
+    for (const QString& fault : faults) {
+        // The fault at the start, in the middle and at the end of the name, so that it falls in
+        // the first, a middle and the last run.
+        for (const int at : {0, 2000, 4000}) {
+            QString name(4000, QLatin1Char('n'));
+            name.insert(at, fault);
+            const QByteArray bytes = linkNamed(name, QStringConverter::Utf16BE);
+            for (const std::size_t parts : {1, 2, 3, 4, 7}) {
+                SCOPED_TRACE(testing::Message() << "fault U+" << std::hex << int{fault.at(0).unicode()}
+                                                << std::dec << " at " << at << ", " << parts << " runs");
+                DataDocument document;
+                bool taken = false;
+                EXPECT_THROW(document.Load(bytes, parts, [&] { taken = true; }), StoreError);
+                EXPECT_FALSE(taken);
+            }
+        }
     }
 }
