@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -174,21 +175,40 @@ void DataFile::CodeInPlace(QByteArray& bytes, qsizetype from, const QString& phr
 
 QByteArray DataFile::ReadWhole(QFile& file)
 {
-    // One array of the file's size, read into at once: readAll grows its array as it reads.
+    // One array of the file's size, read into at once (readAll grows its array as it reads); a
+    // large file in parts at once, each mapping its own part of the array.
     const qint64 size = file.size();
     QByteArray image = LargeByteArray(size);
-    if (!file.seek(0))
+    const int handle = file.handle();
+    if (handle < 0 || !file.seek(0))
         return file.readAll();
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(image.data() + done, size - done);
-        if (n <= 0)
+    const std::size_t parts =
+        PartsWorthRunning(static_cast<std::size_t>(size), kLeastBytesPerPart, kMostParts);
+    std::vector<qint64> ends(parts);
+    RunInParts(parts, [&](std::size_t part) {
+        qint64 at = size * static_cast<qint64>(part) / static_cast<qint64>(parts);
+        const qint64 end = size * static_cast<qint64>(part + 1) / static_cast<qint64>(parts);
+        while (at < end) {
+            const ssize_t n = ::pread(handle, image.data() + at, static_cast<std::size_t>(end - at), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        ends[part] = at;
+    });
+    // A file that shrank meanwhile is read up to where the first part came short.
+    qint64 done = size;
+    for (std::size_t part = 0; part < parts; ++part) {
+        if (ends[part] < size * static_cast<qint64>(part + 1) / static_cast<qint64>(parts)) {
+            done = ends[part];
             break;
-        done += n;
+        }
     }
     image.truncate(done);
     // A file that grew meanwhile is read to its end.
-    if (done == size) {
+    if (done == size && file.seek(size)) {
         const QByteArray more = file.readAll();
         if (!more.isEmpty())
             image += more;

@@ -512,12 +512,13 @@ TEST_F(DataFileTest, AKeyPhraseTheCipherCannotTakeIsAStoreErrorNotACrash)
 
 TEST_F(DataFileTest, ACollectionLargerThanAPieceOfTheSaveIsWrittenWholeAndReadBack)
 {
-    // Saved in pieces of half a megabyte, enciphered while the next is written: values that
-    // cross the pieces' ends and one longer than a piece must come back as they went in.
+    // Saved in pieces of half a megabyte, enciphered while the next is written, and read,
+    // deciphered and parsed in parts at once: values that cross the pieces' and the parts' ends
+    // and one longer than a piece must come back as they went in.
     QStringList keywords;
     for (int i = 0; i < 40; ++i)
         keywords << QStringLiteral("%1: <&'\"> caf\u00E9 \u20AC \U0001F600 ").arg(i).repeated(400 + 37 * i);
-    keywords << QStringLiteral("long & ").repeated(120000);
+    keywords << QStringLiteral("long & ").repeated(700000);
     QList<int> ids;
     for (const QString& words : keywords) {
         caBlock block = sampleEntry();
@@ -525,7 +526,8 @@ TEST_F(DataFileTest, ACollectionLargerThanAPieceOfTheSaveIsWrittenWholeAndReadBa
         ASSERT_TRUE(store.ReadWriteXMLBlock(block));
         ids << block.id;
     }
-    ASSERT_GT(ReadFile(path()).size(), 3 * 1024 * 1024);
+    // Large enough for four parts of at least two megabytes.
+    ASSERT_GT(ReadFile(path()).size(), 8 * 1024 * 1024);
 
     EntryStore fresh(&window);
     fresh.SetDataFile(path());
