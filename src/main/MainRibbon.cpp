@@ -82,8 +82,9 @@ MainRibbon::MainRibbon(CommandActions& commands, QWidget* parent) : QTabWidget(p
     setObjectName(QStringLiteral("main"));
     // Lets the style sheet paint the strip beside the tabs as well.
     setAttribute(Qt::WA_StyledBackground);
-    BuildPages();
+    // Before the pages: set afterwards, the sheet would restyle every button already made.
     ApplyColors();
+    BuildPages();
 
     // The log-on command submits the form when the clicked control carries Tag 1.
     Button(QStringLiteral("btnPLogonSubmit"))->setProperty("Tag", 1);
