@@ -13,7 +13,10 @@ namespace testsupport {
 OwnXServer::OwnXServer(const QString& screen)
 {
     m_process.setProgram(QStringLiteral("Xvfb"));
-    m_process.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen});
+    // -noreset: a server resets each time its last client leaves, and refuses connections while
+    // it does. The check for the window manager comes and goes before the window manager has
+    // connected, and the window manager's own connection then failed now and then.
+    m_process.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", screen});
     // Nobody reads what the server says (the keymap compiler's warnings at every client's keymap):
     // a pipe that fills would stop the server in the middle of a test.
     m_process.setStandardErrorFile(QProcess::nullDevice());
