@@ -3,6 +3,7 @@
 // is alone in its file, or the first of 10,000 realistic entries; the store has read the file
 // before, as the program's store has when the list is shown.
 #include "BenchCollection.h"
+#include "Median.h"
 #include "logon/BrowserAccess.h"
 #include "logon/LogonFieldList.h"
 #include "logon/LogonRoad.h"
@@ -132,13 +133,6 @@ LogonTimes logOn(Fixture& f, LogonRoad& road)
     return times;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Each iteration loads the page alone and then logs on to it, so that the difference is taken
 // between neighbours: this machine's speed drifts more over a run than the difference is large.
 // The iteration time is the log-on's; page_ms and added_ms are medians, of 120 iterations: with 40
@@ -162,9 +156,9 @@ void BM_LogonBesidePageLoad(benchmark::State& state)
         added.push_back(logon.sentMs - pageMs);
         returned.push_back(logon.returnedMs);
     }
-    state.counters["page_ms"] = median(pages);
-    state.counters["added_ms"] = median(added);
-    state.counters["returned_ms"] = median(returned);
+    state.counters["page_ms"] = bench::median(pages);
+    state.counters["added_ms"] = bench::median(added);
+    state.counters["returned_ms"] = bench::median(returned);
 }
 
 // A client of the browser that does only what a log-on needs, on the program's own pipe: a new
@@ -361,9 +355,9 @@ void BM_LogonBesideBareClient(benchmark::State& state)
         bareTimes.push_back(bareMs);
         logonTimes.push_back(logonMs);
     }
-    state.counters["bare_ms"] = median(bareTimes);
-    state.counters["logon_ms"] = median(logonTimes);
-    state.counters["ratio"] = median(logonTimes) / median(bareTimes);
+    state.counters["bare_ms"] = bench::median(bareTimes);
+    state.counters["logon_ms"] = bench::median(logonTimes);
+    state.counters["ratio"] = bench::median(logonTimes) / bench::median(bareTimes);
 }
 
 // From the moment the bare client's values begin to go in to the moment the event loop sees its
@@ -405,8 +399,8 @@ void BM_SentFormHeldOrNot(benchmark::State& state)
         heldTimes.push_back(heldMs);
         freeTimes.push_back(freeMs);
     }
-    state.counters["held_ms"] = median(heldTimes);
-    state.counters["free_ms"] = median(freeTimes);
+    state.counters["held_ms"] = bench::median(heldTimes);
+    state.counters["free_ms"] = bench::median(freeTimes);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // made, shown, and its list of the file filled and painted. Beside it, its floor: a plain Qt window
 // that reads, deciphers and parses the same file and lists the entries' names.
 #include "BenchCollection.h"
+#include "Median.h"
 #include "cipher/DataFileCipher.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsMainStyle.h"
@@ -24,13 +25,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // One start of the program's main window on the file, until its list is filled and painted; the
@@ -147,9 +141,9 @@ void BM_StartUpBesideItsFloor(benchmark::State& state)
         floorTimes.push_back(floor.first);
         startTimes.push_back(start.first);
     }
-    state.counters["floor_ms"] = median(floorTimes);
-    state.counters["start_ms"] = median(startTimes);
-    state.counters["ratio"] = median(startTimes) / median(floorTimes);
+    state.counters["floor_ms"] = bench::median(floorTimes);
+    state.counters["start_ms"] = bench::median(startTimes);
+    state.counters["ratio"] = bench::median(startTimes) / bench::median(floorTimes);
 }
 
 } // namespace
