@@ -184,10 +184,14 @@ QByteArray DataFile::ReadWhole(QFile& file)
         return file.readAll();
     const std::size_t parts =
         PartsWorthRunning(static_cast<std::size_t>(size), kLeastBytesPerPart, kMostParts);
+    // Part p takes [partStart(p), partStart(p + 1)).
+    const auto partStart = [size, parts](std::size_t part) {
+        return size * static_cast<qint64>(part) / static_cast<qint64>(parts);
+    };
     std::vector<qint64> ends(parts);
     RunInParts(parts, [&](std::size_t part) {
-        qint64 at = size * static_cast<qint64>(part) / static_cast<qint64>(parts);
-        const qint64 end = size * static_cast<qint64>(part + 1) / static_cast<qint64>(parts);
+        qint64 at = partStart(part);
+        const qint64 end = partStart(part + 1);
         while (at < end) {
             const ssize_t n = ::pread(handle, image.data() + at, static_cast<std::size_t>(end - at), at);
             if (n < 0 && errno == EINTR)
@@ -201,7 +205,7 @@ QByteArray DataFile::ReadWhole(QFile& file)
     // A file that shrank meanwhile is read up to where the first part came short.
     qint64 done = size;
     for (std::size_t part = 0; part < parts; ++part) {
-        if (ends[part] < size * static_cast<qint64>(part + 1) / static_cast<qint64>(parts)) {
+        if (ends[part] < partStart(part + 1)) {
             done = ends[part];
             break;
         }
