@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 using namespace testsupport;
 
@@ -139,7 +141,53 @@ TEST_F(MainWindowUnderXTest, TextTypedIntoTheSearchBoxFiltersTheListFastOrSlowWi
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(MainWindowUnderXTest, AFileOpenedWithEnterAsksForItsOwnPasswordAndTakesIt)
+namespace {
+
+// How the Enter that accepts the file dialog comes up: tapped, only its release reaches the
+// password page; held past the window system's repeat delay, its repeats reach it first.
+enum class EnterStroke
+{
+    Tapped,
+    Held,
+};
+
+// The Enter keys that reach a widget, as the window system delivered them.
+class EnterKeysSeen : public QObject
+{
+public:
+    explicit EnterKeysSeen(QWidget& widget) { widget.installEventFilter(this); }
+
+    int repeatedPresses = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return)
+            return false;
+        if (event->type() == QEvent::KeyPress && key->isAutoRepeat())
+            ++repeatedPresses;
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            ++releases;
+        return false;
+    }
+};
+
+void PrintTo(EnterStroke stroke, std::ostream* out)
+{
+    *out << (stroke == EnterStroke::Held ? "held" : "tapped");
+}
+
+class FileOpenedWithEnterTest : public MainWindowUnderXTest, public ::testing::WithParamInterface<EnterStroke>
+{
+};
+
+} // namespace
+
+TEST_P(FileOpenedWithEnterTest, AsksForItsOwnPasswordAndTakesIt)
 {
     const QString first = GetProductDocumentsDir() + "qvk-data.qvkx";
     const QString other = GetProductDocumentsDir() + "other.qvkx";
@@ -184,7 +232,18 @@ TEST_F(MainWindowUnderXTest, AFileOpenedWithEnterAsksForItsOwnPasswordAndTakesIt
         << ", focus in: "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     EXPECT_EQ(window.Session().DataFile(), other);
+    EXPECT_TRUE(Control<QLabel>(window, "lblFile")->text().endsWith("other.qvkx"))
+        << "the page names " << Control<QLabel>(window, "lblFile")->text().toStdString();
+    const EnterKeysSeen seen(*password);
+    if (GetParam() == EnterStroke::Held) {
+        ASSERT_TRUE(eventually([&] { return seen.repeatedPresses >= 3; }))
+            << "the server repeated the held Enter " << seen.repeatedPresses << " times";
+    }
     keyboard.Release(XK_Return);
+    ASSERT_TRUE(eventually([&] { return seen.releases == 1; }));
+    EXPECT_EQ(Control<QLabel>(window, "lblInfo")->text(), "") << "a key stroke the page did not see began";
+    EXPECT_EQ(window.Session().DataFile(), other);
+    EXPECT_TRUE(window.Session().Locked());
 
     keyboard.TypeText("bpass2");
     keyboard.Type({XK_Return});
@@ -195,3 +254,9 @@ TEST_F(MainWindowUnderXTest, AFileOpenedWithEnterAsksForItsOwnPasswordAndTakesIt
     EXPECT_FALSE(window.Session().Locked());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(TappedOrHeld, FileOpenedWithEnterTest,
+                         ::testing::Values(EnterStroke::Tapped, EnterStroke::Held),
+                         [](const ::testing::TestParamInfo<EnterStroke>& info) {
+                             return info.param == EnterStroke::Held ? "Held" : "Tapped";
+                         });
