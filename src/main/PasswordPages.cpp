@@ -202,7 +202,9 @@ void FirstPasswordPage::ClearPasswords()
     edtNew2->clear();
 }
 
-void FirstPasswordPage::FocusNewPassword()
+void FirstPasswordPage::StartAgain()
 {
+    // Typing on after the hidden text would only make a longer password.
+    ClearPasswords();
     edtNew->setFocus();
 }

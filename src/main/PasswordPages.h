@@ -58,7 +58,8 @@ public:
     QString Repeated() const;
     QString DataPath() const;
     void ClearPasswords();
-    void FocusNewPassword();
+    // After a refused password: both boxes emptied, the first one focused to type it again.
+    void StartAgain();
 
 signals:
     void ApplyClicked();

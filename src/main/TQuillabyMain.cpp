@@ -315,7 +315,7 @@ void TQuillabyMain::btnApplyClick()
         CheckNewPassword(m_firstPasswordPage->NewPassword(), m_firstPasswordPage->Repeated());
     if (!problem.isEmpty()) {
         ShowInfo(QString(), problem, QString());
-        m_firstPasswordPage->FocusNewPassword();
+        m_firstPasswordPage->StartAgain();
         return;
     }
     const QString password = m_firstPasswordPage->NewPassword();

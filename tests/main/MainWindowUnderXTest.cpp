@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -139,6 +140,64 @@ TEST_F(MainWindowUnderXTest, TextTypedIntoTheSearchBoxFiltersTheListFastOrSlowWi
         << shownNames(window).join('|').toStdString();
     EXPECT_EQ(linksCaption(window), "Shortcuts Filtered by Keyword: Mail (1 items) ");
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindowUnderXTest, AFirstPasswordTypedAgainAfterARefusalIsTheWholePassword)
+{
+    makeDataFile(home.file("template.qvd"), "", {{"Web Mail", "Mail"}});
+    FakeKeyboard keyboard(OwnDisplay::server->Display());
+    ASSERT_TRUE(keyboard.Ready());
+    TQuillabyMain window;
+    window.Files().SetTemplatePath(home.file("template.qvd"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    auto* newPassword = Control<QLineEdit>(window, "edtNew");
+    auto* repeated = Control<QLineEdit>(window, "edtNew2");
+    auto* apply = Control<TvaButton>(window, "btnApply");
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == newPassword; }))
+        << "the first start shows page " << Control<QStackedWidget>(window, "nb")->currentIndex();
+
+    // Both boxes typed as a user does, from the first box on, then "Start using Quillaby" by its key.
+    const auto typeAndStart = [&](const QString& password, const QString& repeat) {
+        keyboard.TypeText(password);
+        ASSERT_TRUE(eventually([&] { return newPassword->text().endsWith(password); }));
+        keyboard.Type({XK_Tab});
+        ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == repeated; }));
+        keyboard.TypeText(repeat);
+        ASSERT_TRUE(eventually([&] { return repeated->text() == repeat; }));
+        for (int tab = 0; tab < 3 && QApplication::focusWidget() != apply; ++tab) {
+            QWidget* before = QApplication::focusWidget();
+            keyboard.Type({XK_Tab});
+            ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != before; }));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), apply);
+        keyboard.Type({XK_space});
+    };
+
+    ASSERT_NO_FATAL_FAILURE(typeAndStart("Secret-1", "Secret-2"));
+    ASSERT_TRUE(eventually([&] { return dialogs.messages.size() == 1; }));
+    EXPECT_EQ(dialogs.messages.first().line1, "Both Passwords don't match. Please reenter your password");
+    EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == newPassword; }));
+    EXPECT_EQ(newPassword->text(), "");
+    EXPECT_EQ(repeated->text(), "");
+
+    // Typed again, the password is what was typed this time, and nothing of the refused one.
+    ASSERT_NO_FATAL_FAILURE(typeAndStart("Secret-1", "Secret-1"));
+    ASSERT_TRUE(eventually([&] { return Control<QStackedWidget>(window, "nb")->currentIndex() == 1; }))
+        << "the page says "
+        << (dialogs.messages.isEmpty() ? std::string() : dialogs.messages.last().line1.toStdString());
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    auto* password = Control<QLineEdit>(window, "edtPass");
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == password; }));
+    keyboard.TypeText("Secret-1");
+    keyboard.Type({XK_Return});
+    EXPECT_TRUE(eventually([&] { return shownNames(window) == QStringList{"Web Mail"}; }))
+        << "the page says " << Control<QLabel>(window, "lblInfo")->text().toStdString();
+    EntryStore check;
+    check.SetDataFile(GetProductDocumentsDir() + "qvk-data.qvkx");
+    check.ReadXMLAdmin();
+    EXPECT_EQ(check.MasterPassword, "Secret-1");
 }
 
 namespace {
