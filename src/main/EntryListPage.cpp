@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -239,7 +241,10 @@ QStringList EntryListPage::KeywordRows() const
 
 QString EntryListPage::SearchText() const
 {
-    return edtSearch->currentText();
+    // While the lock keeps the box empty, the search is still the one it gives back: a reload of
+    // the lists meanwhile (the window back from the tray) or the release of the key that locked
+    // keeps the list filtered by it.
+    return m_concealed ? m_shownPlace.searchText : edtSearch->currentText();
 }
 
 void EntryListPage::ShowSelectItemHint()
@@ -335,7 +340,9 @@ void EntryListPage::Conceal()
     m_shownPlace.gridScroll = passgrid->verticalScrollBar()->value();
     m_shownPlace.keywordRow = grKeywords->currentRow();
     m_shownPlace.keywordScroll = grKeywords->verticalScrollBar()->value();
+    m_shownPlace.searchText = SearchText();
     m_concealed = true;
+    SetSearchBoxText(QString());
     Clear();
     grKeywords->setHorizontalHeaderLabels({QStringLiteral("Keywords (0)")});
     passgridModel->SetHeaderCaption(QStringLiteral("Links"));
@@ -351,6 +358,7 @@ void EntryListPage::Reveal()
     ShowKeywordRows();
     const ShownPlace place = m_shownPlace;
     m_shownPlace = {};
+    SetSearchBoxText(place.searchText);
     QItemSelection selection;
     const QVector<EntryRow>& rows = passgridModel->Rows();
     const int lastColumn = passgridModel->columnCount() - 1;
@@ -367,4 +375,16 @@ void EntryListPage::Reveal()
     if (place.keywordRow >= 0 && place.keywordRow < grKeywords->rowCount())
         grKeywords->setCurrentCell(place.keywordRow, 0);
     grKeywords->verticalScrollBar()->setValue(place.keywordScroll);
+}
+
+void EntryListPage::SetSearchBoxText(const QString& text)
+{
+    // The session goes on filtering by the search while the box is empty: the list an accepted
+    // password reads is the one the search given back to the box asks for.
+    const QSignalBlocker quiet(edtSearch);
+    // A new text also drops the box's undo steps, which still held the search.
+    edtSearch->setEditText(text);
+    // The box's completer keeps the last text typed as the start of its matches.
+    if (QCompleter* completer = edtSearch->completer())
+        completer->setCompletionPrefix(text);
 }

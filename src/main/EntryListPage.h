@@ -39,6 +39,8 @@ public:
     // True while the lock hides the page: its widgets then hold no entry at all.
     bool Concealed() const { return m_concealed; }
 
+    // The search the list is filtered by: the box's text, which the lock takes out of the box and
+    // gives back.
     QString SearchText() const;
     // A key in the search box: the rows for its text.
     void edtSearchKeyUp();
@@ -72,6 +74,8 @@ private:
     void FollowLock();
     void Conceal();
     void Reveal();
+    // Puts the text into the search box as the lock leaves or finds it, without a new search.
+    void SetSearchBoxText(const QString& text);
 
     Session& m_session;
     CommandActions& m_commands;
@@ -86,6 +90,7 @@ private:
     // What the page showed when the lock came, put back when it goes.
     struct ShownPlace
     {
+        QString searchText;
         QList<int> selectedIds;
         int currentId = 0;
         int gridScroll = 0;

@@ -1,5 +1,7 @@
 #include "main/PasswordPages.h"
 
+#include "app/Session.h"
+#include "toolkit/PathLabel.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TvaButton.h"
 
@@ -36,10 +38,13 @@ QLineEdit* makePasswordBox(QWidget* parent, const char* name)
 
 } // namespace
 
-PasswordPage::PasswordPage(QWidget* parent) : QWidget(parent)
+PasswordPage::PasswordPage(Session& session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("tsB"));
     QWidget* page = this;
+    lblLocation = makeLabel(QStringLiteral("Data File Location:"), page, "lblLocation");
+    lblFile = new PathLabel(page);
+    lblFile->setObjectName(QStringLiteral("lblFile"));
     auto* lblPass = makeLabel(QStringLiteral("&Please enter your Password:"), page, "lblPass");
     edtPass = makePasswordBox(page, "edtPass");
     TForm::SetHint(edtPass, QStringLiteral("Enter your Password"));
@@ -51,7 +56,7 @@ PasswordPage::PasswordPage(QWidget* parent) : QWidget(parent)
     lblInfo = makeLabel(QString(), page, "lblInfo");
     connect(btnOkA, &QAbstractButton::clicked, this, &PasswordPage::OkClicked);
     connect(btnCancelA, &QAbstractButton::clicked, this, &PasswordPage::CancelClicked);
-    for (QLabel* label : {lblPass, lblInfo})
+    for (QLabel* label : {lblLocation, static_cast<QLabel*>(lblFile), lblPass, lblInfo})
         label->setStyleSheet(QStringLiteral("color: white;"));
 
     auto* buttons = new QHBoxLayout;
@@ -60,12 +65,30 @@ PasswordPage::PasswordPage(QWidget* parent) : QWidget(parent)
     buttons->addWidget(btnCancelA);
     auto* layout = new QVBoxLayout(page);
     layout->addStretch();
+    layout->addWidget(lblLocation);
+    layout->addWidget(lblFile);
+    layout->addSpacing(8);
     layout->addWidget(lblPass);
     layout->addWidget(edtPass);
     layout->addLayout(buttons);
     layout->addWidget(lblInfo);
     layout->addStretch();
     layout->setContentsMargins(120, 20, 120, 20);
+
+    // Whichever way the page comes up, and when a refused password brings the previous file back
+    // under it or Save As renames the file, it names the file its password is for.
+    connect(&m_session, &Session::PageChanged, this, &PasswordPage::ShowDataFile);
+    connect(&m_session, &Session::PreviousFileRestored, this, &PasswordPage::ShowDataFile);
+    connect(&m_session, &Session::CaptionChanged, this, &PasswordPage::ShowDataFile);
+    ShowDataFile();
+}
+
+void PasswordPage::ShowDataFile()
+{
+    const QString path = m_session.DataFile();
+    lblFile->SetPath(path);
+    lblLocation->setVisible(!path.isEmpty());
+    lblFile->setVisible(!path.isEmpty());
 }
 
 QString PasswordPage::Typed() const
@@ -94,12 +117,15 @@ bool PasswordPage::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // Only an Enter pressed here counts: the release of one pressed elsewhere (the Enter
-            // that accepted the file dialog, which brought this page up) is no answer yet.
+            // that accepted the file dialog, which brought this page up) is no answer yet, nor
+            // are the presses and releases the window system repeats while that Enter is held.
+            if (key->isAutoRepeat())
+                return true;
             if (event->type() == QEvent::KeyPress) {
                 m_enterPressed = true;
                 return false;
             }
-            if (key->isAutoRepeat() || !m_enterPressed)
+            if (!m_enterPressed)
                 return true;
             m_enterPressed = false;
             emit OkClicked();
@@ -176,7 +202,9 @@ void FirstPasswordPage::ClearPasswords()
     edtNew2->clear();
 }
 
-void FirstPasswordPage::FocusNewPassword()
+void FirstPasswordPage::StartAgain()
 {
+    // Typing on after the hidden text would only make a longer password.
+    ClearPasswords();
     edtNew->setFocus();
 }

@@ -1,11 +1,13 @@
 // The two password pages of the main window: the one that asks for the master password of a locked
-// list, and the one that gives a new file its first password.
+// list, naming the file it asks for, and the one that gives a new file its first password.
 #pragma once
 
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
+class PathLabel;
+class Session;
 class TvaButton;
 
 class PasswordPage : public QWidget
@@ -13,7 +15,7 @@ class PasswordPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit PasswordPage(QWidget* parent);
+    PasswordPage(Session& session, QWidget* parent);
 
     QString Typed() const;
     void ClearPassword();
@@ -21,7 +23,7 @@ public:
     void FocusPassword();
 
 signals:
-    // OK, or Enter pressed and released in the password box.
+    // OK, or Enter pressed and released in the password box; a held Enter is one stroke.
     void OkClicked();
     void CancelClicked();
 
@@ -29,6 +31,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The session's data file, whose password the page asks for.
+    void ShowDataFile();
+
+    Session& m_session;
+    QLabel* lblLocation = nullptr;
+    PathLabel* lblFile = nullptr;
     QLineEdit* edtPass = nullptr;
     TvaButton* btnOkA = nullptr;
     TvaButton* btnCancelA = nullptr;
@@ -50,7 +58,8 @@ public:
     QString Repeated() const;
     QString DataPath() const;
     void ClearPasswords();
-    void FocusNewPassword();
+    // After a refused password: both boxes emptied, the first one focused to type it again.
+    void StartAgain();
 
 signals:
     void ApplyClicked();

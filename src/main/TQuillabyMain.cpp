@@ -144,7 +144,7 @@ void TQuillabyMain::BuildMainPage(QWidget* pgMain)
     nb = new QStackedWidget(pgMain);
     nb->setObjectName(QStringLiteral("nb"));
     m_listPage = new EntryListPage(m_session, *m_commands, nb);
-    m_passwordPage = new PasswordPage(nb);
+    m_passwordPage = new PasswordPage(m_session, nb);
     m_firstPasswordPage = new FirstPasswordPage(nb);
     for (QWidget* page : {static_cast<QWidget*>(m_listPage), static_cast<QWidget*>(m_passwordPage),
                           static_cast<QWidget*>(m_firstPasswordPage)})
@@ -315,7 +315,7 @@ void TQuillabyMain::btnApplyClick()
         CheckNewPassword(m_firstPasswordPage->NewPassword(), m_firstPasswordPage->Repeated());
     if (!problem.isEmpty()) {
         ShowInfo(QString(), problem, QString());
-        m_firstPasswordPage->FocusNewPassword();
+        m_firstPasswordPage->StartAgain();
         return;
     }
     const QString password = m_firstPasswordPage->NewPassword();

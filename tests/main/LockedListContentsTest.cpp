@@ -16,10 +16,12 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -62,11 +64,14 @@ QStringList secrets()
 class SecretFinder
 {
 public:
+    // The entries' texts, and what else the user typed that tells of them.
+    explicit SecretFinder(const QStringList& typed = {}) : m_secrets(secrets() + typed) {}
+
     QStringList found;
 
     void Look(const QString& where, const QString& text)
     {
-        for (const QString& secret : secrets()) {
+        for (const QString& secret : m_secrets) {
             if (text.contains(secret))
                 found << where + QStringLiteral(": ") + secret;
         }
@@ -117,6 +122,8 @@ public:
     int accessibleNodes = 0;
 
 private:
+    QStringList m_secrets;
+
     static QString describe(QObject* object)
     {
         return QString::fromLatin1(object->metaObject()->className()) + "/" + object->objectName();
@@ -140,10 +147,10 @@ private:
     }
 };
 
-// Where the window gives an entry away, one find a line; empty when nowhere.
-std::string secretsIn(TQuillabyMain& window)
+// Where the window gives an entry or the typed texts away, one find a line; empty when nowhere.
+std::string secretsIn(TQuillabyMain& window, const QStringList& typed = {})
 {
-    SecretFinder finder;
+    SecretFinder finder(typed);
     finder.WalkObjects(window);
     finder.WalkAccessible(window);
     return finder.found.join('\n').toStdString();
@@ -255,5 +262,52 @@ TEST_F(LockedListContentsTest, NoWidgetHoldsAnEntryWhileTheListIsLockedAndAllCom
     EXPECT_EQ(shownNames(*window), (QStringList{kEntries.at(0).name, kEntries.at(1).name}));
     EXPECT_EQ(keywordRows(), (QStringList{EntryLists::AllSites(), "Moneybags", "Travelcard"}));
     EXPECT_EQ(window->SelectedId(), selectedId);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(LockedListContentsTest, TheSearchBoxHoldsNothingOfASearchWhileLockedAndHasItBackOnUnlock)
+{
+    ASSERT_NO_FATAL_FAILURE(typePassword(kPassword));
+    ASSERT_FALSE(window->Session().Locked());
+    auto* search = Control<QComboBox>(*window, "edtSearch");
+    QTest::mouseClick(search->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(QApplication::focusWidget() == search || search->isAncestorOf(QApplication::focusWidget()));
+
+    // A search for an entry by the start of its name, typed and then taken with Enter.
+    const QString typed = QStringLiteral("Tramway Sea");
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(shownNames(*window), QStringList{kEntries.at(1).name});
+    SecretFinder unlocked({typed});
+    unlocked.WalkObjects(*window);
+    unlocked.WalkAccessible(*window);
+    EXPECT_FALSE(unlocked.found.filter(typed).isEmpty()) << "the search below can find the typed text";
+
+    // Locked with its shortcut in the search box: neither the box nor its list holds the search.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(window->Session().Locked());
+    EXPECT_EQ(secretsIn(*window, {typed}), "") << "after the lock";
+    EXPECT_EQ(search->currentText(), "");
+    EXPECT_EQ(search->count(), 0);
+    EXPECT_FALSE(search->lineEdit()->isUndoAvailable()) << "an undo in the box would bring it back";
+    ASSERT_NO_FATAL_FAILURE(typePassword("wrong"));
+    EXPECT_EQ(secretsIn(*window, {typed}), "") << "after a wrong password";
+
+    // To the tray and back: on a desktop with a notification area the window is hidden there and
+    // shown again (this platform has none, so the test hides and shows it), and each showing reads
+    // the lists anew behind the password page.
+    const QSignalSpy reread(&window->Session(), &Session::RowsChanged);
+    window->hide();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reread.count() > 0; }));
+    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(*window, "edtPass"));
+    EXPECT_EQ(secretsIn(*window, {typed}), "") << "back from the tray";
+
+    // The right password gives the search back with the list it filters.
+    ASSERT_NO_FATAL_FAILURE(typePassword(kPassword));
+    ASSERT_FALSE(window->Session().Locked());
+    EXPECT_EQ(search->currentText(), typed);
+    EXPECT_EQ(shownNames(*window), QStringList{kEntries.at(1).name});
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }

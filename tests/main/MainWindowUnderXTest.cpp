@@ -16,8 +16,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 using namespace testsupport;
 
@@ -139,7 +142,111 @@ TEST_F(MainWindowUnderXTest, TextTypedIntoTheSearchBoxFiltersTheListFastOrSlowWi
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(MainWindowUnderXTest, AFileOpenedWithEnterAsksForItsOwnPasswordAndTakesIt)
+TEST_F(MainWindowUnderXTest, AFirstPasswordTypedAgainAfterARefusalIsTheWholePassword)
+{
+    makeDataFile(home.file("template.qvd"), "", {{"Web Mail", "Mail"}});
+    FakeKeyboard keyboard(OwnDisplay::server->Display());
+    ASSERT_TRUE(keyboard.Ready());
+    TQuillabyMain window;
+    window.Files().SetTemplatePath(home.file("template.qvd"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    auto* newPassword = Control<QLineEdit>(window, "edtNew");
+    auto* repeated = Control<QLineEdit>(window, "edtNew2");
+    auto* apply = Control<TvaButton>(window, "btnApply");
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == newPassword; }))
+        << "the first start shows page " << Control<QStackedWidget>(window, "nb")->currentIndex();
+
+    // Both boxes typed as a user does, from the first box on, then "Start using Quillaby" by its key.
+    const auto typeAndStart = [&](const QString& password, const QString& repeat) {
+        keyboard.TypeText(password);
+        ASSERT_TRUE(eventually([&] { return newPassword->text().endsWith(password); }));
+        keyboard.Type({XK_Tab});
+        ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == repeated; }));
+        keyboard.TypeText(repeat);
+        ASSERT_TRUE(eventually([&] { return repeated->text() == repeat; }));
+        for (int tab = 0; tab < 3 && QApplication::focusWidget() != apply; ++tab) {
+            QWidget* before = QApplication::focusWidget();
+            keyboard.Type({XK_Tab});
+            ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() != before; }));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), apply);
+        keyboard.Type({XK_space});
+    };
+
+    ASSERT_NO_FATAL_FAILURE(typeAndStart("Secret-1", "Secret-2"));
+    ASSERT_TRUE(eventually([&] { return dialogs.messages.size() == 1; }));
+    EXPECT_EQ(dialogs.messages.first().line1, "Both Passwords don't match. Please reenter your password");
+    EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == newPassword; }));
+    EXPECT_EQ(newPassword->text(), "");
+    EXPECT_EQ(repeated->text(), "");
+
+    // Typed again, the password is what was typed this time, and nothing of the refused one.
+    ASSERT_NO_FATAL_FAILURE(typeAndStart("Secret-1", "Secret-1"));
+    ASSERT_TRUE(eventually([&] { return Control<QStackedWidget>(window, "nb")->currentIndex() == 1; }))
+        << "the page says "
+        << (dialogs.messages.isEmpty() ? std::string() : dialogs.messages.last().line1.toStdString());
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    auto* password = Control<QLineEdit>(window, "edtPass");
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == password; }));
+    keyboard.TypeText("Secret-1");
+    keyboard.Type({XK_Return});
+    EXPECT_TRUE(eventually([&] { return shownNames(window) == QStringList{"Web Mail"}; }))
+        << "the page says " << Control<QLabel>(window, "lblInfo")->text().toStdString();
+    EntryStore check;
+    check.SetDataFile(GetProductDocumentsDir() + "qvk-data.qvkx");
+    check.ReadXMLAdmin();
+    EXPECT_EQ(check.MasterPassword, "Secret-1");
+}
+
+namespace {
+
+// How the Enter that accepts the file dialog comes up: tapped, only its release reaches the
+// password page; held past the window system's repeat delay, its repeats reach it first.
+enum class EnterStroke
+{
+    Tapped,
+    Held,
+};
+
+// The Enter keys that reach a widget, as the window system delivered them.
+class EnterKeysSeen : public QObject
+{
+public:
+    explicit EnterKeysSeen(QWidget& widget) { widget.installEventFilter(this); }
+
+    int repeatedPresses = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return)
+            return false;
+        if (event->type() == QEvent::KeyPress && key->isAutoRepeat())
+            ++repeatedPresses;
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            ++releases;
+        return false;
+    }
+};
+
+void PrintTo(EnterStroke stroke, std::ostream* out)
+{
+    *out << (stroke == EnterStroke::Held ? "held" : "tapped");
+}
+
+class FileOpenedWithEnterTest : public MainWindowUnderXTest, public ::testing::WithParamInterface<EnterStroke>
+{
+};
+
+} // namespace
+
+TEST_P(FileOpenedWithEnterTest, AsksForItsOwnPasswordAndTakesIt)
 {
     const QString first = GetProductDocumentsDir() + "qvk-data.qvkx";
     const QString other = GetProductDocumentsDir() + "other.qvkx";
@@ -184,7 +291,18 @@ TEST_F(MainWindowUnderXTest, AFileOpenedWithEnterAsksForItsOwnPasswordAndTakesIt
         << ", focus in: "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     EXPECT_EQ(window.Session().DataFile(), other);
+    EXPECT_TRUE(Control<QLabel>(window, "lblFile")->text().endsWith("other.qvkx"))
+        << "the page names " << Control<QLabel>(window, "lblFile")->text().toStdString();
+    const EnterKeysSeen seen(*password);
+    if (GetParam() == EnterStroke::Held) {
+        ASSERT_TRUE(eventually([&] { return seen.repeatedPresses >= 3; }))
+            << "the server repeated the held Enter " << seen.repeatedPresses << " times";
+    }
     keyboard.Release(XK_Return);
+    ASSERT_TRUE(eventually([&] { return seen.releases == 1; }));
+    EXPECT_EQ(Control<QLabel>(window, "lblInfo")->text(), "") << "a key stroke the page did not see began";
+    EXPECT_EQ(window.Session().DataFile(), other);
+    EXPECT_TRUE(window.Session().Locked());
 
     keyboard.TypeText("bpass2");
     keyboard.Type({XK_Return});
@@ -195,3 +313,9 @@ TEST_F(MainWindowUnderXTest, AFileOpenedWithEnterAsksForItsOwnPasswordAndTakesIt
     EXPECT_FALSE(window.Session().Locked());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(TappedOrHeld, FileOpenedWithEnterTest,
+                         ::testing::Values(EnterStroke::Tapped, EnterStroke::Held),
+                         [](const ::testing::TestParamInfo<EnterStroke>& info) {
+                             return info.param == EnterStroke::Held ? "Held" : "Tapped";
+                         });

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,20 @@ void clickKeyword(TQuillabyMain& window, const QString& keyword)
     ASSERT_EQ(items.size(), 1) << keyword.toStdString();
     QTest::mouseClick(Control<QTableWidget>(window, "grKeywords")->viewport(), Qt::LeftButton, {},
                       Control<QTableWidget>(window, "grKeywords")->visualItemRect(items.first()).center());
+}
+
+// The password page names the file it asks for: the path's end as the label shows it, the whole
+// path as its tip.
+::testing::AssertionResult pageNames(TQuillabyMain& window, const QString& path)
+{
+    auto* label = Control<QLabel>(window, "lblFile");
+    const QString shown = label->text();
+    if (label->isVisible() && shown.endsWith(QFileInfo(path).fileName()) &&
+        label->toolTip() == QDir::toNativeSeparators(path))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the page shows \"" << shown.toStdString() << "\" (tip \"" << label->toolTip().toStdString()
+           << "\"" << (label->isVisible() ? "" : ", hidden") << ")";
 }
 
 QByteArray fileBytes(const QString& path)
@@ -941,6 +956,7 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         auto window = start();
         showActive(*window);
         if (window->Session().Locked()) {
+            EXPECT_TRUE(pageNames(*window, defaultFile()));
             typeInto(previousPassword);
             pressKey(Qt::Key_Return);
         }
@@ -953,6 +969,7 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
         ASSERT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
         ASSERT_EQ(StatusPanel(*window, 6)->text(), "ReadOnly");
+        EXPECT_TRUE(pageNames(*window, home.file("second.qvkx")));
         // The previous file's password is no key to the new one.
         typeInto(previousPassword);
         pressKey(Qt::Key_Return);
@@ -966,6 +983,7 @@ TEST_F(MainWindowTest, ARefusedPasswordOnOpenKeepsThePreviousFileLockedUntilItsO
         EXPECT_EQ(window->Store().AdminM2, "first's m2");
         EXPECT_EQ(StatusPanel(*window, 6)->text(), "") << "the previous file is not read-only";
         EXPECT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
+        EXPECT_TRUE(pageNames(*window, defaultFile())) << "the password asked for now is the previous file's";
 
         // The previous file opens with its own password, as it was before Open.
         typeInto(previousPassword);
