@@ -429,7 +429,6 @@ TEST_F(PageCaptureBrowserTest, AnAddressWithoutSchemeIsAWebAddress)
     ASSERT_TRUE(TPageCaptureOptionsParser::ValidateURL(typed, value, error)) << error.toStdString();
     TPageCaptureInfo info = request("/halves", QStringLiteral("bare.png"));
     info.CapturePageURL = value;
-    info.CaptureTimeoutSeconds = 5;
     capture(info);
     ASSERT_EQ(info.Status, CaptureStatus::Captured) << info.Message.toStdString();
     EXPECT_EQ(QImage(info.ImageFileName).pixelColor(200, 300), QColor(255, 0, 0));
