@@ -1,6 +1,6 @@
 // The Restore command of the main window as the user meets it: the Restore dialog run from the
-// ribbon and answered through its own controls; and a saved report beside a data file that is
-// opened or restored.
+// ribbon, answered through its own controls, and what the window does with the data file
+// afterwards; and a saved report beside a data file that is opened or restored.
 #include "DemoDataFile.h"
 #include "MainWindowControls.h"
 #include "main/TQuillabyMain.h"
@@ -17,7 +17,9 @@
 #include "tools/transfer/ZipFixtures.h"
 
 #include <QDir>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -42,6 +44,17 @@ void makeCollection(const QString& path, const Collection& collection)
     store.AdminM2 = collection.adminM2;
     EntryLists lists(store);
     lists.ReadXMLList(false);
+}
+
+Collection collectionIn(const QString& path)
+{
+    EntryStore store;
+    store.SetDataFile(path);
+    store.ReadXMLAdmin();
+    EntryLists lists(store);
+    lists.ReadXMLList(true);
+    const QVector<EntryRow> rows = lists.Rows();
+    return {store.MasterPassword, store.AdminM2, rows.isEmpty() ? QString() : rows.first().name};
 }
 
 QStringList shownEntries(const TQuillabyMain& window)
@@ -137,4 +150,70 @@ TEST_F(MainRestoreTest, ASavedReportBesideTheDataFileOutlivesOpeningAndRestoring
     EXPECT_EQ(read.report->title, "Passwords");
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"data.qvkr", "data.qvkx"}));
+}
+
+TEST_F(MainRestoreTest, AnOpenFileReplacedByAnEarlierRunOfTheDialogAsksForItsOwnPassword)
+{
+    // The window on the data file, and one Restore dialog run from its ribbon with two restores:
+    // the first replaces the open file with another of its own password and admin values, and is
+    // cancelled in its next file; the second restores another file only.
+    makeCollection(dataFile(), {"Old1", "old m2", "Old entry"});
+    makeCollection(home.file("new.qvkx"), {"New1", "new m2", "New entry"});
+    const QByteArray restored = ReadBytes(home.file("new.qvkx"));
+    const QString first = home.file("first.zip");
+    MakeZip(first, {{"data.qvkx", restored}, {"large.qvkx", DataFileMember(1 << 20)}});
+    const QString second = home.file("second.zip");
+    MakeZip(second, {{"other.qvkx", restored}});
+
+    auto window = startOn(dataFile(), "Old1");
+    EXPECT_EQ(shownEntries(*window), QStringList{"Old entry"});
+
+    QuestionAnswerer questions({QMessageBox::Yes});
+    int cancels = 0;
+    QStringList told;
+    ModalAnswerer<TcsToolsRestore> user([&](TcsToolsRestore* form) {
+        // The restoring thread waits while the progress is shown: the click counts before
+        // the next piece of the large file.
+        QObject::connect(form->pbProgress, &QProgressBar::valueChanged, form, [&, form] {
+            if (cancels == 0 && ReadBytes(dataFile()) == restored) {
+                ++cancels;
+                Click(form->btnCancel);
+            }
+        });
+        restore(*form, first);
+        told = ShownLines(dialogs);
+        restore(*form, second);
+    });
+    QTest::mouseClick(window->Ribbon()->Button("btnDRestore"), Qt::LeftButton);
+
+    ASSERT_EQ(user.seen, 1);
+    EXPECT_EQ(cancels, 1);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(AsShown(told.first()).contains("cancelled")) << told.first().toStdString();
+    ASSERT_EQ(questions.asked.size(), 1);
+    EXPECT_TRUE(questions.asked.first().contains("the data file that is open"));
+    EXPECT_EQ(ReadBytes(dataFile()), restored);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/large.qvkx"));
+    EXPECT_EQ(ReadBytes(folder() + "/other.qvkx"), restored);
+
+    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+    EXPECT_TRUE(shownEntries(*window).isEmpty());
+    // The old file's password opens nothing, not even after a first refusal.
+    TypePasswordAndPressReturn(*window, "Old1");
+    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+    EXPECT_TRUE(shownEntries(*window).isEmpty());
+    TypePasswordAndPressReturn(*window, "Old1");
+    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+    EXPECT_TRUE(shownEntries(*window).isEmpty());
+    TypePasswordAndPressReturn(*window, "New1");
+    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
+    EXPECT_EQ(shownEntries(*window), QStringList{"New entry"});
+
+    // Closing writes the restored file's own admin values back, nothing of the old file's.
+    window->SetCloseMode(0);
+    window->close();
+    const Collection after = collectionIn(dataFile());
+    EXPECT_EQ(after.password, "New1");
+    EXPECT_EQ(after.adminM2, "new m2");
+    EXPECT_EQ(after.entry, "New entry");
 }
