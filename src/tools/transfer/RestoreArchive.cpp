@@ -142,8 +142,8 @@ bool extract(zip_t* archive, zip_uint64_t index, qint64 declared, int folder, co
     const QString temporaryName = DataFile::RestoreTemporaryName(fileName);
     const QByteArray temporary = QFile::encodeName(temporaryName);
     if (!DataFile::ClearLeftover(folder, temporary)) {
-        reason = QStringLiteral("\"%1\", the name it is written under first, is taken by a file that "
-                                "no restore left")
+        reason = QStringLiteral("\"%1\", the name it is written under first, is taken by a file or "
+                                "folder that no restore left")
                      .arg(temporaryName);
         zip_fclose(member);
         return false;

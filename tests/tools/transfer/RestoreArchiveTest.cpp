@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -501,26 +502,39 @@ TEST_F(RestoreArchiveTest, WhatNoRestoreLeftBesideTheFileIsKept)
     const QByteArray restored = DataFileMember(1000);
     const QString path = archive({{"data.qvkx", restored}});
     const QString data = target() + "/data.qvkx";
-    // A saved report of the same name, and a file of the user's under the restore's own name.
+    // A saved report of the same name, and under the restore's own name a file or a folder of the
+    // user's.
     const QString report = target() + "/data.qvkr";
-    const QString notes = target() + "/data.qvkx.quillaby-restore";
-    WriteFile(data, "old");
     WriteFile(report, QByteArray("QVKR\r\n\x1a\n", 8) + randomBytes(200));
     const QByteArray reportBytes = ReadFile(report);
-    WriteFile(notes, "my own notes");
-
+    const QString taken = target() + "/data.qvkx.quillaby-restore";
     const auto yes = [](const QString&, bool) { return OverwriteAnswer::Yes; };
-    const RestoreResult refused = RestoreArchive::Restore(path, target(), {}, yes);
-    EXPECT_FALSE(refused.succeeded);
-    EXPECT_TRUE(
-        refused.message.contains("\"data.qvkx.quillaby-restore\", the name it is written under first, "
-                                 "is taken by a file that no restore left"))
-        << refused.message.toStdString();
-    EXPECT_EQ(ReadFile(data), "old");
-    EXPECT_EQ(ReadFile(notes), "my own notes");
-    EXPECT_EQ(ReadFile(report), reportBytes);
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> stillThere;
+    } cases[] = {
+        {"a file", [&] { WriteFile(taken, "my own notes"); },
+         [&] { return ReadFile(taken) == "my own notes"; }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(taken)); }, [&] { return QFileInfo(taken).isDir(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(data, "old");
+        c.make();
+        const RestoreResult refused = RestoreArchive::Restore(path, target(), {}, yes);
+        EXPECT_FALSE(refused.succeeded);
+        EXPECT_TRUE(refused.message.contains(
+            "\"data.qvkx.quillaby-restore\", the name it is written under first, is taken by a file or "
+            "folder that no restore left"))
+            << refused.message.toStdString();
+        EXPECT_EQ(ReadFile(data), "old");
+        EXPECT_TRUE(c.stillThere());
+        EXPECT_EQ(ReadFile(report), reportBytes);
+        ASSERT_TRUE(QFileInfo(taken).isDir() ? QDir().rmdir(taken) : QFile::remove(taken));
+    }
 
-    ASSERT_TRUE(QFile::remove(notes));
     const RestoreResult result = RestoreArchive::Restore(path, target(), {}, yes);
     ASSERT_TRUE(result.succeeded) << result.message.toStdString();
     EXPECT_EQ(ReadFile(data), restored);
