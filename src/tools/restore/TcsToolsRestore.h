@@ -31,8 +31,6 @@ public:
     TcsToolsRestore(const QString& DataFile, const QString& iniPath);
     ~TcsToolsRestore() override;
 
-    // What the last restore did; empty before one.
-    const RestoreResult& LastRestore() const { return m_result; }
     // Whether any restore of the dialog replaced the open data file, a cancelled or failed one
     // among them: a later restore that did not leaves it replaced all the same.
     bool OpenDataFileReplaced() const { return m_openDataFileReplaced; }
