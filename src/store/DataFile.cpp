@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -83,24 +85,62 @@ void DataFile::RemoveStaleTemporary() const
         return;
     // A save renames its temporary file into place, so one that is still there was left by a save
     // that never finished: a whole enciphered copy of the collection, perhaps with entries deleted
-    // since, that nothing will ever read. A folder of that name is not ours to remove.
+    // since, that nothing will ever read; the same for a restore killed before its rename. Only
+    // what is recognisably such a copy goes: anything else of that name is not ours to remove.
     // A restore writes beside the name itself, not beside what a link at it names.
     const QFileInfo info(m_path);
     const QString restoring =
         m_path.left(m_path.size() - info.fileName().size()) + RestoreTemporaryName(info.fileName());
     for (const QString& temporary : {TemporaryPath(), restoring}) {
-        struct stat status
-        {
-        };
-        if (::lstat(QFile::encodeName(temporary).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
-            QFile::remove(temporary);
+        const QFileInfo left(temporary);
+        const int folder =
+            ::open(QFile::encodeName(left.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        ClearLeftover(folder, QFile::encodeName(left.fileName()));
+        ::close(folder);
     }
+}
+
+bool DataFile::ClearLeftover(int folder, const QByteArray& name)
+{
+    struct stat there
+    {
+    };
+    if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(there.st_mode) || there.st_uid != ::geteuid() || there.st_nlink != 1)
+        return false;
+    // What a killed write left starts as every data file does, as far as it got.
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char start[4];
+    ssize_t got = 0;
+    do
+        got = ::pread(fd, start, sizeof start, 0);
+    while (got < 0 && errno == EINTR);
+    struct stat opened
+    {
+    };
+    const bool same =
+        ::fstat(fd, &opened) == 0 && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
+    ::close(fd);
+    if (!same || got < 0)
+        return false;
+    const QByteArrayView begun(start, got);
+    if (!kCipherMagic.startsWith(begun) && !kPlainMagic.startsWith(begun))
+        return false;
+    return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT;
 }
 
 QString DataFile::RestoreTemporaryName(const QString& fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? fileName : fileName.left(dot)) + QStringLiteral(".qvkr");
+    const QString ending = QStringLiteral(".quillaby-restore");
+    QString name = fileName;
+    while (!name.isEmpty() && QFile::encodeName(name + ending).size() > NAME_MAX)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    return name + ending;
 }
 
 QString DataFile::TemporaryPath() const

@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -387,28 +389,101 @@ TEST_F(DataFileTest, AFullFileSystemLeavesTheOldFile)
     EXPECT_EQ(filesIn(home.file("disk")), (QStringList{"data.qvkx", "filler"}));
 }
 
-TEST_F(DataFileTest, OpeningAFileRemovesTheTemporaryFileOfASaveThatWasKilled)
+TEST_F(DataFileTest, OpeningAFileRemovesOnlyWhatAKilledSaveOrRestoreOfItLeft)
 {
     caBlock first = sampleEntry();
     ASSERT_TRUE(store.ReadWriteXMLBlock(first));
-    // What a save, or a restore of the file, killed before its rename leaves: a whole
-    // enciphered copy beside the file.
-    for (const char* name : {"data.qvkz", "data.qvkr"}) {
-        SCOPED_TRACE(name);
-        const QString stale = home.file(name);
-        WriteFile(stale, ReadFile(path()));
+    const QByteArray whole = ReadFile(path());
+    const QString elsewhere = home.file("elsewhere.qvkx");
+    WriteFile(elsewhere, whole);
+    // The names a save and a restore of the file write under before their rename.
+    const QString saving = home.file("data.qvkz");
+    const QString restoring = home.file("data.qvkx.quillaby-restore");
+    ASSERT_EQ(DataFile::RestoreTemporaryName("data.qvkx"), "data.qvkx.quillaby-restore");
+
+    struct Case
+    {
+        const char* what;
+        QString name;
+        std::function<void(const QString&)> make;
+        bool removed;
+    };
+    const auto bytes = [](QByteArray content) {
+        return [content](const QString& at) { WriteFile(at, content); };
+    };
+    const Case cases[] = {
+        // What a save, or a restore of the file, killed before its rename leaves: a copy of the
+        // collection as far as it got.
+        {"a killed save's whole copy", saving, bytes(whole), true},
+        {"a killed restore's whole copy", restoring, bytes(whole), true},
+        {"a restore killed after its first bytes", restoring, bytes(whole.left(2)), true},
+        {"a restore killed before its first bytes", restoring, bytes({}), true},
+        {"a killed restore of a plain data file", restoring, bytes(QByteArray("\xFE\xFF\x00<\x00r", 6)),
+         true},
+        // Nobody's temporary file: a saved report of the same name among them.
+        {"a saved report beside the file", home.file("data.qvkr"),
+         bytes(QByteArray("QVKR\r\n\x1a\n\x00\x00\x00\x01", 12)), false},
+        {"other content under the restore's name", restoring, bytes("my own notes"), false},
+        {"other content under the save's name", saving, bytes("my own notes"), false},
+        {"a folder", restoring, [](const QString& at) { ASSERT_TRUE(QDir().mkdir(at)); }, false},
+        {"a link to a data file", restoring,
+         [&](const QString& at) { ASSERT_TRUE(QFile::link(elsewhere, at)); }, false},
+        {"a data file's second name", restoring,
+         [&](const QString& at) {
+             ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(at).constData()),
+                       0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(c.name);
+        const QByteArray before = ReadFile(c.name);
 
         EntryStore reopened;
         reopened.SetDataFile(path());
-        EXPECT_FALSE(QFileInfo::exists(stale)) << "the stale copy stays until the next save";
         EXPECT_EQ(reopened.ReadXMLCount(), 1);
+        if (c.removed) {
+            EXPECT_FALSE(QFileInfo::exists(c.name)) << "the stale copy stays until the next save";
+            continue;
+        }
+        const QFileInfo left(c.name);
+        ASSERT_TRUE(left.exists() || left.isSymLink());
+        EXPECT_EQ(ReadFile(c.name), before);
+        EXPECT_EQ(ReadFile(elsewhere), whole);
+        if (left.isDir())
+            ASSERT_TRUE(QDir().rmdir(c.name));
+        else
+            ASSERT_TRUE(QFile::remove(c.name));
+    }
 
-        // A folder of that name is nobody's temporary file.
-        ASSERT_TRUE(QDir().mkdir(stale));
-        EntryStore again;
-        again.SetDataFile(path());
-        EXPECT_TRUE(QFileInfo(stale).isDir());
-        ASSERT_TRUE(QDir().rmdir(stale));
+    // Another user's file is not ours either, whatever it holds; only the superuser can make one.
+    WriteFile(restoring, whole);
+    if (::chown(QFile::encodeName(restoring).constData(), 65534, 65534) == 0) {
+        EntryStore reopened;
+        reopened.SetDataFile(path());
+        EXPECT_EQ(ReadFile(restoring), whole);
+    }
+}
+
+TEST_F(DataFileTest, TheRestoresNameForAFileStaysWithinWhatAFolderAllows)
+{
+    const struct
+    {
+        QString name;
+        QString temporary;
+    } cases[] = {
+        {"data.qvkx", "data.qvkx.quillaby-restore"},
+        {"Passwords.QVKX", "Passwords.QVKX.quillaby-restore"},
+        {QString(240, 'a') + ".qvkx", QString(238, 'a') + ".quillaby-restore"},
+        // Two bytes a character: cut at a character, never inside one.
+        {QString(120, QChar(0xE9)) + ".qvkx", QString(119, QChar(0xE9)) + ".quillaby-restore"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString temporary = DataFile::RestoreTemporaryName(c.name);
+        EXPECT_EQ(temporary, c.temporary);
+        EXPECT_LE(QFile::encodeName(temporary).size(), 255);
     }
 }
 

@@ -282,6 +282,8 @@ void TcsToolsRestore::btnRestoreClick()
             pbProgress->setValue(total > 0 ? static_cast<int>(written * 1000 / total) : 0);
         });
     ShowRunning(false);
+    if (m_result.openDataFileReplaced)
+        m_openDataFileReplaced = true;
     // Refused members are told even when the others were restored.
     if (!m_result.message.isEmpty())
         ShowInfo(QString(), MessageLine(m_result.message), QString());
@@ -315,16 +317,16 @@ void TcsToolsRestore::ShowRunning(bool running)
 
 void ShowRestore(Session& session, const QString& DataFile, const QString& iniPath)
 {
-    RestoreResult result;
+    bool replaced = false;
     {
         TcsToolsRestore form(DataFile, iniPath);
         form.ShowModal();
-        result = form.LastRestore();
+        replaced = form.OpenDataFileReplaced();
     }
     if (!session.FileOpen())
         return;
     // The file on disk is no longer the one whose password was typed.
-    if (result.openDataFileReplaced)
+    if (replaced)
         session.OpenFile(DataFile);
     else
         session.LoadLists();

@@ -31,8 +31,9 @@ public:
     TcsToolsRestore(const QString& DataFile, const QString& iniPath);
     ~TcsToolsRestore() override;
 
-    // What the last restore did; empty before one.
-    const RestoreResult& LastRestore() const { return m_result; }
+    // Whether any restore of the dialog replaced the open data file, a cancelled or failed one
+    // among them: a later restore that did not leaves it replaced all the same.
+    bool OpenDataFileReplaced() const { return m_openDataFileReplaced; }
 
     // Adds text to the box's list unless an item equals it exactly; true when it was added.
     static bool MruCanAdd(const QString& Text, QComboBox* Box);
@@ -90,10 +91,11 @@ private:
     QString m_iniPath;
     QFileSystemModel* m_files = nullptr;
     RestoreResult m_result;
+    bool m_openDataFileReplaced = false;
     BackgroundRestore m_run;
 };
 
 // Opens the dialog for the session's data file with [Restore] of the settings file, runs it
-// modally and frees it. A restore that replaced the open data file opens it again, asking for its
-// password; otherwise the session's lists are read anew.
+// modally and frees it. When any restore of the dialog replaced the open data file, the file is
+// opened again, asking for its own password; otherwise the session's lists are read anew.
 void ShowRestore(Session& session, const QString& DataFile, const QString& iniPath);

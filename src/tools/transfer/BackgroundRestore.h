@@ -15,7 +15,9 @@ public:
     // what the user does there (a cancel among others) counts before the next piece.
     using ShowProgress = std::function<void(qint64 written, qint64 total)>;
 
-    // Returns once the restore has ended, with its result.
+    // Returns once the restore has ended, with its result. When the event loop it runs is ended
+    // from outside (the application quits), the restore is cancelled before its next piece: a
+    // question it would still ask keeps its file, and progress it would still show is not shown.
     RestoreResult Run(const QString& archive, const QString& targetFolder, const QString& openDataFile,
                       const RestoreArchive::AskOverwrite& ask, const ShowProgress& show);
     // Any thread; stops a running restore before its next piece.

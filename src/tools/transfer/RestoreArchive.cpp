@@ -138,11 +138,16 @@ bool extract(zip_t* archive, zip_uint64_t index, qint64 declared, int folder, co
         return false;
     }
     // The name is always the same, so that one a killed restore left is found and cleared: here,
-    // and when the data file is opened.
-    const QByteArray temporary = QFile::encodeName(DataFile::RestoreTemporaryName(fileName));
-    struct stat stale;
-    if (::fstatat(folder, temporary.constData(), &stale, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(stale.st_mode))
-        ::unlinkat(folder, temporary.constData(), 0);
+    // and when the data file is opened. Whatever else has that name is left alone.
+    const QString temporaryName = DataFile::RestoreTemporaryName(fileName);
+    const QByteArray temporary = QFile::encodeName(temporaryName);
+    if (!DataFile::ClearLeftover(folder, temporary)) {
+        reason = QStringLiteral("\"%1\", the name it is written under first, is taken by a file or "
+                                "folder that no restore left")
+                     .arg(temporaryName);
+        zip_fclose(member);
+        return false;
+    }
     // Owner-only from the first byte: the file holds every password of the collection.
     const int fd =
         ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -459,10 +460,10 @@ TEST_F(RestoreArchiveTest, ACancelStopsBeforeTheNextPieceAndLeavesTheFileAsItWas
 
 TEST_F(RestoreArchiveTest, WhatARestoreKilledMidwayLeftIsClearedByTheNextRestoreAndByOpeningTheFile)
 {
-    const QByteArray big = randomBytes(300000);
+    const QByteArray big = DataFileMember(300000);
     const QString path = archive({{"data.qvkx", big}});
     const QString data = target() + "/data.qvkx";
-    const QString left = target() + "/data.qvkr";
+    const QString left = target() + "/data.qvkx.quillaby-restore";
     for (int round = 0; round < 2; ++round) {
         WriteFile(data, "old");
         const pid_t child = ::fork();
@@ -477,7 +478,7 @@ TEST_F(RestoreArchiveTest, WhatARestoreKilledMidwayLeftIsClearedByTheNextRestore
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        ASSERT_EQ(everything(target()), (QStringList{"data.qvkr", "data.qvkx"}));
+        ASSERT_EQ(everything(target()), (QStringList{"data.qvkx", "data.qvkx.quillaby-restore"}));
         struct stat mode;
         ASSERT_EQ(::stat(QFile::encodeName(left).constData(), &mode), 0);
         EXPECT_EQ(mode.st_mode & 0777, 0600u) << "the half-written copy was readable by others";
@@ -494,6 +495,51 @@ TEST_F(RestoreArchiveTest, WhatARestoreKilledMidwayLeftIsClearedByTheNextRestore
         }
         EXPECT_EQ(everything(target()), QStringList{"data.qvkx"}) << "round " << round;
     }
+}
+
+TEST_F(RestoreArchiveTest, WhatNoRestoreLeftBesideTheFileIsKept)
+{
+    const QByteArray restored = DataFileMember(1000);
+    const QString path = archive({{"data.qvkx", restored}});
+    const QString data = target() + "/data.qvkx";
+    // A saved report of the same name, and under the restore's own name a file or a folder of the
+    // user's.
+    const QString report = target() + "/data.qvkr";
+    WriteFile(report, QByteArray("QVKR\r\n\x1a\n", 8) + randomBytes(200));
+    const QByteArray reportBytes = ReadFile(report);
+    const QString taken = target() + "/data.qvkx.quillaby-restore";
+    const auto yes = [](const QString&, bool) { return OverwriteAnswer::Yes; };
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> stillThere;
+    } cases[] = {
+        {"a file", [&] { WriteFile(taken, "my own notes"); },
+         [&] { return ReadFile(taken) == "my own notes"; }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(taken)); }, [&] { return QFileInfo(taken).isDir(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(data, "old");
+        c.make();
+        const RestoreResult refused = RestoreArchive::Restore(path, target(), {}, yes);
+        EXPECT_FALSE(refused.succeeded);
+        EXPECT_TRUE(refused.message.contains(
+            "\"data.qvkx.quillaby-restore\", the name it is written under first, is taken by a file or "
+            "folder that no restore left"))
+            << refused.message.toStdString();
+        EXPECT_EQ(ReadFile(data), "old");
+        EXPECT_TRUE(c.stillThere());
+        EXPECT_EQ(ReadFile(report), reportBytes);
+        ASSERT_TRUE(QFileInfo(taken).isDir() ? QDir().rmdir(taken) : QFile::remove(taken));
+    }
+
+    const RestoreResult result = RestoreArchive::Restore(path, target(), {}, yes);
+    ASSERT_TRUE(result.succeeded) << result.message.toStdString();
+    EXPECT_EQ(ReadFile(data), restored);
+    EXPECT_EQ(ReadFile(report), reportBytes);
+    EXPECT_EQ(everything(target()), (QStringList{"data.qvkr", "data.qvkx"}));
 }
 
 TEST_F(RestoreArchiveTest, ABackupOfAHundredThousandEntriesRestoresWhole)

@@ -2,8 +2,11 @@
 // and the Unix file type a member says it had.
 #pragma once
 
+#include "store/DataFile.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -46,6 +49,17 @@ inline void MakeZip(const QString& path, const QVector<ZipMember>& members)
         }
     }
     ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+}
+
+// A member's content that starts as every data file does, followed by noise: what a backup
+// holds, as far as the restore looks at it.
+inline QByteArray DataFileMember(int noiseBytes, quint32 seed = 11)
+{
+    QByteArray bytes = DataFile::Header();
+    QRandomGenerator generator(seed);
+    for (int i = 0; i < noiseBytes; ++i)
+        bytes.append(static_cast<char>(generator.bounded(256)));
+    return bytes;
 }
 
 // The names of an archive's members, as libzip reads them.
