@@ -121,10 +121,16 @@ bool PasswordPage::eventFilter(QObject* watched, QEvent* event)
             // are the presses and releases the window system repeats while that Enter is held.
             if (key->isAutoRepeat())
                 return true;
+            // The window system repeats a held key as a release and a press at one time. When the
+            // press has not reached the program yet as the release is read, neither is marked as a
+            // repeat; the press then still carries the release's time.
             if (event->type() == QEvent::KeyPress) {
+                if (key->timestamp() != 0 && key->timestamp() == m_enterReleasedAt)
+                    return true;
                 m_enterPressed = true;
                 return false;
             }
+            m_enterReleasedAt = key->timestamp();
             if (!m_enterPressed)
                 return true;
             m_enterPressed = false;

@@ -218,6 +218,8 @@ public:
 
     int repeatedPresses = 0;
     int releases = 0;
+    // A Shift typed after the Enter's release comes after every event of the Enter.
+    int shiftReleases = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -225,6 +227,8 @@ protected:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Shift && event->type() == QEvent::KeyRelease)
+            ++shiftReleases;
         if (key->key() != Qt::Key_Return)
             return false;
         if (event->type() == QEvent::KeyPress && key->isAutoRepeat())
@@ -299,7 +303,9 @@ TEST_P(FileOpenedWithEnterTest, AsksForItsOwnPasswordAndTakesIt)
             << "the server repeated the held Enter " << seen.repeatedPresses << " times";
     }
     keyboard.Release(XK_Return);
-    ASSERT_TRUE(eventually([&] { return seen.releases == 1; }));
+    keyboard.Type({XK_Shift_L});
+    ASSERT_TRUE(eventually([&] { return seen.shiftReleases == 1; }));
+    EXPECT_GE(seen.releases, 1);
     EXPECT_EQ(Control<QLabel>(window, "lblInfo")->text(), "") << "a key stroke the page did not see began";
     EXPECT_EQ(window.Session().DataFile(), other);
     EXPECT_TRUE(window.Session().Locked());

@@ -1049,6 +1049,37 @@ TEST_F(MainWindowTest, ThePasswordBoxIsEmptiedOnEveryLockAndHasTheFocusWheneverI
     EXPECT_TRUE(window->Session().Locked());
 }
 
+// An Enter held from elsewhere reaches the page as the window system repeats it: pairs of a release
+// and a press at one time. On a busy machine the press of a pair is not there yet when its release
+// is read, and neither comes marked as a repeat.
+TEST_F(MainWindowTest, AHeldEnterWhoseRepeatsComeUnmarkedIsNoAnswerToThePasswordPage)
+{
+    makeDataFile(defaultFile(), "pw12", {{"Entry", ""}});
+    auto window = start();
+    showActive(*window);
+    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
+    ASSERT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
+    const auto deliver = [&](QEvent::Type type, quint64 time) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        key.setTimestamp(time);
+        QApplication::sendEvent(focused(), &key);
+    };
+    // The held key's repeats, then its own release.
+    for (const quint64 time : {1000u, 1040u, 1080u}) {
+        deliver(QEvent::KeyRelease, time);
+        deliver(QEvent::KeyPress, time);
+    }
+    deliver(QEvent::KeyRelease, 1100);
+    EXPECT_EQ(Control<QLabel>(*window, "lblInfo")->text(), "");
+    EXPECT_TRUE(window->Session().Locked());
+
+    // A key stroke of the user's own on the page answers it.
+    typeInto("pw12");
+    deliver(QEvent::KeyPress, 5000);
+    deliver(QEvent::KeyRelease, 5090);
+    EXPECT_FALSE(window->Session().Locked());
+}
+
 TEST_F(MainWindowTest, AKeyPhraseTheCipherCannotTakeIsRefusedByNameAndTheProgramStarts)
 {
     makeDataFile(defaultFile(), "", {{"Bank", "Finance"}});
