@@ -290,7 +290,7 @@ TEST_F(ReportPreviewTest, AWordThatIsNotThereIsSaidInTheBox)
 }
 
 // Qt's preview says nothing of a page it is sent to: its page box and page tools stayed where they
-// were while the outline and the find box moved to another page.
+// were while the outline, the find box or the page box itself moved to another page.
 TEST_F(ReportPreviewTest, ThePageBoxAndThePageToolsFollowTheOutlineAndTheFindBox)
 {
     preview([&](ReportPreview& preview) {
@@ -321,11 +321,17 @@ TEST_F(ReportPreviewTest, ThePageBoxAndThePageToolsFollowTheOutlineAndTheFindBox
             expectPageShown(preview, step.page, step.text);
         }
 
-        // The preview's own tools go on from there.
+        // The preview's own tools go on from there, and so does a page typed into its page box.
         clickToolbar(preview, "Next page");
         expectPageShown(preview, 4, "Next page");
         clickToolbar(preview, "First page");
         expectPageShown(preview, 1, "First page");
+        QTest::mouseClick(pageBox(preview), Qt::LeftButton);
+        ASSERT_EQ(focused(), pageBox(preview));
+        press(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused(), "3");
+        press(Qt::Key_Return);
+        expectPageShown(preview, 3, "3 typed into the page box");
     });
 }
 

@@ -206,21 +206,31 @@ void ReportPreview::buildOutline()
         if (row >= 0)
             showPage(row + 1);
     });
-    // The preview tells of a page reached by scrolling, but not of one its tools went to: those
-    // move its view, which is watched as well.
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::followPage);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] {
+        m_pageTold = m_preview->currentPage();
+        followPage();
+    });
+    // Every page the preview is sent to moves its view.
     if (m_view) {
-        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::followPage);
-        connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::followPage);
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::tellPageShown);
+        connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                &ReportPreview::tellPageShown);
     }
 }
 
 void ReportPreview::showPage(int page)
 {
     m_preview->setCurrentPage(page);
-    // Qt's preview tells of a page reached by scrolling, but not of one it was sent to: its page
-    // box and page tools follow the same signal as the outline.
-    emit m_preview->previewChanged();
+    tellPageShown();
+}
+
+void ReportPreview::tellPageShown()
+{
+    // Qt's preview tells of a page reached by scrolling, but not of one it was sent to (by the
+    // outline, the find box, its page box or its page tools): its page box, its page tools and the
+    // outline all follow the signal it would have sent.
+    if (m_preview->currentPage() != m_pageTold)
+        emit m_preview->previewChanged();
 }
 
 void ReportPreview::followPage()

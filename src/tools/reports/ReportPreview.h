@@ -103,6 +103,8 @@ private:
     void fitTools();
     // Goes to the page (from 1) and tells the preview's page box, page tools and the outline.
     void showPage(int page);
+    // Tells the page box, the page tools and the outline of a page the preview went to silently.
+    void tellPageShown();
     // Shows the page the preview shows as the outline's current one.
     void followPage();
     void showFindBox();
@@ -126,5 +128,7 @@ private:
     // The preview's view of its pages, over which the mark is drawn.
     QGraphicsView* m_view = nullptr;
     bool m_viewPainting = false;
+    // The page the preview's signal last told of.
+    int m_pageTold = 0;
     bool m_toolsFitted = false;
 };
