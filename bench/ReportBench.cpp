@@ -1,9 +1,12 @@
-// The "List of Bookmarks" report of a data file of 10,000 realistic entries: made into a PDF
-// document (the entries read, laid out on pages and painted; the goal is under 2 s), searched in
-// the preview once prepared (the goal is under 50 ms a search; a step of the find box also draws
-// the preview's pages again with the mark), and opened from its saved file with what the preview
-// needs to find and outline it (the goal is under 1 s).
+// The "List of Bookmarks" report of a data file of 10,000 realistic entries (416 pages): made into
+// a PDF document (the entries read, laid out on pages and painted; the goal is under 2 s), searched
+// in the preview once prepared (the goal is under 50 ms a search, and under 50 ms a step of the find
+// box, the page it goes to drawn with the mark), and opened from its saved file with what the
+// preview needs to find and outline it (the goal is under 1 s). A crafted report file that declares
+// far more than it holds is refused in under 100 ms.
 #include "BenchCollection.h"
+#include "support/CraftedReports.h"
+#include "support/FakeDialogService.h"
 #include "tools/reports/ReportData.h"
 #include "tools/reports/ReportExport.h"
 #include "tools/reports/ReportFile.h"
@@ -12,12 +15,14 @@
 #include "tools/reports/ReportTextIndex.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -97,7 +102,7 @@ void BM_BookmarkListOpenSaved(benchmark::State& state)
 }
 
 // One step of the preview's find box (F3) over the list shown: the next hit looked up, marked and
-// gone to, the preview's pages drawn again with the mark.
+// gone to, and the events that follow handled, the page gone to drawn with the mark among them.
 void BM_BookmarkListPreviewFindStep(benchmark::State& state)
 {
     const PreparedReport report = prepareBookmarkList(int(state.range(0)));
@@ -109,14 +114,82 @@ void BM_BookmarkListPreviewFindStep(benchmark::State& state)
     preview.actFind->trigger();
     // In the names of entries 1000, 2000, ... 9000: nine hits, each on a page of its own.
     QTest::keyClicks(preview.edtFind, QStringLiteral("000 "));
-    for (auto _ : state)
+    QApplication::processEvents();
+    for (auto _ : state) {
         QTest::keyClick(preview.edtFind, Qt::Key_F3);
+        QApplication::processEvents();
+    }
     state.counters["pages"] = double(preview.PreviewWidget()->pageCount());
     state.counters["page_at_end"] = double(preview.PreviewWidget()->currentPage());
 }
 
+// A crafted report file, as small as it is made: 16,777,216 pages of no rows (range 0 = 0), or
+// one page of one row that declares 16,777,216 cells (range 0 = 1).
+QByteArray craftedReport(int kind)
+{
+    if (kind == 0)
+        return testsupport::PageBombFile(16'777'216);
+    testsupport::CraftedReportBody body;
+    body.Count(1)
+        .Count(1)
+        .Number(0)
+        .Number(30)
+        .Count(16'777'216)
+        .Raw(QByteArray(qsizetype(16'777'216) * 4, '\0'));
+    return body.File();
+}
+
+QString writeCraftedReport(const QTemporaryDir& folder, int kind)
+{
+    const QString path = folder.filePath(QStringLiteral("crafted.qvkr"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(craftedReport(kind)) < 0)
+        return QString();
+    return path;
+}
+
+// Reading the crafted file: read, its hash checked, and refused with the reason.
+void BM_CraftedReportRefused(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = writeCraftedReport(folder, int(state.range(0)));
+    for (auto _ : state) {
+        const ReportReadResult read = ReportFile::Read(path);
+        if (read.report) {
+            state.SkipWithError("the crafted report was accepted");
+            return;
+        }
+        benchmark::DoNotOptimize(read.message.data());
+    }
+    state.counters["file_bytes"] = double(QFileInfo(path).size());
+}
+
+// The crafted file opened with the preview's Open: read beside the window and refused with a
+// message (recorded here in place of the message box), the report shown kept.
+void BM_CraftedReportRefusedInPreview(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = writeCraftedReport(folder, int(state.range(0)));
+    const PreparedReport report = prepareBookmarkList(100);
+    QPrinter printer;
+    printer.setPageLayout(BandEngine::PageLayoutOf(report));
+    ReportPreviewFiles files;
+    files.openFile = [&](QWidget*) { return path; };
+    ReportPreview preview(report, &printer, files, std::nullopt, nullptr);
+    preview.show();
+    QApplication::processEvents();
+    testsupport::FakeDialogService messages;
+    QWidget* openTool = preview.tbReport->widgetForAction(preview.actOpen);
+    for (auto _ : state)
+        QTest::mouseClick(openTool, Qt::LeftButton);
+    if (messages.messages.size() != qsizetype(state.iterations()) || preview.Report().title != report.title)
+        state.SkipWithError("the crafted report was not refused with a message");
+}
+
 } // namespace
 
+BENCHMARK(BM_CraftedReportRefused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedReportRefusedInPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookmarkListPreviewFindStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BookmarkListFind)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookmarkListOpenSaved)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);

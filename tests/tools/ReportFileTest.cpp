@@ -1,12 +1,15 @@
-// A prepared report through its own file and back, and the files that are refused: cut short,
-// changed by a byte, of a newer version, or no report file at all.
+// A prepared report through its own file and back, a file saved by an earlier version, and the
+// files that are refused: cut short, changed by a byte, of a newer version, no report file at all,
+// or declaring more than they hold or than a report may take.
 #include "tools/reports/ReportFile.h"
 
 #include "ReportFixtures.h"
+#include "support/CraftedReports.h"
 #include "support/TestApplication.h"
 #include "tools/reports/ReportData.h"
 #include "tools/reports/ReportTextIndex.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -135,6 +138,125 @@ TEST_F(ReportFileTest, AFileThatIsNoWholeReportIsRefusedWithItsReason)
         EXPECT_FALSE(ReportFile::FromBytes(c.bytes, &why).has_value()) << c.what;
         EXPECT_EQ(why, c.message) << c.what;
     }
+}
+
+TEST_F(ReportFileTest, AReportSavedByAnEarlierVersionStillOpens)
+{
+    // Saved before the reader weighed what a file declares; the format is the same.
+    const ReportReadResult read =
+        ReportFile::Read(QStringLiteral(QUILLABY_SOURCE_DIR "/tests/tools/golden/reports/passwords.qvkr"));
+    ASSERT_TRUE(read.report.has_value()) << read.message.toStdString();
+    const PreparedReport& report = *read.report;
+    EXPECT_EQ(report.title, "Password List");
+    EXPECT_TRUE(report.secret);
+    ASSERT_EQ(report.pages.size(), 1);
+    ASSERT_EQ(report.pages[0].bands.size(), 4);
+    EXPECT_EQ(report.pages[0].bands[2].cells[0].text, "Mail \"Work\"");
+    EXPECT_EQ(report.pages[0].bands[2].cells[2].lines,
+              QStringList({"login=anna@example.org", "passwd=S3cret!", "remember=on"}));
+    EXPECT_EQ(ReportTextIndex(report).Find("example", Qt::CaseInsensitive).size(), 4);
+}
+
+// The file with its hash made again after a change, as one who crafts a file would.
+QByteArray signedAgain(QByteArray bytes)
+{
+    bytes.chop(32);
+    return bytes + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The packed body's declared size (the 4 bytes after the file's 20-byte header) set to another.
+QByteArray declaringUnpackedSize(const QByteArray& file, quint32 size)
+{
+    QByteArray changed = file;
+    qToBigEndian<quint32>(size, changed.data() + 20);
+    return signedAgain(changed);
+}
+
+TEST_F(ReportFileTest, AFileThatDeclaresMoreThanItHoldsOrThanAReportMayTakeIsRefusedWithItsReason)
+{
+    // The bodies below are sound in everything but what the case names.
+    CraftedReportBody sound;
+    sound.Count(1).Count(1).Number(0).Number(30).Count(2).Cell("Alpha").Cell("Beta");
+    ASSERT_TRUE(ReportFile::FromBytes(sound.File(), nullptr).has_value());
+
+    CraftedReportBody pages;
+    pages.Count(1000).Count(0);
+    CraftedReportBody rows;
+    rows.Count(1).Count(100).Number(0).Number(30).Count(0);
+    CraftedReportBody cells;
+    cells.Count(1).Count(1).Number(0).Number(30).Count(50).Cell("Alpha").Cell("Beta");
+    CraftedReportBody lines;
+    lines.Count(1).Count(1).Number(0).Number(30).Count(1).Number(2).Number(4).Number(200).Number(19);
+    lines.Text("Alpha").Count(1000).Raw(QByteArray(100, '\xFF'));
+    CraftedReportBody text;
+    text.Count(1).Count(1).Number(0).Number(30).Count(1).Number(2).Number(4).Number(200).Number(19);
+    text.Count(0x7FFFFFFE).Raw("Alpha");
+    CraftedReportBody longer;
+    longer.Count(1).Count(0).Raw("x");
+    CraftedReportBody soundAndMore;
+    soundAndMore.Count(1).Count(1).Number(0).Number(30).Count(2).Cell("Alpha").Cell("Beta").Raw("more");
+
+    const ReportLimits defaults;
+    const QByteArray bomb = PageBombFile(16'777'216);
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        ReportLimits limits;
+        QString message;
+    } cases[] = {
+        {"16,777,216 pages of no rows in a small file", bomb, defaults,
+         "The report file declares 16,777,216 pages; Quillaby opens reports of up to 50,000 pages."},
+        {"one page more than allowed", PageBombFile(4), ReportLimits{3, defaults.memoryBytes},
+         "The report file declares 4 pages; Quillaby opens reports of up to 3 pages."},
+        {"more pages than its bytes hold", pages.File(), defaults,
+         "The report file is damaged: it declares more pages than it holds."},
+        {"more rows than its bytes hold", rows.File(), defaults,
+         "The report file is damaged: it declares more rows than it holds."},
+        {"more cells than its bytes hold", cells.File(), defaults,
+         "The report file is damaged: it declares more cells than it holds."},
+        {"more lines than its bytes hold", lines.File(), defaults,
+         "The report file is damaged: it declares more lines than it holds."},
+        {"a text longer than the rest of the file", text.File(), defaults,
+         "The report file is damaged: it declares more text than it holds."},
+        {"pages that would take more memory than a report may", sound.File(), ReportLimits{50'000, 200},
+         "The report file's pages would take more than the 200 bytes of memory that Quillaby gives a "
+         "report."},
+        {"a body larger than a report may take", sound.File(), ReportLimits{50'000, 60},
+         "The report file is larger than the 60 bytes that Quillaby opens."},
+        {"a body that unpacks to more than it declares",
+         declaringUnpackedSize(soundAndMore.File(), quint32(sound.Bytes().size())), defaults,
+         "The report file is damaged or incomplete."},
+        {"a body that unpacks to less than it declares",
+         declaringUnpackedSize(sound.File(), quint32(sound.Bytes().size() + 1)), defaults,
+         "The report file is damaged or incomplete."},
+        {"a byte after the last page", longer.File(), defaults, "The report file is damaged or incomplete."},
+    };
+    // The file the bomb is: a few tens of kilobytes.
+    EXPECT_LT(bomb.size(), 100'000);
+    for (const auto& c : cases) {
+        QString why;
+        EXPECT_FALSE(ReportFile::FromBytes(c.bytes, &why, c.limits).has_value()) << c.what;
+        EXPECT_EQ(why.toStdString(), c.message.toStdString()) << c.what;
+    }
+
+    // At the limits, a file opens.
+    EXPECT_TRUE(ReportFile::FromBytes(PageBombFile(3), nullptr, ReportLimits{3, defaults.memoryBytes}));
+}
+
+TEST_F(ReportFileTest, AFileLargerThanAReportMayTakeIsNotReadAtAll)
+{
+    const QString path = home.file("large.qvkr");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'x'));
+    file.close();
+    // Read, it is no report; larger than the limit, it is not even looked at.
+    EXPECT_TRUE(ReportFile::Read(path).message.endsWith("The file is not a report saved by Quillaby."));
+    const ReportReadResult read = ReportFile::Read(path, ReportLimits{3, 999});
+    EXPECT_FALSE(read.report.has_value());
+    EXPECT_TRUE(read.message.endsWith("The report file is larger than the 999 bytes that Quillaby opens."))
+        << read.message.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The report preview driven through its toolbar, its find box and the keys a user presses, over a
 // "List of Bookmarks" of four pages.
 #include "ReportFixtures.h"
+#include "support/CraftedReports.h"
 #include "support/FakeDialogService.h"
 #include "support/TestApplication.h"
 #include "toolkit/TvaButton.h"
@@ -9,13 +10,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrintPreviewWidget>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -27,6 +32,15 @@ using namespace reportfixtures;
 namespace {
 
 const QColor MarkColor(255, 214, 0);
+
+// A key pressed in the find box, and the page and the text of the hit it goes to.
+struct FindStep
+{
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int page;
+    const char* text;
+};
 
 // 120 entries: on four pages of the list. "Zephyr" stands in the folder of entry 3, the name of
 // entry 90 and the address of entry 115; "zephyrus" nowhere.
@@ -125,17 +139,59 @@ protected:
         ASSERT_NE(focused(), nullptr);
         QTest::keyClick(focused(), Qt::Key(key), modifiers);
     }
+    // Clicks the tool of that name on whichever row of tools it stands.
     static void clickToolbar(ReportPreview& preview, const QString& text)
     {
-        auto* toolBar = preview.findChild<QToolBar*>();
-        ASSERT_NE(toolBar, nullptr);
-        for (QAction* action : toolBar->actions()) {
-            if (action->text() == text) {
-                QTest::mouseClick(toolBar->widgetForAction(action), Qt::LeftButton);
-                return;
+        for (QToolBar* toolBar : preview.findChildren<QToolBar*>()) {
+            for (QAction* action : toolBar->actions()) {
+                if (action->text() == text) {
+                    QTest::mouseClick(toolBar->widgetForAction(action), Qt::LeftButton);
+                    return;
+                }
             }
         }
         FAIL() << "no tool " << text.toStdString();
+    }
+    static QAction* tool(ReportPreview& preview, const QString& text)
+    {
+        for (QToolBar* toolBar : preview.findChildren<QToolBar*>())
+            for (QAction* action : toolBar->actions())
+                if (action->text() == text)
+                    return action;
+        return nullptr;
+    }
+    // The preview's page box: the line edit among its tools that belongs to no combo box.
+    static QLineEdit* pageBox(ReportPreview& preview)
+    {
+        for (QToolBar* toolBar : preview.findChildren<QToolBar*>())
+            for (QLineEdit* edit : toolBar->findChildren<QLineEdit*>())
+                if (!qobject_cast<QComboBox*>(edit->parentWidget()))
+                    return edit;
+        return nullptr;
+    }
+    static void clickOutline(ReportPreview& preview, int row)
+    {
+        QListWidget* list = preview.lstOutline;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+    // The page shown, and what the page box, the page tools and the outline say of it.
+    static void expectPageShown(ReportPreview& preview, int page, const char* after)
+    {
+        SCOPED_TRACE(after);
+        const int last = preview.PreviewWidget()->pageCount();
+        EXPECT_EQ(preview.PreviewWidget()->currentPage(), page);
+        ASSERT_NE(pageBox(preview), nullptr);
+        EXPECT_EQ(pageBox(preview)->text().toStdString(), std::to_string(page));
+        for (const char* backward : {"First page", "Previous page"}) {
+            ASSERT_NE(tool(preview, backward), nullptr);
+            EXPECT_EQ(tool(preview, backward)->isEnabled(), page > 1) << backward;
+        }
+        for (const char* forward : {"Next page", "Last page"}) {
+            ASSERT_NE(tool(preview, forward), nullptr);
+            EXPECT_EQ(tool(preview, forward)->isEnabled(), page < last) << forward;
+        }
+        EXPECT_EQ(preview.lstOutline->currentRow(), page - 1);
     }
 
     TempHome home;
@@ -165,13 +221,7 @@ TEST_F(ReportPreviewTest, FindGoesToEveryHitAcrossThePagesAndRoundAgain)
         QTest::keyClicks(focused(), "zephyr");
 
         // Enter and F3 go forward, Shift+F3 back, round from the last hit to the first and back.
-        const struct
-        {
-            int key;
-            Qt::KeyboardModifiers modifiers;
-            int page;
-            QString text;
-        } steps[] = {
+        const FindStep steps[] = {
             {Qt::Key_Return, Qt::NoModifier, 1, "/travel/Zephyr"},
             {Qt::Key_F3, Qt::NoModifier, 3, "ZEPHYR Air"},
             {Qt::Key_F3, Qt::NoModifier, 4, "https://zephyr.example.com/"},
@@ -181,7 +231,7 @@ TEST_F(ReportPreviewTest, FindGoesToEveryHitAcrossThePagesAndRoundAgain)
         };
         for (const auto& step : steps) {
             press(step.key, step.modifiers);
-            EXPECT_EQ(pages->currentPage(), step.page) << step.text.toStdString();
+            EXPECT_EQ(pages->currentPage(), step.page) << step.text;
             ASSERT_TRUE(preview.MarkedSpot().has_value());
             EXPECT_EQ(preview.MarkedSpot()->text, step.text);
             EXPECT_EQ(preview.MarkedSpot()->page + 1, step.page);
@@ -216,7 +266,8 @@ TEST_F(ReportPreviewTest, AWordThatIsNotThereIsSaidInTheBox)
 {
     preview([&](ReportPreview& preview) {
         QPrintPreviewWidget* pages = preview.PreviewWidget();
-        pages->setCurrentPage(2);
+        clickToolbar(preview, "Next page");
+        ASSERT_EQ(pages->currentPage(), 2);
         clickToolbar(preview, "Find");
         ASSERT_TRUE(preview.pnlFind->isVisible());
         QTest::keyClicks(focused(), "zephyrus");
@@ -227,14 +278,90 @@ TEST_F(ReportPreviewTest, AWordThatIsNotThereIsSaidInTheBox)
         press(Qt::Key_F3, Qt::ShiftModifier);
         EXPECT_EQ(preview.lblFindStatus->text(), "Not found");
 
-        // A new text clears what was said about the last one.
+        // A new text clears what was said about the last one, and is looked for from the top of the
+        // page shown.
         press(Qt::Key_Backspace);
         EXPECT_TRUE(preview.lblFindStatus->text().isEmpty());
         press(Qt::Key_Backspace);
         press(Qt::Key_Return);
-        EXPECT_EQ(preview.MarkedSpot()->text, "/travel/Zephyr");
+        EXPECT_EQ(preview.MarkedSpot()->text, "ZEPHYR Air");
     });
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// Qt's preview says nothing of a page it is sent to: its page box and page tools stayed where they
+// were while the outline, the find box or the page box itself moved to another page.
+TEST_F(ReportPreviewTest, ThePageBoxAndThePageToolsFollowTheOutlineAndTheFindBox)
+{
+    preview([&](ReportPreview& preview) {
+        clickToolbar(preview, "Outline");
+        ASSERT_TRUE(preview.pnlOutline->isVisible());
+        ASSERT_EQ(preview.PreviewWidget()->pageCount(), 4);
+        expectPageShown(preview, 1, "the start");
+        clickOutline(preview, 3);
+        expectPageShown(preview, 4, "a click on page 4 in the outline");
+        clickOutline(preview, 1);
+        expectPageShown(preview, 2, "a click on page 2 in the outline");
+
+        press(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_EQ(focused(), preview.edtFind);
+        QTest::keyClicks(focused(), "zephyr");
+        // From the top of page 2 the hit on page 1 comes last.
+        const FindStep steps[] = {
+            {Qt::Key_Return, Qt::NoModifier, 3, "ZEPHYR Air"},
+            {Qt::Key_F3, Qt::NoModifier, 4, "https://zephyr.example.com/"},
+            {Qt::Key_F3, Qt::NoModifier, 1, "/travel/Zephyr"},
+            {Qt::Key_F3, Qt::ShiftModifier, 4, "https://zephyr.example.com/"},
+            {Qt::Key_Return, Qt::ShiftModifier, 3, "ZEPHYR Air"},
+        };
+        for (const auto& step : steps) {
+            press(step.key, step.modifiers);
+            ASSERT_TRUE(preview.MarkedSpot().has_value()) << step.text;
+            EXPECT_EQ(preview.MarkedSpot()->text.toStdString(), step.text);
+            expectPageShown(preview, step.page, step.text);
+        }
+
+        // The preview's own tools go on from there, and so does a page typed into its page box.
+        clickToolbar(preview, "Next page");
+        expectPageShown(preview, 4, "Next page");
+        clickToolbar(preview, "First page");
+        expectPageShown(preview, 1, "First page");
+        QTest::mouseClick(pageBox(preview), Qt::LeftButton);
+        ASSERT_EQ(focused(), pageBox(preview));
+        press(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused(), "3");
+        press(Qt::Key_Return);
+        expectPageShown(preview, 3, "3 typed into the page box");
+    });
+}
+
+// Shift+Enter, when the search starts, goes back from the top of the page shown.
+TEST_F(ReportPreviewTest, ASearchStartsFromTheTopOfThePageShownInBothDirections)
+{
+    const struct
+    {
+        int outlineRow;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    } cases[] = {
+        {0, Qt::NoModifier, "/travel/Zephyr"},
+        {0, Qt::ShiftModifier, "https://zephyr.example.com/"},
+        {2, Qt::NoModifier, "ZEPHYR Air"},
+        {2, Qt::ShiftModifier, "/travel/Zephyr"},
+        {3, Qt::NoModifier, "https://zephyr.example.com/"},
+        {3, Qt::ShiftModifier, "ZEPHYR Air"},
+    };
+    for (const auto& c : cases) {
+        preview([&](ReportPreview& preview) {
+            clickToolbar(preview, "Outline");
+            clickOutline(preview, c.outlineRow);
+            clickToolbar(preview, "Find");
+            QTest::keyClicks(focused(), "zephyr");
+            press(Qt::Key_Return, c.modifiers);
+            ASSERT_TRUE(preview.MarkedSpot().has_value());
+            EXPECT_EQ(preview.MarkedSpot()->text, c.text) << c.outlineRow << " " << int(c.modifiers);
+        });
+    }
 }
 
 TEST_F(ReportPreviewTest, OutlineListsThePagesFollowsThePageShownAndMovesToThePageClicked)
@@ -304,10 +431,15 @@ TEST_F(ReportPreviewTest, ASavedReportOpensWithTheSamePagesTextsAndPictures)
         [&](ReportPreview& preview) {
             clickToolbar(preview, "Fit page");
             ASSERT_EQ(preview.printer()->pageLayout().pageSize().id(), QPageSize::A4);
+            ASSERT_EQ(preview.printer()->docName(), "Password List");
+            clickToolbar(preview, "Last page");
+            ASSERT_EQ(preview.PreviewWidget()->currentPage(), 4);
             clickToolbar(preview, "Open");
             EXPECT_EQ(preview.windowTitle(), "List of Bookmarks");
             ASSERT_EQ(preview.PreviewWidget()->pageCount(), 4);
-            EXPECT_EQ(preview.PreviewWidget()->currentPage(), 1);
+            expectPageShown(preview, 1, "Open");
+            // Printed, it goes to the printer under its own name.
+            EXPECT_EQ(preview.printer()->docName(), "List of Bookmarks");
             EXPECT_EQ(ReportTextIndex(preview.Report()).Spots(), ReportTextIndex(*saved).Spots());
             // Shown on its own paper, as it was.
             EXPECT_EQ(preview.printer()->pageLayout().pageSize().id(), QPageSize::Letter);
@@ -364,8 +496,10 @@ TEST_F(ReportPreviewTest, ADamagedFileIsRefusedAndTheReportShownStays)
     file.close();
     const QString truncated = home.file("truncated.qvkr");
     const QString foreign = home.file("foreign.qvkr");
+    const QString bomb = home.file("bomb.qvkr");
     for (const auto& [path, bytes] : {std::pair{truncated, good.left(good.size() - 100)},
-                                      std::pair{foreign, QByteArray("List of Bookmarks;Date/Time\r\n")}}) {
+                                      std::pair{foreign, QByteArray("List of Bookmarks;Date/Time\r\n")},
+                                      std::pair{bomb, PageBombFile(16'777'216)}}) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
@@ -375,7 +509,7 @@ TEST_F(ReportPreviewTest, ADamagedFileIsRefusedAndTheReportShownStays)
         [&](ReportPreview& preview) {
             const QVector<ReportTextSpot> shown = ReportTextIndex(preview.Report()).Spots();
             const int pages = preview.PreviewWidget()->pageCount();
-            for (const QString& path : {truncated, foreign, home.file("missing.qvkr")}) {
+            for (const QString& path : {truncated, foreign, home.file("missing.qvkr"), bomb}) {
                 openPath = path;
                 clickToolbar(preview, "Open");
                 EXPECT_EQ(preview.windowTitle(), "Password List");
@@ -386,7 +520,7 @@ TEST_F(ReportPreviewTest, ADamagedFileIsRefusedAndTheReportShownStays)
             }
         },
         true);
-    ASSERT_EQ(dialogs.messages.size(), 3);
+    ASSERT_EQ(dialogs.messages.size(), 4);
     EXPECT_FALSE(dialogs.messages[0].question);
     EXPECT_TRUE(dialogs.messages[0].line1.contains("damaged or incomplete"))
         << dialogs.messages[0].line1.toStdString();
@@ -394,6 +528,46 @@ TEST_F(ReportPreviewTest, ADamagedFileIsRefusedAndTheReportShownStays)
         << dialogs.messages[1].line1.toStdString();
     EXPECT_TRUE(dialogs.messages[2].line1.contains("could not be opened"))
         << dialogs.messages[2].line1.toStdString();
+    // 16,777,216 pages in 65 KB: refused before a page is made.
+    EXPECT_TRUE(dialogs.messages[3].line1.endsWith(
+        "The report file declares 16,777,216 pages; Quillaby opens reports of up to 50,000 pages."))
+        << dialogs.messages[3].line1.toStdString();
+}
+
+TEST_F(ReportPreviewTest, ThePreviewAnswersWhileASavedReportIsRead)
+{
+    savePath = home.file("bookmarks.qvkr");
+    preview([&](ReportPreview& preview) { clickToolbar(preview, "Save"); });
+    openPath = savePath;
+    // What happened, in order: the reading side and the user's side of the window.
+    QStringList happened;
+    preview(
+        [&](ReportPreview& preview) {
+            QSemaphore userDone;
+            preview.ReadReportFile = [&](const QString& path) {
+                // Beside the window, the file waits until the user has done something there.
+                if (QThread::currentThread() == preview.thread())
+                    happened << "read on the window's thread";
+                else
+                    userDone.acquire();
+                happened << "read";
+                return ReportFile::Read(path);
+            };
+            QTimer::singleShot(0, &preview, [&] {
+                clickToolbar(preview, "Outline");
+                happened << (preview.pnlOutline->isVisible() ? "outline shown" : "outline not shown");
+                happened << (preview.actOpen->isEnabled() ? "Open offered" : "Open not offered");
+                userDone.release();
+            });
+            clickToolbar(preview, "Open");
+            happened << "shown: " + preview.windowTitle();
+            EXPECT_TRUE(preview.actOpen->isEnabled());
+            expectPageShown(preview, 1, "Open");
+        },
+        true);
+    EXPECT_EQ(happened.join(" | ").toStdString(),
+              "outline shown | Open not offered | read | shown: List of Bookmarks");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 } // namespace

@@ -74,6 +74,28 @@ TEST(ReportTextIndexTest, SearchStepsThroughItsHitsRoundInBothDirections)
     search.Start(index, "example", Qt::CaseInsensitive);
     EXPECT_EQ(search.Step(false), 9);
 
+    // From the top of a later page: forward to the first hit on it or after it, back to the last
+    // hit before it, round to the other end when there is none that way.
+    const struct
+    {
+        QString text;
+        int fromPage;
+        bool forward;
+        int hit;
+    } starts[] = {
+        {"bank", 1, true, 5},   {"bank", 1, false, 2}, {"Alpha", 1, true, 2},
+        {"Alpha", 1, false, 2}, {"Beta", 1, false, 4}, {"example", 5, true, 3},
+    };
+    for (const auto& start : starts) {
+        search.Start(index, start.text, Qt::CaseInsensitive, start.fromPage);
+        EXPECT_EQ(search.Step(start.forward), start.hit) << start.text.toStdString() << " " << start.fromPage;
+    }
+    search.Start(index, "bank", Qt::CaseInsensitive, 1);
+    steps.clear();
+    for (bool forward : {true, true, true, false})
+        steps.append(search.Step(forward).value_or(-1));
+    EXPECT_EQ(steps, QVector<int>({5, 7, 2, 7}));
+
     search.Start(index, "nowhere", Qt::CaseInsensitive);
     EXPECT_EQ(search.Step(true), std::nullopt);
     EXPECT_EQ(search.Step(false), std::nullopt);

@@ -1,24 +1,22 @@
 #include "tools/reports/ReportFile.h"
 
 #include "platform/AtomicFile.h"
+#include "tools/reports/ReportBodyReader.h"
+#include "tools/reports/UnpackingDevice.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QtEndian>
-#include <cmath>
 
 namespace {
 
 const QByteArray Magic("QVKR\r\n\x1a\n", 8);
 constexpr qsizetype HeaderSize = 8 + 4 + 8;
 constexpr qsizetype HashSize = 32;
-// The body's stream format is fixed, whatever Qt this program is built with later.
-constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
-// No report of this program comes near it; a larger body is refused before it is unpacked.
-constexpr qint64 LargestBody = qint64(1) << 30;
 
 QString notAReport()
 {
@@ -30,92 +28,17 @@ QString damaged()
     return QStringLiteral("The report file is damaged or incomplete.");
 }
 
+// A file, or the body it packs, larger than the memory a report may take: its pages would take
+// more than that.
+QString tooLarge(const ReportLimits& limits)
+{
+    return QStringLiteral("The report file is larger than the %1 that Quillaby opens.")
+        .arg(QLocale().formattedDataSize(limits.memoryBytes));
+}
+
 void writeRect(QDataStream& out, const QRectF& rect)
 {
     out << rect.x() << rect.y() << rect.width() << rect.height();
-}
-
-// The stream as read so far is whole: every count and value read made sense.
-struct Reader
-{
-    QDataStream& in;
-    bool ok = true;
-
-    bool good() const { return ok && in.status() == QDataStream::Ok; }
-
-    quint32 count()
-    {
-        quint32 n = 0;
-        in >> n;
-        // Every item takes a byte at least: a larger count cannot be true of this stream.
-        if (n > quint64(in.device()->bytesAvailable()))
-            ok = false;
-        return good() ? n : 0;
-    }
-
-    qreal number()
-    {
-        double value = 0;
-        in >> value;
-        if (!std::isfinite(value))
-            ok = false;
-        return value;
-    }
-
-    QRectF rect()
-    {
-        const qreal x = number();
-        const qreal y = number();
-        const qreal w = number();
-        const qreal h = number();
-        return QRectF(x, y, w, h);
-    }
-};
-
-std::optional<PreparedReport> readBody(const QByteArray& body)
-{
-    QDataStream in(body);
-    in.setVersion(StreamVersion);
-    Reader read{in};
-    PreparedReport report;
-    qint32 paper = 0;
-    in >> report.title >> paper;
-    report.marginMm = read.number();
-    in >> report.secret;
-    const qreal width = read.number();
-    const qreal height = read.number();
-    report.area = QSizeF(width, height);
-    if (paper < 0 || paper > QPageSize::LastPageSize)
-        return std::nullopt;
-    report.paper = QPageSize::PageSizeId(paper);
-    const quint32 pages = read.count();
-    for (quint32 p = 0; p < pages && read.good(); ++p) {
-        PreparedPage page;
-        const quint32 bands = read.count();
-        for (quint32 b = 0; b < bands && read.good(); ++b) {
-            PreparedBand band;
-            band.top = read.number();
-            band.height = read.number();
-            const quint32 cells = read.count();
-            for (quint32 c = 0; c < cells && read.good(); ++c) {
-                PreparedCell cell;
-                cell.rect = read.rect();
-                in >> cell.text;
-                const quint32 lines = read.count();
-                for (quint32 l = 0; l < lines && read.good(); ++l) {
-                    QString line;
-                    in >> line;
-                    cell.lines.append(line);
-                }
-                band.cells.append(cell);
-            }
-            page.bands.append(band);
-        }
-        report.pages.append(page);
-    }
-    if (!read.good() || !in.atEnd() || report.pages.isEmpty())
-        return std::nullopt;
-    return report;
 }
 
 } // namespace
@@ -127,7 +50,7 @@ QByteArray Bytes(const PreparedReport& report)
     QByteArray body;
     {
         QDataStream out(&body, QIODevice::WriteOnly);
-        out.setVersion(StreamVersion);
+        out.setVersion(BodyStreamVersion);
         out << report.title << qint32(report.paper) << double(report.marginMm) << report.secret
             << double(report.area.width()) << double(report.area.height());
         out << quint32(report.pages.size());
@@ -144,6 +67,11 @@ QByteArray Bytes(const PreparedReport& report)
             }
         }
     }
+    return FileOfBody(body);
+}
+
+QByteArray FileOfBody(const QByteArray& body)
+{
     const QByteArray packed = qCompress(body);
     QByteArray bytes = Magic;
     bytes.resize(HeaderSize);
@@ -154,7 +82,7 @@ QByteArray Bytes(const PreparedReport& report)
     return bytes;
 }
 
-std::optional<PreparedReport> FromBytes(const QByteArray& bytes, QString* error)
+std::optional<PreparedReport> FromBytes(const QByteArray& bytes, QString* error, const ReportLimits& limits)
 {
     auto refuse = [error](const QString& why) {
         if (error)
@@ -174,15 +102,15 @@ std::optional<PreparedReport> FromBytes(const QByteArray& bytes, QString* error)
     const QByteArrayView signedPart(bytes.constData(), bytes.size() - HashSize);
     if (QCryptographicHash::hash(signedPart, QCryptographicHash::Sha256) != bytes.right(HashSize))
         return refuse(damaged());
-    const QByteArray packed = bytes.mid(HeaderSize, qsizetype(length));
-    // qCompress puts the unpacked size in front, big-endian.
-    if (packed.size() < 4 || qFromBigEndian<quint32>(packed.constData()) > LargestBody)
-        return refuse(damaged());
-    const QByteArray body = qUncompress(packed);
-    if (body.isEmpty())
-        return refuse(damaged());
-    std::optional<PreparedReport> report = readBody(body);
-    if (!report)
+    // The body is unpacked as it is read, and never beyond the size it declares.
+    UnpackingDevice body(QByteArrayView(bytes).sliced(HeaderSize, qsizetype(length)));
+    if (body.size() > limits.memoryBytes)
+        return refuse(tooLarge(limits));
+    ReportBodyReader reader(body, limits);
+    std::optional<PreparedReport> report = reader.Read();
+    if (!reader.Refusal().isEmpty())
+        return refuse(reader.Refusal());
+    if (!report || !body.EndsWhereDeclared())
         return refuse(damaged());
     return report;
 }
@@ -209,7 +137,7 @@ ReportWriteResult Write(const QString& path, const PreparedReport& report, bool 
     return result;
 }
 
-ReportReadResult Read(const QString& path)
+ReportReadResult Read(const QString& path, const ReportLimits& limits)
 {
     ReportReadResult result;
     QFile file(path);
@@ -218,10 +146,9 @@ ReportReadResult Read(const QString& path)
                              .arg(QDir::toNativeSeparators(path), file.errorString());
         return result;
     }
-    // A report file is small beside the memory of any machine that made it; anything far larger
-    // is not one and is not read whole.
-    if (file.size() > LargestBody) {
-        result.message = QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), notAReport());
+    // Its pages would take more than the file: a file larger than they may take is not read at all.
+    if (file.size() > limits.memoryBytes) {
+        result.message = QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), tooLarge(limits));
         return result;
     }
     const QByteArray bytes = file.readAll();
@@ -231,7 +158,7 @@ ReportReadResult Read(const QString& path)
         return result;
     }
     QString why;
-    result.report = FromBytes(bytes, &why);
+    result.report = FromBytes(bytes, &why, limits);
     if (!result.report)
         result.message = QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), why);
     return result;

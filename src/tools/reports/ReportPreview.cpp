@@ -1,13 +1,16 @@
 #include "tools/reports/ReportPreview.h"
 
+#include "platform/WorkBesideEvents.h"
 #include "toolkit/DialogService.h"
-#include "tools/reports/ReportFile.h"
 #include "tools/reports/ReportOutline.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,14 +18,17 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -57,12 +63,18 @@ bool ProtectPrintFile(const QPrinter& printer, const PreparedReport& report)
 
 ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, ReportPreviewFiles files,
                              std::optional<ReportFileFormat> lastFormat, QWidget* parent)
-    : QPrintPreviewDialog(printer, parent), m_report(report), m_index(report), m_files(std::move(files)),
-      m_lastFormat(lastFormat)
+    : QPrintPreviewDialog(printer, parent),
+      ReadReportFile([](const QString& path) { return ReportFile::Read(path); }), m_report(report),
+      m_index(report), m_files(std::move(files)), m_lastFormat(lastFormat)
 {
     setObjectName(QStringLiteral("frxPreview"));
     setWindowTitle(report.title);
     m_preview = findChild<QPrintPreviewWidget*>();
+    if (m_preview)
+        m_view = m_preview->findChild<QGraphicsView*>();
+    // The mark of a hit is drawn over the pages the view shows, so that moving it draws no page anew.
+    if (m_view)
+        m_view->viewport()->installEventFilter(this);
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paintPages);
 
     auto* menu = new QMenu(this);
@@ -114,19 +126,59 @@ ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, Re
     actSave->setToolTip(QStringLiteral("Save the report's pages to a file"));
     connect(actSave, &QAction::triggered, this, &ReportPreview::SaveReport);
 
-    if (auto* toolBar = findChild<QToolBar*>()) {
-        QAction* first = toolBar->actions().value(0);
-        toolBar->insertAction(first, actOpen);
-        toolBar->insertAction(first, actSave);
-        toolBar->insertSeparator(first);
-        toolBar->addSeparator();
-        toolBar->addWidget(btnExport);
-        toolBar->addAction(actFind);
-    } else {
-        addAction(actFind);
-    }
     buildFindBox();
     buildOutline();
+    buildToolBar();
+}
+
+void ReportPreview::buildToolBar()
+{
+    auto* frame = findChild<QMainWindow*>();
+    if (!frame) {
+        addActions({actOpen, actSave, actFind});
+        return;
+    }
+    // Qt's row of tools fills the window's usual width by itself: the report's own take a row of
+    // their own below it, where none of them is put away in the row's overflow menu.
+    tbReport = new QToolBar(QStringLiteral("Report"), frame);
+    tbReport->setObjectName(QStringLiteral("tbReport"));
+    tbReport->addAction(actOpen);
+    tbReport->addAction(actSave);
+    tbReport->addSeparator();
+    tbReport->addWidget(btnExport);
+    tbReport->addAction(actFind);
+    if (actOutline)
+        tbReport->addAction(actOutline);
+    frame->addToolBarBreak(Qt::TopToolBarArea);
+    frame->addToolBar(Qt::TopToolBarArea, tbReport);
+}
+
+void ReportPreview::showEvent(QShowEvent* event)
+{
+    if (!m_toolsFitted && !event->spontaneous()) {
+        m_toolsFitted = true;
+        fitTools();
+    }
+    QPrintPreviewDialog::showEvent(event);
+}
+
+void ReportPreview::fitTools()
+{
+    // The window is sized and placed, and not yet on the screen. Its pages want more room than
+    // any screen has: it takes two thirds of the screen's width, as Qt gives a window that wants
+    // more, and as much more as its widest row of tools needs, as far as the screen allows.
+    const QRect area = screen()->availableGeometry();
+    int needed = area.width() * 2 / 3;
+    for (const QToolBar* row : findChildren<QToolBar*>())
+        needed = std::max(needed, row->sizeHint().width());
+    const int width = std::min(needed, area.width());
+    if (width <= this->width())
+        return;
+    QRect placed = geometry();
+    placed.setLeft(placed.left() - (width - placed.width()) / 2);
+    placed.setWidth(width);
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - width));
+    setGeometry(placed);
 }
 
 void ReportPreview::buildOutline()
@@ -149,20 +201,36 @@ void ReportPreview::buildOutline()
     actOutline->setObjectName(QStringLiteral("actOutline"));
     actOutline->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     actOutline->setToolTip(QStringLiteral("Show or hide the outline of the pages"));
-    if (auto* toolBar = findChild<QToolBar*>())
-        toolBar->addAction(actOutline);
 
     connect(lstOutline, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            m_preview->setCurrentPage(row + 1);
+            showPage(row + 1);
     });
-    // The preview tells of a page reached by scrolling, but not of one its tools went to: those
-    // move its view, which is watched as well.
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::followPage);
-    if (auto* view = m_preview->findChild<QGraphicsView*>()) {
-        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::followPage);
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::followPage);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] {
+        m_pageTold = m_preview->currentPage();
+        followPage();
+    });
+    // Every page the preview is sent to moves its view.
+    if (m_view) {
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::tellPageShown);
+        connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                &ReportPreview::tellPageShown);
     }
+}
+
+void ReportPreview::showPage(int page)
+{
+    m_preview->setCurrentPage(page);
+    tellPageShown();
+}
+
+void ReportPreview::tellPageShown()
+{
+    // Qt's preview tells of a page reached by scrolling, but not of one it was sent to (by the
+    // outline, the find box, its page box or its page tools): its page box, its page tools and the
+    // outline all follow the signal it would have sent.
+    if (m_preview->currentPage() != m_pageTold)
+        emit m_preview->previewChanged();
 }
 
 void ReportPreview::followPage()
@@ -216,6 +284,15 @@ void ReportPreview::buildFindBox()
 
 bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Paint && m_mark &&
+        !m_viewPainting) {
+        // The view draws its pages first, through this filter once more; the mark goes over them.
+        m_viewPainting = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_viewPainting = false;
+        paintMark(static_cast<QPaintEvent*>(event));
+        return true;
+    }
     if (watched == edtFind && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
@@ -257,8 +334,10 @@ void ReportPreview::findNext(bool forward)
         if (text.isEmpty())
             return;
     }
+    // A new search starts from the top of the page shown.
     if (!m_search.Started())
-        m_search.Start(m_index, text, chkMatchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        m_search.Start(m_index, text, chkMatchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive,
+                       m_preview ? m_preview->currentPage() - 1 : 0);
     const std::optional<int> hit = m_search.Step(forward);
     if (!hit) {
         lblFindStatus->setText(QStringLiteral("Not found"));
@@ -268,7 +347,7 @@ void ReportPreview::findNext(bool forward)
     lblFindStatus->clear();
     setMark(m_index.Spots()[*hit]);
     if (m_preview)
-        m_preview->setCurrentPage(m_mark->page + 1);
+        showPage(m_mark->page + 1);
 }
 
 void ReportPreview::setMark(const std::optional<ReportTextSpot>& spot)
@@ -276,8 +355,36 @@ void ReportPreview::setMark(const std::optional<ReportTextSpot>& spot)
     if (spot == m_mark)
         return;
     m_mark = spot;
-    if (m_preview)
-        m_preview->updatePreview();
+    if (m_view)
+        m_view->viewport()->update();
+}
+
+std::optional<QRect> ReportPreview::markInView()
+{
+    if (!m_mark || !m_view || !m_view->scene())
+        return std::nullopt;
+    // The preview's scene holds its pages alone, one item a page, added in the pages' order.
+    const QList<QGraphicsItem*> pages = m_view->scene()->items(Qt::AscendingOrder);
+    if (m_mark->page >= pages.size())
+        return std::nullopt;
+    // A page item's origin is the paper's corner, in the printer's pixels; the page's picture
+    // starts at the printable area's corner, in report units scaled to those pixels.
+    const int resolution = printer()->resolution();
+    const QPointF origin = printer()->pageLayout().paintRectPixels(resolution).topLeft();
+    const qreal scale = resolution / BandEngine::UnitsPerInch;
+    const QRectF onPage(origin + m_mark->rect.topLeft() * scale, m_mark->rect.size() * scale);
+    return m_view->mapFromScene(pages[m_mark->page]->mapToScene(onPage)).boundingRect();
+}
+
+void ReportPreview::paintMark(QPaintEvent* event)
+{
+    const std::optional<QRect> mark = markInView();
+    if (!mark || !event->region().intersects(*mark))
+        return;
+    QPainter painter(m_view->viewport());
+    // Multiplied with the page: white paper takes the mark's colour, the text over it stays dark.
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.fillRect(*mark, MarkColor);
 }
 
 void ReportPreview::paintPages(QPrinter* target)
@@ -287,20 +394,10 @@ void ReportPreview::paintPages(QPrinter* target)
     QPainter painter;
     if (!painter.begin(target))
         return;
-    // The mark of a hit is for the screen: the preview draws its pages as pictures, while a printout
-    // started from it goes to a printer's own engine and shows the pages alone.
-    const bool onScreen = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Picture;
     const qreal dpi = target->logicalDpiY();
-    const qreal scale = dpi / BandEngine::UnitsPerInch;
     for (int i = 0; i < m_report.pages.size(); ++i) {
         if (i > 0 && !target->newPage())
             return;
-        if (onScreen && m_mark && m_mark->page == i) {
-            painter.save();
-            painter.scale(scale, scale);
-            painter.fillRect(m_mark->rect, MarkColor);
-            painter.restore();
-        }
         BandEngine::PaintPage(painter, m_report.pages[i], dpi);
     }
 }
@@ -346,7 +443,20 @@ bool ReportPreview::OpenReport()
     const QString path = m_files.openFile(this);
     if (path.isEmpty())
         return false;
-    ReportReadResult result = ReportFile::Read(path);
+    ReportReadResult result;
+    {
+        // A large file takes a while: the report shown stays, and every tool but Open answers.
+        actOpen->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        const auto done = qScopeGuard([this] {
+            QApplication::restoreOverrideCursor();
+            actOpen->setEnabled(true);
+        });
+        result = RunBesideEvents([read = ReadReportFile, path] { return read(path); });
+    }
+    // Closed while the file was read: nothing more to show.
+    if (!isVisible())
+        return false;
     if (!result.report) {
         ShowInfo(QString(), MessageLine(result.message), QString());
         return false;
@@ -363,11 +473,12 @@ void ReportPreview::showReport(PreparedReport report)
     m_mark.reset();
     lblFindStatus->clear();
     setWindowTitle(m_report.title);
-    // The report opened may be on other paper than the one it replaces.
+    // The report opened may be on other paper than the one it replaces, and prints under its own name.
     printer()->setPageLayout(BandEngine::PageLayoutOf(m_report));
+    printer()->setDocName(m_report.title);
     if (m_preview) {
         m_preview->updatePreview();
-        m_preview->setCurrentPage(1);
+        showPage(1);
     }
     if (lstOutline)
         fillOutline();

@@ -1,10 +1,11 @@
-// The print preview of a prepared report: Qt's preview with the report's own tools beside its
-// zoom, page and printer ones: export to the report's files, a find box over the pages' texts and
-// an outline of the pages.
+// The print preview of a prepared report: Qt's preview with the report's own tools on a row of
+// their own below its zoom, page and printer ones: open and save, export to the report's files, a
+// find box over the pages' texts and an outline of the pages.
 #pragma once
 
 #include "tools/reports/BandEngine.h"
 #include "tools/reports/ReportExport.h"
+#include "tools/reports/ReportFile.h"
 #include "tools/reports/ReportTextIndex.h"
 
 #include <QPrintPreviewDialog>
@@ -15,10 +16,12 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QDockWidget;
+class QGraphicsView;
 class QLineEdit;
 class QListWidget;
 class QPrintPreviewWidget;
 class QPrinter;
+class QToolBar;
 class QToolButton;
 
 // Where an export goes: the file the user picked, or nothing.
@@ -49,6 +52,8 @@ public:
     ReportPreview(const PreparedReport& report, QPrinter* printer, ReportPreviewFiles files,
                   std::optional<ReportFileFormat> lastFormat, QWidget* parent);
 
+    // The row of the report's own tools.
+    QToolBar* tbReport = nullptr;
     QAction* actOpen = nullptr;
     QAction* actSave = nullptr;
     QToolButton* btnExport = nullptr;
@@ -62,6 +67,9 @@ public:
     QDockWidget* pnlOutline = nullptr;
     QListWidget* lstOutline = nullptr;
     QAction* actOutline = nullptr;
+
+    // Reads the saved report that Open shows, on a thread of its own; tests put their own in its place.
+    std::function<ReportReadResult(const QString& path)> ReadReportFile;
 
     QPrintPreviewWidget* PreviewWidget() const { return m_preview; }
     // The report shown: the one prepared, or the one opened last.
@@ -77,17 +85,26 @@ public:
     // Saves the report shown to the file the user picks, asking before a file is replaced.
     bool SaveReport();
     // Shows the saved report the user picks in place of the one shown; a file that is no whole
-    // report is refused with a message, and the report shown stays.
+    // report is refused with a message, and the report shown stays. The window answers while the
+    // file is read.
     bool OpenReport();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void paintPages(QPrinter* target);
+    void buildToolBar();
     void buildFindBox();
     void buildOutline();
     void fillOutline();
+    // Widens the window, as far as the screen allows, until every tool of its rows shows.
+    void fitTools();
+    // Goes to the page (from 1) and tells the preview's page box, page tools and the outline.
+    void showPage(int page);
+    // Tells the page box, the page tools and the outline of a page the preview went to silently.
+    void tellPageShown();
     // Shows the page the preview shows as the outline's current one.
     void followPage();
     void showFindBox();
@@ -95,6 +112,10 @@ private:
     // Goes to the next (or previous) cell that holds the find box's text.
     void findNext(bool forward);
     void setMark(const std::optional<ReportTextSpot>& spot);
+    // Where the mark stands in the preview's view, when it is on a page the view holds.
+    std::optional<QRect> markInView();
+    // Draws the mark over the pages the view has just drawn.
+    void paintMark(QPaintEvent* event);
     void showReport(PreparedReport report);
 
     PreparedReport m_report;
@@ -104,4 +125,10 @@ private:
     ReportPreviewFiles m_files;
     std::optional<ReportFileFormat> m_lastFormat;
     QPrintPreviewWidget* m_preview = nullptr;
+    // The preview's view of its pages, over which the mark is drawn.
+    QGraphicsView* m_view = nullptr;
+    bool m_viewPainting = false;
+    // The page the preview's signal last told of.
+    int m_pageTold = 0;
+    bool m_toolsFitted = false;
 };

@@ -1,5 +1,7 @@
 #include "tools/reports/ReportTextIndex.h"
 
+#include <algorithm>
+
 ReportTextIndex::ReportTextIndex(const PreparedReport& report)
 {
     for (int page = 0; page < report.pages.size(); ++page) {
@@ -25,9 +27,13 @@ QVector<int> ReportTextIndex::Find(const QString& text, Qt::CaseSensitivity sens
     return hits;
 }
 
-void ReportSearch::Start(const ReportTextIndex& index, const QString& text, Qt::CaseSensitivity sensitivity)
+void ReportSearch::Start(const ReportTextIndex& index, const QString& text, Qt::CaseSensitivity sensitivity,
+                         int fromPage)
 {
     m_hits = index.Find(text, sensitivity);
+    const auto first = std::find_if(m_hits.cbegin(), m_hits.cend(),
+                                    [&](int hit) { return index.Spots()[hit].page >= fromPage; });
+    m_firstFrom = first - m_hits.cbegin();
     m_current = -1;
     m_started = true;
 }
@@ -35,6 +41,7 @@ void ReportSearch::Start(const ReportTextIndex& index, const QString& text, Qt::
 void ReportSearch::Clear()
 {
     m_hits.clear();
+    m_firstFrom = 0;
     m_current = -1;
     m_started = false;
 }
@@ -45,7 +52,7 @@ std::optional<int> ReportSearch::Step(bool forward)
         return std::nullopt;
     const qsizetype count = m_hits.size();
     if (m_current < 0)
-        m_current = forward ? 0 : count - 1;
+        m_current = forward ? m_firstFrom % count : (m_firstFrom + count - 1) % count;
     else
         m_current = (m_current + (forward ? 1 : count - 1)) % count;
     return m_hits[m_current];

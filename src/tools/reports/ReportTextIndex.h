@@ -42,8 +42,11 @@ private:
 class ReportSearch
 {
 public:
-    // Looks text up; the first step forward goes to the first hit, the first step back to the last.
-    void Start(const ReportTextIndex& index, const QString& text, Qt::CaseSensitivity sensitivity);
+    // Looks text up from the top of a page (0 for the first): the first step forward goes to the
+    // first hit on that page or after it, the first step back to the last hit before it; either
+    // goes round to the other end when there is none that way.
+    void Start(const ReportTextIndex& index, const QString& text, Qt::CaseSensitivity sensitivity,
+               int fromPage = 0);
     // Forgets the hits: the next search starts afresh.
     void Clear();
     bool Started() const { return m_started; }
@@ -54,6 +57,9 @@ public:
 
 private:
     QVector<int> m_hits;
+    // Of the hits, the first on the page the search started from or after it (their count when
+    // there is none).
+    qsizetype m_firstFrom = 0;
     qsizetype m_current = -1;
     bool m_started = false;
 };

@@ -1,0 +1,53 @@
+// The pages of a report file's body, as ReportFile writes them, read without trusting what the body
+// declares: every count is weighed against what the body's remaining bytes can hold and against the
+// limits before anything is reserved for it, and every text before it is read.
+#pragma once
+
+#include "tools/reports/BandEngine.h"
+#include "tools/reports/ReportFile.h"
+
+#include <QDataStream>
+#include <QString>
+#include <optional>
+
+class QIODevice;
+
+class ReportBodyReader
+{
+public:
+    // body: positioned at the body's first byte; its size is the body's size.
+    ReportBodyReader(QIODevice& body, const ReportLimits& limits);
+
+    // The report, read up to the body's last byte; nothing when the body is no whole report or
+    // declares more than it or the limits allow.
+    std::optional<PreparedReport> Read();
+    // Why the body was refused, in the user's words; empty when it was merely damaged.
+    const QString& Refusal() const { return m_refusal; }
+
+    // What one item of a kind takes at least in the body, and in memory once read.
+    struct Kind
+    {
+        const char* plural;
+        qint64 leastBytes;
+        qint64 memoryBytes;
+    };
+
+private:
+    bool good() const;
+    void refuse(const QString& why);
+    // A count of items of the kind that the rest of the body can hold and the limits allow, their
+    // memory reckoned; 0 once the body was refused.
+    quint32 count(const Kind& kind);
+    bool reckon(qint64 memoryBytes);
+    qreal number();
+    QRectF rect();
+    QString text();
+
+    QIODevice& m_device;
+    QDataStream m_in;
+    ReportLimits m_limits;
+    qint64 m_pages = 0;
+    qint64 m_memory = 0;
+    bool m_refused = false;
+    QString m_refusal;
+};
