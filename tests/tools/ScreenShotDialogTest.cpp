@@ -444,8 +444,6 @@ TEST_F(ScreenShotDialogTest, TheOutcomeIsShownAndOnlyASavedFileJoinsTheList)
     const Case cases[] = {
         {"PNG", home.file("shot.png"),
          "Captured page image for URL \"" + kSite + "\" saved to \"" + home.file("shot.png") + "\"", true},
-        {"GIF", home.file("shot.gif"),
-         "Failed to capture page for URL \"" + kSite + "\" (system resources may be low)", false},
         {"BMP", blocker + "/shot.bmp",
          "Unable to save image file for URL \"" + kSite + "\" to a file named \"" + blocker + "/shot.bmp\"",
          false},
@@ -467,7 +465,6 @@ TEST_F(ScreenShotDialogTest, TheOutcomeIsShownAndOnlyASavedFileJoinsTheList)
     }
     const QImage image(home.file("shot.png"));
     EXPECT_EQ(image.size(), QSize(800, 600));
-    EXPECT_FALSE(QFile::exists(home.file("shot.gif")));
 
     // A refused address captures nothing and says why.
     for (const auto& [url, text] :
@@ -482,6 +479,32 @@ TEST_F(ScreenShotDialogTest, TheOutcomeIsShownAndOnlyASavedFileJoinsTheList)
         EXPECT_TRUE(notices().at(0).line1.contains(HtmlText(text))) << notices().at(0).line1.toStdString();
         EXPECT_EQ(script.made, made);
     }
+}
+
+// GIF stays in the format list, and a stored GIF stays chosen, but no GIF picture is ever written:
+// Make Screenshot says so before any page is loaded, and writes nothing.
+TEST_F(ScreenShotDialogTest, AGifCaptureIsRefusedWithItsTrueReasonAndWritesNothing)
+{
+    auto form = open();
+    chooseFormat(*form, "GIF");
+    const QString target = home.file("shot.gif");
+    type(form->edtFileName, target);
+    click(form->btnMakeScreenShot);
+
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().at(0).line1,
+              HtmlText("GIF pictures are not written by this program: choose JPG, BMP or PNG."));
+    EXPECT_EQ(script.made, 0) << "no page is loaded";
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{}) << "nothing is written beside it";
+    EXPECT_FALSE(MruList::Items(form->edtFileName).contains(target));
+    EXPECT_TRUE(form->btnMakeScreenShot->isVisible()) << "the dialog waits for the next choice";
+    EXPECT_TRUE(form->btnMakeScreenShot->isEnabled());
+
+    // The choice itself is kept as the user left it.
+    EXPECT_EQ(form->edtFormat->currentText(), "GIF");
+    ASSERT_TRUE(form->WriteSettings(ini()));
+    EXPECT_EQ(IniFile(ini()).ReadInteger("ScrShot", "iniScrShotExtA", 0), 3);
 }
 
 TEST_F(ScreenShotDialogTest, ACaptureAddsItsFileToTheListAndTheBrowseButtonAddsWithoutLimit)
