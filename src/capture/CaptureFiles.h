@@ -52,6 +52,8 @@ struct EncodedImage
 // The image in the request's format (PNG, JPEG with quality and grey option, BMP); GIF has no
 // encoder and gives an empty stream.
 EncodedImage EncodeImage(const QImage& image, quint8 imageType, qint32 quality, bool grayscale);
+// Why a capture to GIF writes nothing.
+inline constexpr const char* GifNotWrittenText = "GIF pictures are not written by this program";
 
 // The path the request's image goes to, before any unique name is made: its file name (or one made
 // from the address and title) with the type's extension, in its own folder or ImageFilePath.

@@ -247,9 +247,12 @@ bool TPageCaptureThread::renderAndSave(CaptureBrowser& browser)
 
     const QString path = CaptureTargetPath(info);
     if (info.ImageStream.isEmpty()) {
+        const QString why = info.ImageFileType == ImageType::Gif
+                                ? QString::fromUtf8(GifNotWrittenText)
+                                : QStringLiteral("system resources may be low");
         finish(CaptureStatus::Failed,
-               QStringLiteral("Failed to capture page for URL ") + quotedUrl() +
-                   QStringLiteral(" (system resources may be low)"),
+               QStringLiteral("Failed to capture page for URL ") + quotedUrl() + QStringLiteral(" (") + why +
+                   QLatin1Char(')'),
                LogEntryType::Error);
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,21 +21,32 @@ inline std::size_t PartsWorthRunning(std::size_t size, std::size_t leastPerPart,
 }
 
 // Runs work(0) .. work(parts - 1), each part but the first on a thread of its own and the first on
-// the caller's, and returns once all have ended. An exception of a part is thrown on here, after
-// every part has ended.
+// the caller's, and returns once all have ended. A part whose thread cannot be started (the
+// system has none to give) runs on the caller's thread after the first, so no part may wait for
+// another. An exception of a part is thrown on here, after every part has ended.
 template <typename Work>
 void RunInParts(std::size_t parts, const Work& work)
 {
     std::vector<std::future<void>> others;
     others.reserve(parts);
-    for (std::size_t part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, work, part));
-    std::exception_ptr failed;
-    if (parts > 0) {
+    std::vector<std::size_t> here;
+    here.reserve(parts);
+    if (parts > 0)
+        here.push_back(0);
+    for (std::size_t part = 1; part < parts; ++part) {
         try {
-            work(0);
+            others.push_back(std::async(std::launch::async, work, part));
+        } catch (const std::system_error&) {
+            here.push_back(part);
+        }
+    }
+    std::exception_ptr failed;
+    for (const std::size_t part : here) {
+        try {
+            work(part);
         } catch (...) {
-            failed = std::current_exception();
+            if (!failed)
+                failed = std::current_exception();
         }
     }
     for (std::future<void>& other : others) {

@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <strings.h>
+#include <utility>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -358,23 +359,52 @@ QString decodeStrictly(QByteArrayView bytes, const DocumentEncoding& detected, Q
     return text;
 }
 
-// UTF-8 text in a block of pugixml's own, which its parser takes over and parses in place.
-struct Utf8Block
+// UTF-8 text in a block of pugixml's own, which its parser takes over and parses in place. Until
+// then the block is the text's one owner: whatever ends the load before, the text is wiped and the
+// block given back.
+class Utf8Block
 {
-    char* data = nullptr;
-    std::size_t size = 0;
-};
+public:
+    Utf8Block() = default;
+    // A block that the text is written into once, from start to end: large pages spare most of
+    // the faults that would map it.
+    explicit Utf8Block(std::size_t size)
+        : m_data(static_cast<char*>(pugi::get_memory_allocation_function()(std::max<std::size_t>(size, 1)))),
+          m_size(size)
+    {
+        if (m_data == nullptr)
+            throw std::bad_alloc();
+        PreferLargePages(m_data, size);
+    }
+    Utf8Block(Utf8Block&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    Utf8Block& operator=(Utf8Block&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        return *this;
+    }
+    Utf8Block(const Utf8Block&) = delete;
+    Utf8Block& operator=(const Utf8Block&) = delete;
+    ~Utf8Block()
+    {
+        if (m_data == nullptr)
+            return;
+        dec::SecureFill(m_data, m_size, 0);
+        pugi::get_memory_deallocation_function()(m_data);
+    }
 
-// A block that the text is written into once, from start to end: large pages spare most of the
-// faults that would map it.
-Utf8Block allocateBlock(std::size_t size)
-{
-    auto* data = static_cast<char*>(pugi::get_memory_allocation_function()(std::max<std::size_t>(size, 1)));
-    if (data == nullptr)
-        throw std::bad_alloc();
-    PreferLargePages(data, size);
-    return {data, size};
-}
+    char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    // For pugixml, which frees it with its document.
+    char* release() { return std::exchange(m_data, nullptr); }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
 
 QString cannotHold(QStringConverter::Encoding encoding)
 {
@@ -540,8 +570,8 @@ Utf8Block utf16ToUtf8(QByteArrayView bytes, QStringConverter::Encoding encoding,
         }
         offsets[part + 1] = offsets[part] + *lengths[part];
     }
-    const Utf8Block block = allocateBlock(offsets[parts]);
-    auto* out = reinterpret_cast<unsigned char*>(block.data);
+    Utf8Block block(offsets[parts]);
+    auto* out = reinterpret_cast<unsigned char*>(block.data());
     RunInParts(parts, [&](std::size_t part) {
         units.writeUtf8(starts[part], starts[part + 1], out + offsets[part]);
     });
@@ -556,8 +586,8 @@ Utf8Block otherToUtf8(QByteArrayView bytes, const DocumentEncoding& detected, QS
         return {};
     QByteArray utf8 = text.toUtf8();
     wipe(text);
-    const Utf8Block block = allocateBlock(static_cast<std::size_t>(utf8.size()));
-    std::memcpy(block.data, utf8.constData(), block.size);
+    Utf8Block block(static_cast<std::size_t>(utf8.size()));
+    std::memcpy(block.data(), utf8.constData(), block.size());
     wipe(utf8);
     return block;
 }
@@ -600,15 +630,15 @@ void DataDocument::Load(QByteArrayView bytes, std::size_t parts, const std::func
     const DocumentEncoding detected = detectEncoding(bytes);
     const bool utf16 =
         detected.encoding == QStringConverter::Utf16BE || detected.encoding == QStringConverter::Utf16LE;
-    const Utf8Block block =
-        utf16 ? utf16ToUtf8(bytes.sliced(detected.bomLength), detected.encoding, parts, &why)
-              : otherToUtf8(bytes, detected, &why);
+    Utf8Block block = utf16 ? utf16ToUtf8(bytes.sliced(detected.bomLength), detected.encoding, parts, &why)
+                            : otherToUtf8(bytes, detected, &why);
     if (!why.isEmpty())
         refuse(QStringLiteral("The data file is not a valid XML document: %1.").arg(why));
     textTaken();
     // The document owns the block from here, and frees (so wipes) it with the tree.
+    const std::size_t size = block.size();
     const pugi::xml_parse_result result =
-        m_xml.load_buffer_inplace_own(block.data, block.size, kParseOptions, pugi::encoding_utf8);
+        m_xml.load_buffer_inplace_own(block.release(), size, kParseOptions, pugi::encoding_utf8);
     if (!result || !m_xml.document_element())
         refuse(QStringLiteral("The data file is not a valid XML document: %1 (at byte %2).")
                    .arg(QString::fromUtf8(result.description()))

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -213,12 +214,69 @@ void DataFile::CodeInPlace(QByteArray& bytes, qsizetype from, const QString& phr
           phrase.toLatin1().toStdString());
 }
 
+namespace {
+
+// Gives the array room for `size` bytes, of which the first `filled` are kept: in an array of its
+// own, the one left behind wiped.
+void growWiping(QByteArray& bytes, qsizetype filled, qsizetype size)
+{
+    QByteArray larger = LargeByteArray(size);
+    std::memcpy(larger.data(), bytes.constData(), static_cast<std::size_t>(filled));
+    wipe(bytes);
+    bytes = std::move(larger);
+}
+
+// Reads the file's bytes [at, end) to the same place of the array; where the file ended, else end.
+qint64 readInto(int handle, QByteArray& bytes, qint64 at, qint64 end)
+{
+    while (at < end) {
+        const ssize_t n = ::pread(handle, bytes.data() + at, static_cast<std::size_t>(end - at), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    return at;
+}
+
+// The bytes of a file that grew after the array was filled are read on to its end, straight into
+// the array made larger, never through an array of their own.
+void readOnToTheEnd(int handle, QByteArray& bytes)
+{
+    qint64 at = bytes.size();
+    for (;;) {
+        char next = 0;
+        const ssize_t n = ::pread(handle, &next, 1, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        struct stat status
+        {
+        };
+        const qint64 now = ::fstat(handle, &status) == 0 ? status.st_size : 0;
+        growWiping(bytes, at, std::max(now, at + 1));
+        bytes[at++] = next;
+        dec::SecureFill(&next, 1, 0);
+        at = readInto(handle, bytes, at, bytes.size());
+        if (at < bytes.size()) {
+            dec::SecureFill(bytes.data() + at, static_cast<std::size_t>(bytes.size() - at), 0);
+            bytes.truncate(at);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 QByteArray DataFile::ReadWhole(QFile& file)
 {
     // One array of the file's size, read into at once (readAll grows its array as it reads); a
     // large file in parts at once, each mapping its own part of the array.
     const qint64 size = file.size();
     QByteArray image = LargeByteArray(size);
+    auto wiped = qScopeGuard([&image] { wipe(image); });
     const int handle = file.handle();
     if (handle < 0 || !file.seek(0))
         return file.readAll();
@@ -230,19 +288,10 @@ QByteArray DataFile::ReadWhole(QFile& file)
     };
     std::vector<qint64> ends(parts);
     RunInParts(parts, [&](std::size_t part) {
-        qint64 at = partStart(part);
-        const qint64 end = partStart(part + 1);
-        while (at < end) {
-            const ssize_t n = ::pread(handle, image.data() + at, static_cast<std::size_t>(end - at), at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            at += n;
-        }
-        ends[part] = at;
+        ends[part] = readInto(handle, image, partStart(part), partStart(part + 1));
     });
-    // A file that shrank meanwhile is read up to where the first part came short.
+    // A file that shrank meanwhile is read up to where the first part came short; what later parts
+    // read beyond it goes with the rest of the array.
     qint64 done = size;
     for (std::size_t part = 0; part < parts; ++part) {
         if (ends[part] < partStart(part + 1)) {
@@ -250,13 +299,13 @@ QByteArray DataFile::ReadWhole(QFile& file)
             break;
         }
     }
-    image.truncate(done);
-    // A file that grew meanwhile is read to its end.
-    if (done == size && file.seek(size)) {
-        const QByteArray more = file.readAll();
-        if (!more.isEmpty())
-            image += more;
+    if (done < size) {
+        dec::SecureFill(image.data() + done, static_cast<std::size_t>(size - done), 0);
+        image.truncate(done);
+    } else {
+        readOnToTheEnd(handle, image);
     }
+    wiped.dismiss();
     return image;
 }
 
@@ -294,7 +343,11 @@ void DataFile::LoadImage(QByteArray& image, DataDocument& document)
         const std::size_t parts =
             PartsWorthRunning(static_cast<std::size_t>(text.size()), kLeastBytesPerPart, kMostParts);
         document.Load(text, parts, [&wiper] {
-            wiper.wiping = std::async(std::launch::async, [&bytes = wiper.bytes] { wipe(bytes); });
+            try {
+                wiper.wiping = std::async(std::launch::async, [&bytes = wiper.bytes] { wipe(bytes); });
+            } catch (const std::system_error&) {
+                // No thread to be had now: the image is wiped at the end, on this one.
+            }
         });
     } catch (const StoreError&) {
         m_damaged = true;

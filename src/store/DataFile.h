@@ -127,6 +127,11 @@ public:
     QByteArray EncipherImage(const QByteArray& plainDocument) const;
     QByteArray DecipherImage(const QByteArray& fileImage) const;
 
+    // The bytes of the open file from its start to its end, also when it grew or shrank while it
+    // was read. They hold the collection (in the clear once deciphered): no array that held any of
+    // them is given back to the heap unwiped, whatever ends the read.
+    static QByteArray ReadWhole(QFile& file);
+
 private:
     struct Snapshot
     {
@@ -147,7 +152,6 @@ private:
     // Fills the document from the bytes of the file; marks the file damaged where they cannot
     // be read.
     void LoadImage(QByteArray& image, DataDocument& document);
-    static QByteArray ReadWhole(QFile& file);
     // The kept document when the file on disk is still the one it was read from, else the file
     // read anew and kept.
     std::shared_ptr<DataDocument> KeptOrRead();

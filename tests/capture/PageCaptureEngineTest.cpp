@@ -180,8 +180,8 @@ TEST_F(PageCaptureEngineTest, ImageTypesWithoutAnEncoderFail)
         const char* message;
     };
     for (const Case& c :
-         {Case{ImageType::Gif, "Failed to capture page for URL \"http://www.example.com/start\" (system "
-                               "resources may be low)"},
+         {Case{ImageType::Gif, "Failed to capture page for URL \"http://www.example.com/start\" (GIF "
+                               "pictures are not written by this program)"},
           Case{7,
                "Unexpected PageCaptureInfo.ImageFileType of 7 for URL \"http://www.example.com/start\""}}) {
         TPageCaptureInfo info = request();

@@ -173,10 +173,7 @@ TEST_F(LogonCapturePagesTest, ATwoStepLogOnIsCapturedFromItsFirstPage)
         const QByteArray second = R"(<html><head><title>Step two</title></head><body><form method="post"
  action="session"><input type="password" name="pw"><input type="submit" name="go" value="Sign in"></form></body></html>)";
         if (redirected) {
-            LocalHttpServer::Response moved;
-            moved.status = 302;
-            moved.headers = {{"Location", "password?t=once"}};
-            server.setResponse(folder + "step", moved);
+            serveRedirect(folder + "step", "password?t=once");
             serve(folder + "password", second);
         } else {
             serve(folder + "step", second);
@@ -295,14 +292,8 @@ TEST_F(LogonCapturePagesTest, ACheckBoxIsCapturedAndReplayedAsTheUserLeftIt)
 // The entry keeps the address the user started from, and logs on through the same chain again.
 TEST_F(LogonCapturePagesTest, ALogOnPageReachedThroughRedirectsIsKeptUnderTheAddressThatLedThere)
 {
-    LocalHttpServer::Response toService;
-    toService.status = 302;
-    toService.headers = {{"Location", "/sso/authorize?client=app"}};
-    server.setResponse("/app", toService);
-    LocalHttpServer::Response toForm;
-    toForm.status = 302;
-    toForm.headers = {{"Location", "/sso/login?state=once"}};
-    server.setResponse("/sso/authorize", toForm);
+    serveRedirect("/app", "/sso/authorize?client=app");
+    serveRedirect("/sso/authorize", "/sso/login?state=once");
     serve("/sso/login", R"(<html><head><title>Sign in</title></head><body><form method="post"
  action="/sso/session"><input name="user"><input name="pw" type="password">
 <input type="submit" name="go" value="Sign in"></form></body></html>)");

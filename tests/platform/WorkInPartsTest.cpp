@@ -1,10 +1,13 @@
 #include "platform/WorkInParts.h"
 
+#include "support/NoNewThreads.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 TEST(WorkInPartsTest, EveryPartRunsOnceAndTheFirstOnTheCallersThread)
@@ -50,6 +53,27 @@ TEST(WorkInPartsTest, APartThatFailsIsThrownOnOnlyOnceEveryPartHasEnded)
     };
     EXPECT_THROW(RunInParts(3, work), std::runtime_error);
     EXPECT_TRUE(lastEnded);
+}
+
+// With no thread to be had, the parts run one after the other on the caller's thread.
+TEST(WorkInPartsTest, PartsWhoseThreadCannotBeStartedRunOnTheCallersThread)
+{
+    constexpr std::size_t kParts = 4;
+    std::vector<int> runs(kParts);
+    std::vector<std::thread::id> ranOn(kParts);
+    {
+        testsupport::NoNewThreads none;
+        ASSERT_TRUE(none.Active());
+        ASSERT_THROW(std::thread([] {}).join(), std::system_error);
+        RunInParts(kParts, [&](std::size_t part) {
+            ++runs[part];
+            ranOn[part] = std::this_thread::get_id();
+        });
+    }
+    for (std::size_t part = 0; part < kParts; ++part) {
+        EXPECT_EQ(runs[part], 1) << part;
+        EXPECT_EQ(ranOn[part], std::this_thread::get_id()) << part;
+    }
 }
 
 TEST(WorkInPartsTest, PartsWorthRunningKeepsEachPartLargeEnoughAndTheirNumberBounded)

@@ -2,9 +2,13 @@
 
 #include "DataFileFixtures.h"
 #include "FakeFileStatus.h"
+#include "PugiBlockWatch.h"
+#include "cipher/DECUtil.h"
 #include "store/EntryStore.h"
 #include "store/StoreError.h"
 #include "support/FullDisk.h"
+#include "support/MemoryTrace.h"
+#include "support/NoNewThreads.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -13,8 +17,11 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <system_error>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -614,6 +621,149 @@ TEST_F(DataFileTest, ACollectionLargerThanAPieceOfTheSaveIsWrittenWholeAndReadBa
         ASSERT_TRUE(read.keywords == keywords[i]) << i;
     }
     EXPECT_EQ(filesIn(home.path()), QStringList{"data.qvkx"});
+}
+
+// With no thread to be had, a data file is still read, a large one in its parts one after the
+// other on the caller's thread, and its text is given back wiped once the collection is closed.
+TEST_F(DataFileTest, WhenNoThreadCanBeStartedTheFileIsStillReadAndItsTextGivenBackWiped)
+{
+    struct Case
+    {
+        const char* what;
+        qsizetype keywordLength;
+    };
+    for (const Case& c : {Case{"a small file", 10}, Case{"a file read in parts", 2600000}}) {
+        SCOPED_TRACE(c.what);
+        caBlock block = sampleEntry();
+        block.keywords = QString(c.keywordLength, QLatin1Char('k'));
+        ASSERT_TRUE(store.ReadWriteXMLBlock(block));
+        PugiBlockWatch watch;
+        {
+            EntryStore fresh(&window);
+            fresh.SetDataFile(path());
+            NoNewThreads none;
+            ASSERT_TRUE(none.Active());
+            ASSERT_THROW(std::async(std::launch::async, [] {}), std::system_error);
+            caBlock read;
+            read.Read = 1;
+            read.NodeIndex = block.id;
+            bool found = false;
+            ASSERT_NO_THROW(found = fresh.ReadWriteXMLBlock(read));
+            ASSERT_TRUE(found);
+            EXPECT_EQ(read.name, block.name);
+            EXPECT_EQ(read.keywords.size(), c.keywordLength);
+            EXPECT_FALSE(fresh.File().IsDamaged());
+        }
+        EXPECT_GT(watch.GivenOut(), 0U);
+        EXPECT_EQ(watch.Outstanding(), 0U) << "a block of the document was never given back";
+    }
+}
+
+namespace {
+
+// An open file that grows by the bytes `grow` appends right after its size was taken, as when
+// another program writes to it while it is read.
+class GrowingFile : public QFile
+{
+public:
+    GrowingFile(const QString& path, std::function<void()> grow) : QFile(path), m_grow(std::move(grow)) {}
+
+    qint64 size() const override
+    {
+        const qint64 before = QFile::size();
+        if (m_grow)
+            std::exchange(m_grow, nullptr)();
+        return before;
+    }
+
+private:
+    mutable std::function<void()> m_grow;
+};
+
+} // namespace
+
+// A file that grew while it was read is read to its end, and no array that held its bytes on the
+// way is left behind in memory unwiped: the bytes of the file (traced ones every kilobyte) are
+// nowhere in the process once the array read is wiped, as its reader wipes it.
+TEST(DataFileReadWholeTest, AFileThatGrewWhileItWasReadLeavesNoCopyOfItsBytesBehind)
+{
+    const HeapKeepsFreedMemory keep;
+    const TempHome home;
+    const TracedBytes traced(0x51A7E);
+    const auto byteAt = [&traced](qint64 i) {
+        const auto inKilobyte = static_cast<std::size_t>(i % 1024);
+        return inKilobyte < TracedBytes::Length ? traced.At(inKilobyte) : static_cast<char>('a' + i % 26);
+    };
+    const QString path = home.file("growing.qvkx");
+    // Written a few bytes at a time through a small buffer of its own, wiped afterwards.
+    const auto append = [&](qint64 from, qint64 to) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(fd, 0);
+        char piece[512];
+        for (qint64 at = from; at < to; at += qint64{sizeof piece}) {
+            const qint64 n = std::min<qint64>(qint64{sizeof piece}, to - at);
+            for (qint64 i = 0; i < n; ++i)
+                piece[i] = byteAt(at + i);
+            ASSERT_EQ(::write(fd, piece, static_cast<std::size_t>(n)), n);
+        }
+        dec::SecureFill(piece, sizeof piece, 0);
+        ::close(fd);
+    };
+    constexpr qint64 kFirst = 64 * 1024;
+    constexpr qint64 kGrown = 24 * 1024;
+    append(0, kFirst);
+
+    GrowingFile file(path, [&] { append(kFirst, kFirst + kGrown); });
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray image = DataFile::ReadWhole(file);
+    file.close();
+    ASSERT_EQ(image.size(), kFirst + kGrown);
+    qint64 wrong = 0;
+    for (qint64 i = 0; i < image.size(); ++i)
+        wrong += image[i] != byteAt(i) ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(traced.LeftInMemory()) << "the bytes read are found where they are";
+
+    dec::SecureFill(image.data(), static_cast<std::size_t>(image.size()), 0);
+    image = QByteArray();
+    EXPECT_FALSE(traced.LeftInMemory()) << "a copy of the file's bytes was given back unwiped";
+}
+
+// The text turned into UTF-8 for the parser is wiped and given back when the load ends before the
+// document takes it (here the caller's step once the text is taken fails as starting a thread
+// does), in every way the text is turned.
+TEST(DataDocumentLoadTest, TheTurnedTextIsWipedWhenTheLoadEndsBeforeTheDocumentTakesIt)
+{
+    const QString text =
+        QStringLiteral("<root><linkslist><link id='1' name='caf\u00e9 %1'/></linkslist></root>")
+            .arg(QString(5000, QLatin1Char('s')));
+    QByteArray utf8("<?xml version='1.0' encoding='UTF-8'?>");
+    utf8 += text.toUtf8();
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        std::size_t parts;
+    };
+    const Case cases[] = {
+        {"UTF-16 in one run", Utf16BeWithBom(text), 1},
+        {"UTF-16 in runs at once", Utf16BeWithBom(text), 3},
+        {"another encoding", utf8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataDocument document;
+        PugiBlockWatch watch;
+        EXPECT_THROW(document.Load(c.bytes, c.parts,
+                                   [] {
+                                       throw std::system_error(
+                                           std::make_error_code(std::errc::resource_unavailable_try_again));
+                                   }),
+                     std::system_error);
+        EXPECT_GT(watch.GivenOut(), 0U) << "the text was never turned";
+        EXPECT_EQ(watch.Outstanding(), 0U) << "the turned text was never given back";
+        EXPECT_EQ(watch.GivenBackUnwiped(), 0U);
+    }
 }
 
 TEST(DataDocumentPieces, ThePiecesTogetherAreTheDocumentWhateverTheirSize)

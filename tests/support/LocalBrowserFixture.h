@@ -52,6 +52,15 @@ protected:
         server.setResponse(path, response);
     }
 
+    // The path answers with a redirect (302) to location.
+    void serveRedirect(const QString& path, const QByteArray& location)
+    {
+        LocalHttpServer::Response moved;
+        moved.status = 302;
+        moved.headers = {{"Location", location}};
+        server.setResponse(path, moved);
+    }
+
     QString url(const QString& path) const { return server.url(path).toString(); }
 
     // Waits (pumping events) until a request for the path arrived; nullptr after the time limit.

@@ -14,6 +14,7 @@
 #include "tools/screenshot/TcsToolsFlash.h"
 #include "tools/screenshot/TcsToolsScreenShot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -114,6 +115,32 @@ protected:
     }
 
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // The accessible cells of the row whose question has that caption, as assistive technology
+    // finds them among the list's children: the question and, after it, its answer.
+    static QList<QAccessibleInterface*> accessibleRow(TcsToolsScreenShot& form, const QString& caption)
+    {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form.ask);
+        for (int i = 0; list && i + 1 < list->childCount(); ++i) {
+            QAccessibleInterface* cell = list->child(i);
+            if (cell && cell->role() == QAccessible::TreeItem && cell->text(QAccessible::Name) == caption)
+                return {cell, list->child(i + 1)};
+        }
+        return {};
+    }
+
+    // Every cell of the row is heard as disabled, with the reason as its description, exactly
+    // when the row is greyed.
+    static void expectHeardAs(TcsToolsScreenShot& form, const QString& caption, const QString& reason)
+    {
+        const QList<QAccessibleInterface*> row = accessibleRow(form, caption);
+        ASSERT_EQ(row.size(), 2) << caption.toStdString();
+        for (QAccessibleInterface* cell : row) {
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->state().disabled, !reason.isEmpty()) << caption.toStdString();
+            EXPECT_EQ(cell->text(QAccessible::Description), reason) << caption.toStdString();
+        }
+    }
 
     // Where the user's keys go: the focused control, else the dialog.
     static QWidget* focused(QWidget& form) { return form.focusWidget() ? form.focusWidget() : &form; }
@@ -321,6 +348,7 @@ TEST_F(ScreenShotDialogTest, QuestionsTheBrowserCannotActOnAreShownDisabledWithT
         const bool answerable = QString(c.reason).isEmpty();
         EXPECT_EQ(row->flags().testFlag(Qt::ItemIsEnabled), answerable) << c.caption;
         EXPECT_EQ(row->toolTip(0), c.reason) << c.caption;
+        expectHeardAs(*form, c.caption, c.reason);
         const int before = form->Answers()[c.item];
         toggleAnswer(*form, c.item);
         EXPECT_EQ(form->Answers()[c.item] != before, answerable) << c.caption;
@@ -346,10 +374,52 @@ TEST_F(ScreenShotDialogTest, GreyscaleCanBeAnsweredForJpgOnly)
         ASSERT_EQ(grey->text(0), "Greyscale");
         EXPECT_EQ(grey->flags().testFlag(Qt::ItemIsEnabled), c.answerable) << c.format;
         EXPECT_EQ(grey->toolTip(0).isEmpty(), c.answerable) << c.format;
+        expectHeardAs(*form, "Greyscale", c.answerable ? "" : "Greyscale applies to JPG pictures only");
         const int before = form->Answers()[AskGreyscale];
         toggleAnswer(*form, AskGreyscale);
         EXPECT_EQ(form->Answers()[AskGreyscale] != before, c.answerable) << c.format;
     }
+}
+
+// The answer list's accessible cells are numbered as the cells of any tree view are, which is
+// where the list's own accessibility events (the focus moving to a row) point; they stay the same
+// cells, and the focus and the point under the mouse find the row the user is on.
+TEST_F(ScreenShotDialogTest, TheAnswerListsAccessibleCellsAreWhereItsEventsPoint)
+{
+    auto form = open();
+    QTreeWidget plain;
+    plain.setColumnCount(form->ask->columnCount());
+    for (int i = 0; i < form->ask->topLevelItemCount(); ++i)
+        new QTreeWidgetItem(&plain,
+                            {form->ask->topLevelItem(i)->text(0), form->ask->topLevelItem(i)->text(1)});
+    plain.show();
+    plain.doItemsLayout();
+    QAccessibleInterface* expected = QAccessible::queryAccessibleInterface(&plain);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->ask);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::Tree);
+    ASSERT_EQ(list->childCount(), expected->childCount());
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* cell = list->child(i);
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(cell->role(), expected->child(i)->role()) << i;
+        EXPECT_EQ(cell->text(QAccessible::Name), expected->child(i)->text(QAccessible::Name)) << i;
+        EXPECT_EQ(cell->parent(), list) << i;
+        EXPECT_EQ(list->child(i), cell) << i;
+        EXPECT_EQ(list->indexOfChild(cell), i);
+    }
+
+    form->ask->setFocus();
+    QTest::keyClick(form->ask, Qt::Key_Home);
+    QTest::keyClick(form->ask, Qt::Key_Down);
+    ASSERT_EQ(form->ask->currentItem()->text(0), "Allow Images");
+    const QList<QAccessibleInterface*> images = accessibleRow(*form, "Allow Images");
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(list->focusChild(), images[0]);
+    EXPECT_TRUE(images[0]->state().focused);
+    EXPECT_TRUE(images[0]->state().checkable);
+    const QPoint centre = images[1]->rect().center();
+    EXPECT_EQ(list->childAt(centre.x(), centre.y()), images[1]);
 }
 
 TEST_F(ScreenShotDialogTest, DefaultAnswersYesToEveryQuestion)
@@ -444,8 +514,6 @@ TEST_F(ScreenShotDialogTest, TheOutcomeIsShownAndOnlyASavedFileJoinsTheList)
     const Case cases[] = {
         {"PNG", home.file("shot.png"),
          "Captured page image for URL \"" + kSite + "\" saved to \"" + home.file("shot.png") + "\"", true},
-        {"GIF", home.file("shot.gif"),
-         "Failed to capture page for URL \"" + kSite + "\" (system resources may be low)", false},
         {"BMP", blocker + "/shot.bmp",
          "Unable to save image file for URL \"" + kSite + "\" to a file named \"" + blocker + "/shot.bmp\"",
          false},
@@ -467,7 +535,6 @@ TEST_F(ScreenShotDialogTest, TheOutcomeIsShownAndOnlyASavedFileJoinsTheList)
     }
     const QImage image(home.file("shot.png"));
     EXPECT_EQ(image.size(), QSize(800, 600));
-    EXPECT_FALSE(QFile::exists(home.file("shot.gif")));
 
     // A refused address captures nothing and says why.
     for (const auto& [url, text] :
@@ -482,6 +549,32 @@ TEST_F(ScreenShotDialogTest, TheOutcomeIsShownAndOnlyASavedFileJoinsTheList)
         EXPECT_TRUE(notices().at(0).line1.contains(HtmlText(text))) << notices().at(0).line1.toStdString();
         EXPECT_EQ(script.made, made);
     }
+}
+
+// GIF stays in the format list, and a stored GIF stays chosen, but no GIF picture is ever written:
+// Make Screenshot says so before any page is loaded, and writes nothing.
+TEST_F(ScreenShotDialogTest, AGifCaptureIsRefusedWithItsTrueReasonAndWritesNothing)
+{
+    auto form = open();
+    chooseFormat(*form, "GIF");
+    const QString target = home.file("shot.gif");
+    type(form->edtFileName, target);
+    click(form->btnMakeScreenShot);
+
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().at(0).line1,
+              HtmlText("GIF pictures are not written by this program: choose JPG, BMP or PNG."));
+    EXPECT_EQ(script.made, 0) << "no page is loaded";
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{}) << "nothing is written beside it";
+    EXPECT_FALSE(MruList::Items(form->edtFileName).contains(target));
+    EXPECT_TRUE(form->btnMakeScreenShot->isVisible()) << "the dialog waits for the next choice";
+    EXPECT_TRUE(form->btnMakeScreenShot->isEnabled());
+
+    // The choice itself is kept as the user left it.
+    EXPECT_EQ(form->edtFormat->currentText(), "GIF");
+    ASSERT_TRUE(form->WriteSettings(ini()));
+    EXPECT_EQ(IniFile(ini()).ReadInteger("ScrShot", "iniScrShotExtA", 0), 3);
 }
 
 TEST_F(ScreenShotDialogTest, ACaptureAddsItsFileToTheListAndTheBrowseButtonAddsWithoutLimit)

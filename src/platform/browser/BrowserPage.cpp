@@ -784,8 +784,11 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
             m_startedSinceCommit = true;
         }
     } else if (method == QLatin1String("Page.frameStoppedLoading")) {
-        if (frameId == m_mainFrameId)
+        if (frameId == m_mainFrameId) {
             m_loading = false;
+            if (m_startedSinceCommit)
+                emit navigationEndedWithoutDocument();
+        }
     } else if (method == QLatin1String("Fetch.requestPaused")) {
         handleRequestPaused(params);
     } else if (method == QLatin1String("Inspector.detached")) {
@@ -805,6 +808,7 @@ void BrowserPage::handleRequestPaused(const QJsonObject& params)
     navigation.mainFrame = params.value(QStringLiteral("frameId")).toString() == m_mainFrameId;
     const QString resourceType = params.value(QStringLiteral("resourceType")).toString();
     navigation.script = resourceType == QLatin1String("XHR") || resourceType == QLatin1String("Fetch");
+    navigation.redirect = params.contains(QStringLiteral("redirectedRequestId"));
 
     // The browser waits for an answer to every held request, whatever happens here.
     m_heldRequests.insert(navigation.id);

@@ -136,6 +136,9 @@ signals:
     // leads to a document reports this, also one whose load another navigation cuts short.
     void documentCommitted();
     void beforeNavigate(const BrowserNavigationRequest& request);
+    // The window has stopped loading without showing a new main document: the answer to its
+    // navigation was a download or had no content (204), or the navigation was dropped.
+    void navigationEndedWithoutDocument();
     // A request was dropped because its address carried a secret; the address is not given, as
     // it holds the secret.
     void addressRefused();

@@ -106,6 +106,8 @@ struct BrowserNavigationRequest
     bool mainFrame = true;
     // Sent by the page's script (fetch or XMLHttpRequest) rather than a document request.
     bool script = false;
+    // The browser follows a redirect that the answer to an earlier request gave.
+    bool redirect = false;
 };
 
 Q_DECLARE_METATYPE(BrowserWindowInfo)

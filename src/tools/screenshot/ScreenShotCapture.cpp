@@ -47,6 +47,13 @@ ScreenShotOutcome ScreenShotCapture::MakeScreenShot(ScreenShotChoice choice, QSt
         return ScreenShotOutcome::Refused;
     }
     choice.url = url;
+    // Known before any page is loaded: a GIF capture could only end in failure.
+    if (ScreenShotFormatAt(choice.formatIndex).code == ImageType::Gif) {
+        ShowInfo(QString(),
+                 HtmlText(QString::fromUtf8(GifNotWrittenText) + QStringLiteral(": choose JPG, BMP or PNG.")),
+                 QString());
+        return ScreenShotOutcome::Refused;
+    }
     TPageCaptureInfo info = MakeScreenShotRequest(choice);
     if (!settleOverwrite(info, choice.answers[AskPromptToOverwrite]))
         return ScreenShotOutcome::Declined;

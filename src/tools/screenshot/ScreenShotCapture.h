@@ -1,6 +1,6 @@
-// "Make Screenshot" without a window: checks the address, asks before an existing file is
-// replaced, runs one capture while the caller's event loop goes on, tells the user how it ended
-// (through the dialog service), and keeps the file-name list.
+// "Make Screenshot" without a window: checks the address and the format, asks before an existing
+// file is replaced, runs one capture while the caller's event loop goes on, tells the user how it
+// ended (through the dialog service), and keeps the file-name list.
 #pragma once
 
 #include "capture/PageCaptureThread.h"
@@ -13,7 +13,7 @@ class TPageCaptureOptionsParser;
 
 enum class ScreenShotOutcome
 {
-    Refused,  // the address was refused; nothing was captured
+    Refused,  // the address or the format (GIF) was refused; nothing was captured
     Declined, // the user chose not to replace the existing file
     Captured,
     Failed,

@@ -67,13 +67,6 @@ QString answerText(int answer)
     }
 }
 
-void setQuestionEnabled(QTreeWidgetItem* row, bool enabled, const QString& hint)
-{
-    row->setFlags(enabled ? row->flags() | Qt::ItemIsEnabled : row->flags() & ~Qt::ItemIsEnabled);
-    row->setToolTip(0, hint);
-    row->setToolTip(1, hint);
-}
-
 } // namespace
 
 TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
@@ -117,7 +110,7 @@ TcsToolsScreenShot::TcsToolsScreenShot(CaptureBrowserFactory browserFactory)
     lblTimeOut->setGeometry(edtTimeOut->x() - 4 - timeOutWidth, 74, timeOutWidth, 18);
     lblTimeOut->setBuddy(edtTimeOut);
 
-    ask = new QTreeWidget(this);
+    ask = new AnswerList(this);
     ask->setObjectName(QStringLiteral("ask"));
     ask->setColumnCount(2);
     ask->setHeaderHidden(true);
@@ -174,7 +167,7 @@ void TcsToolsScreenShot::FormCreate()
         row->setCheckState(0, checkStateOf(AnswerNone));
         const QString without = ScreenShotQuestionWithoutEffect(ask->indexOfTopLevelItem(row));
         if (!without.isEmpty())
-            setQuestionEnabled(row, false, without);
+            AnswerList::SetRowEnabled(row, false, without);
     }
     ask->setCurrentItem(ask->topLevelItem(0));
     for (const ScreenShotFormat& format : ScreenShotFormats())
@@ -228,8 +221,8 @@ void TcsToolsScreenShot::edtFormatChange()
     // Only a JPG picture is made grey: for the other formats the question is shown but cannot be
     // answered, and its stored answer stays as it was.
     const bool jpeg = Format().code == ImageType::Jpeg;
-    setQuestionEnabled(ask->topLevelItem(AskGreyscale), jpeg,
-                       jpeg ? QString() : QStringLiteral("Greyscale applies to JPG pictures only"));
+    AnswerList::SetRowEnabled(ask->topLevelItem(AskGreyscale), jpeg,
+                              QStringLiteral("Greyscale applies to JPG pictures only"));
     const QString name = edtFileName->currentText();
     if (!name.trimmed().isEmpty())
         edtFileName->setEditText(SwapImageExtension(name, Format().text));

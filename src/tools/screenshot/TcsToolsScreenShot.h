@@ -5,6 +5,7 @@
 
 #include "capture/PageCaptureThread.h"
 #include "tools/ToolDialog.h"
+#include "tools/screenshot/AnswerList.h"
 #include "tools/screenshot/ScreenShotCapture.h"
 #include "tools/screenshot/ScreenShotOptions.h"
 
@@ -15,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QToolButton;
-class QTreeWidget;
 
 class TcsToolsScreenShot : public ToolDialog
 {
@@ -51,7 +51,7 @@ public:
     QSpinBox* edtHeight = nullptr;
     QLabel* lblTimeOut = nullptr;
     QSpinBox* edtTimeOut = nullptr;
-    QTreeWidget* ask = nullptr;
+    AnswerList* ask = nullptr;
     TvaButton* btnDefault = nullptr;
     TvaButton* btnMakeScreenShot = nullptr;
     // Shown in place of "Make Screenshot" while a capture runs.
