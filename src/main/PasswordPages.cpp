@@ -1,5 +1,6 @@
 #include "main/PasswordPages.h"
 
+#include "toolkit/DialogKeys.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TvaButton.h"
 
@@ -124,6 +125,8 @@ FirstPasswordPage::FirstPasswordPage(QWidget* parent) : QWidget(parent)
     btnApply = makeButton(QStringLiteral("Start using Quillaby"),
                           QStringLiteral("Accept Changes and Close this Dialog Box"), page, "btnApply");
     btnApply->SetDefault(true);
+    // The page is no dialog of its own: it takes Enter for its default button itself.
+    new DialogKeyScope(page);
     btnApply->resize(160, 27);
     connect(btnApply, &QAbstractButton::clicked, this, &FirstPasswordPage::ApplyClicked);
 

@@ -207,6 +207,7 @@ void TcsFileNew::CreateCreatePage()
             "password. This product uses high security to encrypt your data file."));
     btnApply = makeButton(advmain, QStringLiteral("btnApply"), QStringLiteral("Create Database"));
     SetHint(btnApply, ApplyHint);
+    btnApply->SetDefault(true);
     btnCancel = makeButton(advmain, QStringLiteral("btnCancel"), QStringLiteral("Cancel"));
     SetHint(btnCancel, QStringLiteral("Cancel Changes"));
     for (QLabel* label : {lblNew, lblNew2})
@@ -266,6 +267,8 @@ void TcsFileNew::CreateOpenPage()
     SetHint(cbCheck, QStringLiteral("Force Overwrite and Reset Database Contents"));
     btnOpen = makeButton(tsOpen, QStringLiteral("btnOpen"), QStringLiteral("Open Database"));
     SetHint(btnOpen, ApplyHint);
+    // Only the shown page's button is visible, and so only it takes Enter.
+    btnOpen->SetDefault(true);
     btnCancel2 = makeButton(tsOpen, QStringLiteral("btnCancel2"), QStringLiteral("Cancel"));
 
     auto* pathRow = new QHBoxLayout;

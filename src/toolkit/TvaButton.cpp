@@ -393,7 +393,8 @@ bool TvaButton::DialogKey(QKeyEvent* event, bool focused)
         Click();
         return true;
     }
-    if (enter && m_default) {
+    // A held Enter clicks once: its repeats may reach whatever window the click brought up.
+    if (enter && m_default && !event->isAutoRepeat()) {
         Click();
         return true;
     }
