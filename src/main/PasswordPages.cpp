@@ -1,12 +1,14 @@
 #include "main/PasswordPages.h"
 
 #include "app/Session.h"
+#include "toolkit/DialogKeys.h"
 #include "toolkit/PathLabel.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TvaButton.h"
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -155,28 +157,34 @@ FirstPasswordPage::FirstPasswordPage(QWidget* parent) : QWidget(parent)
     btnApply = makeButton(QStringLiteral("Start using Quillaby"),
                           QStringLiteral("Accept Changes and Close this Dialog Box"), page, "btnApply");
     btnApply->SetDefault(true);
+    // The page is no dialog of its own: it takes Enter for its default button itself.
+    new DialogKeyScope(page);
     btnApply->resize(160, 27);
     connect(btnApply, &QAbstractButton::clicked, this, &FirstPasswordPage::ApplyClicked);
 
     auto* layout = new QVBoxLayout(page);
-    const auto text = [&](const QString& caption) {
+    const auto text = [&](const QString& caption, bool wrap = true) {
         QLabel* label = makeLabel(caption, page);
-        label->setWordWrap(true);
+        label->setWordWrap(wrap);
         label->setStyleSheet(QStringLiteral("color: white;"));
-        layout->addWidget(label);
+        return label;
     };
-    text(QStringLiteral("Please enter your initial password:"));
-    text(QStringLiteral("New password"));
-    layout->addWidget(edtNew);
-    text(QStringLiteral("Repeat new password"));
-    layout->addWidget(edtNew2);
-    text(QStringLiteral("(4 Characters Minimum, 16 characters maximum)"));
-    text(QStringLiteral("Data File Location:"));
+    layout->addWidget(text(QStringLiteral("Please enter your initial password:")));
+    // Each password box beside its name: so the page fits the window at its usual size, and no
+    // line of the disclaimer is squeezed and cut.
+    auto* boxes = new QGridLayout;
+    boxes->addWidget(text(QStringLiteral("New password"), false), 0, 0);
+    boxes->addWidget(edtNew, 0, 1);
+    boxes->addWidget(text(QStringLiteral("Repeat new password"), false), 1, 0);
+    boxes->addWidget(edtNew2, 1, 1);
+    boxes->addWidget(text(QStringLiteral("(4 Characters Minimum, 16 characters maximum)")), 2, 1);
+    layout->addLayout(boxes);
+    layout->addWidget(text(QStringLiteral("Data File Location:")));
     layout->addWidget(edtData);
-    text(QStringLiteral("Disclaimer:"));
-    text(QStringLiteral(
+    layout->addWidget(text(QStringLiteral("Disclaimer:")));
+    layout->addWidget(text(QStringLiteral(
         "Make sure you use a password which you will not forget. The vendor cannot recover a lost "
-        "password. This product uses high security to encrypt your data file."));
+        "password. This product uses high security to encrypt your data file.")));
     layout->addWidget(btnApply, 0, Qt::AlignRight);
     layout->setContentsMargins(60, 10, 60, 10);
 }

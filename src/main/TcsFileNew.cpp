@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,10 +44,14 @@ QString runFileDialog(QWidget* parent, const QString& current, QFileDialog::Acce
     // The create page never replaces a file (a chosen existing file is opened instead, with a
     // notice), so a question about replacing it would mislead.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Where the box names a file in a folder that exists, the dialog starts there; otherwise in the
+    // folder of the data files, never in whatever folder the program was started from.
     const QString start = current.trimmed();
     if (!start.isEmpty() && QFileInfo(FolderPart(start)).isDir()) {
         dialog.setDirectory(FolderPart(start));
         dialog.selectFile(start);
+    } else {
+        dialog.setDirectory(GetProductDocumentsDir());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
@@ -202,6 +207,7 @@ void TcsFileNew::CreateCreatePage()
             "password. This product uses high security to encrypt your data file."));
     btnApply = makeButton(advmain, QStringLiteral("btnApply"), QStringLiteral("Create Database"));
     SetHint(btnApply, ApplyHint);
+    btnApply->SetDefault(true);
     btnCancel = makeButton(advmain, QStringLiteral("btnCancel"), QStringLiteral("Cancel"));
     SetHint(btnCancel, QStringLiteral("Cancel Changes"));
     for (QLabel* label : {lblNew, lblNew2})
@@ -261,6 +267,8 @@ void TcsFileNew::CreateOpenPage()
     SetHint(cbCheck, QStringLiteral("Force Overwrite and Reset Database Contents"));
     btnOpen = makeButton(tsOpen, QStringLiteral("btnOpen"), QStringLiteral("Open Database"));
     SetHint(btnOpen, ApplyHint);
+    // Only the shown page's button is visible, and so only it takes Enter.
+    btnOpen->SetDefault(true);
     btnCancel2 = makeButton(tsOpen, QStringLiteral("btnCancel2"), QStringLiteral("Cancel"));
 
     auto* pathRow = new QHBoxLayout;
@@ -296,9 +304,24 @@ void TcsFileNew::CreateOpenPage()
 void TcsFileNew::FormCreate()
 {
     main->setCurrentWidget(advmain);
+    // Typing starts in the page's first box, not on the tab strip that comes first in the tab order.
+    FocusFirstBox();
+    connect(main, &QTabWidget::currentChanged, this, [this] {
+        // Arrows on the focused tab strip move from page to page; the strip keeps the focus then.
+        if (!main->tabBar()->hasFocus())
+            FocusFirstBox();
+    });
     const QString iniPath = GetOptionsIniPath();
     fillList(edtDbPath, ReadRecentFiles(iniPath, RecentCreateSection));
     fillList(edtOpen, ReadRecentFiles(iniPath, RecentOpenSection));
+}
+
+void TcsFileNew::FocusFirstBox()
+{
+    if (main->currentWidget() == tsOpen)
+        edtOpen->setFocus();
+    else
+        edtDbPath->setFocus();
 }
 
 void TcsFileNew::FormDestroy()

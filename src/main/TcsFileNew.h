@@ -88,6 +88,8 @@ private:
     void CreateOpenPage();
     void FormCreate();
     void FormDestroy();
+    // The box where a path is typed on the page shown.
+    void FocusFirstBox();
     void ShowVerdict(const FileNewVerdict& verdict);
     void ChooseInto(QComboBox* combo, const FileChooser& chooser);
 

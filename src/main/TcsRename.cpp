@@ -56,6 +56,8 @@ TcsRename::TcsRename(QWidget* parent) : TForm(parent)
     btnGet = makeButton(this, QStringLiteral("btnGet"), QStringLiteral("Get"));
     btnSortKeywords = makeButton(this, QStringLiteral("btnSortKeywords"), QStringLiteral("Sort Keywords"));
     btnOK = makeButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"));
+    // Enter in the name accepts; in the keywords box it starts a new line (DialogKeys).
+    btnOK->SetDefault(true);
     btnCancel = makeButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"));
 
     memPopup = new QMenu(this);

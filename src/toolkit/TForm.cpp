@@ -75,16 +75,7 @@ bool TForm::FormCloseQuery()
 
 bool TForm::DispatchDialogKey(QKeyEvent* event)
 {
-    QWidget* focused = focusWidget();
-    if (auto* target = dynamic_cast<DialogKeyTarget*>(focused); target && target->DialogKey(event, true))
-        return true;
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (child == focused || !child->isVisible() || !child->isEnabled())
-            continue;
-        if (auto* target = dynamic_cast<DialogKeyTarget*>(child); target && target->DialogKey(event, false))
-            return true;
-    }
-    return false;
+    return OfferDialogKey(this, focusWidget(), event);
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
@@ -106,9 +97,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         return KeyPreview && FormKeyUp(key);
     if (KeyPreview && FormKeyDown(key))
         return true;
-    const bool dialogKey =
-        key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
-    return dialogKey && DispatchDialogKey(key);
+    return IsDialogKey(key) && DispatchDialogKey(key);
 }
 
 void TForm::keyPressEvent(QKeyEvent* event)

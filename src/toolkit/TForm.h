@@ -3,6 +3,8 @@
 // release, whichever control has the focus), a tag and a help topic.
 #pragma once
 
+#include "toolkit/DialogKeys.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -19,16 +21,6 @@ enum ModalResultCode
     mrIgnore = 5,
     mrYes = 6,
     mrNo = 7,
-};
-
-// A control that takes part in the form's dialog keys (Enter and Esc), as the program's buttons
-// do: the focused control is asked first, then every other.
-class DialogKeyTarget
-{
-public:
-    virtual ~DialogKeyTarget() = default;
-    // True when the control acted on the key.
-    virtual bool DialogKey(QKeyEvent* event, bool focused) = 0;
 };
 
 class TForm : public QDialog
@@ -66,7 +58,7 @@ protected:
     virtual bool FormKeyUp(QKeyEvent* event);
     // Whether the form may close (the close box, SetModalResult); may change the result.
     virtual bool FormCloseQuery();
-    // Offers Enter or Esc to the form's dialog-key controls; true when one acted.
+    // Offers Enter or Esc to the form's dialog-key controls (OfferDialogKey); true when one acted.
     bool DispatchDialogKey(QKeyEvent* event);
 
     bool eventFilter(QObject* watched, QEvent* event) override;

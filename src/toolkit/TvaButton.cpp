@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShortcutEvent>
+#include <QtMath>
 #include <cmath>
 
 namespace {
@@ -62,21 +63,42 @@ constexpr quint32 kSchemeColors[TvaButton::ColorCount][kNamedSchemes] = {
 };
 // clang-format on
 
-// A rectangle outline with the right and bottom edges exclusive, as a one-pixel pen draws it.
-void DrawFrame(QPainter& painter, int left, int top, int right, int bottom, const QColor& colour)
+// A rectangle outline with the right and bottom edges exclusive, its lines `thickness` pixels wide.
+void DrawFrame(QPainter& painter, int left, int top, int right, int bottom, int thickness,
+               const QColor& colour)
 {
     if (right <= left || bottom <= top)
         return;
-    painter.fillRect(left, top, right - left, 1, colour);
-    painter.fillRect(left, bottom - 1, right - left, 1, colour);
-    painter.fillRect(left, top, 1, bottom - top, colour);
-    painter.fillRect(right - 1, top, 1, bottom - top, colour);
+    painter.fillRect(left, top, right - left, thickness, colour);
+    painter.fillRect(left, bottom - thickness, right - left, thickness, colour);
+    painter.fillRect(left, top, thickness, bottom - top, colour);
+    painter.fillRect(right - thickness, top, thickness, bottom - top, colour);
 }
 
 void FillSpan(QPainter& painter, int x, int y, int width, int height, const QColor& colour)
 {
     if (width > 0 && height > 0)
         painter.fillRect(x, y, width, height, colour);
+}
+
+// The device pixels of a target. The face and the lines around it are drawn on whole device
+// pixels, each line as many device pixels wide as make one pixel of the button (never a blend of
+// two), at the edges of the part of the target that a screen surely shows: at a fractional pixel
+// ratio the button ends inside a device pixel, which the screen shows or not.
+struct DeviceGrid
+{
+    int unit;
+    int width;
+    int height;
+    int fullWidth;
+    int fullHeight;
+};
+
+DeviceGrid GridOf(const QImage& target, int width, int height)
+{
+    const qreal ratio = target.devicePixelRatio();
+    return {std::max(1, qFloor(ratio)), std::min(target.width(), qFloor(width * ratio)),
+            std::min(target.height(), qFloor(height * ratio)), target.width(), target.height()};
 }
 
 // Qt breaks lines at line feeds only; a caption breaks at a carriage return too.
@@ -248,8 +270,10 @@ void TvaButton::PaintButton(QImage& target) const
 {
     if (target.isNull())
         return;
-    const int w = target.width();
-    const int h = target.height();
+    // The button's own pixels: a target of a higher pixel ratio has more device pixels for them.
+    const qreal ratio = target.devicePixelRatio();
+    const int w = qRound(target.width() / ratio);
+    const int h = qRound(target.height() / ratio);
     int group = kNormalGroup;
     if (!isEnabled())
         group = kDisabledGroup;
@@ -260,14 +284,20 @@ void TvaButton::PaintButton(QImage& target) const
     const auto colour = [this, group](int part) { return WinColorToQColor(m_colors[group + part]); };
     const bool pressed = m_state == bsDown;
 
+    const DeviceGrid grid = GridOf(target, w, h);
     QPainter painter(&target);
-    painter.fillRect(0, 0, w, h, colour(kFace));
+    painter.save();
+    painter.scale(1 / ratio, 1 / ratio);
+    painter.fillRect(0, 0, grid.fullWidth, grid.fullHeight, colour(kFace));
     if (m_gradient) {
-        const std::vector<quint32> rows = GradientRows(m_colors[group + kFace], m_colors[group + kGrad], h);
-        // The last row, h, lies just below the image.
-        for (int y = 0; y < h; ++y)
-            painter.fillRect(0, y, w, 1, WinColorToQColor(rows[y]));
+        const std::vector<quint32> rows =
+            GradientRows(m_colors[group + kFace], m_colors[group + kGrad], grid.height);
+        // The last row, the height, lies just below the face; a last device row the screen may
+        // show takes it.
+        for (int y = 0; y < grid.fullHeight; ++y)
+            painter.fillRect(0, y, grid.fullWidth, 1, WinColorToQColor(rows[std::min(y, grid.height)]));
     }
+    painter.restore();
 
     // The caption is measured as one line, ampersands included, and the glyph placed beside it.
     const QString caption = text();
@@ -323,23 +353,31 @@ void TvaButton::PaintButton(QImage& target) const
     if (caption.contains(QLatin1Char('\r')))
         captionRect.setTop(1);
     if (!caption.isEmpty()) {
-        // Word-wrapped text is laid out from the top of its rectangle and may leave it.
-        const int flags =
-            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic | Qt::TextDontClip;
+        // The rectangle is as wide as the whole caption on one line, so its lines break at the
+        // caption's line breaks only; wrapping at words as well would break a caption whose laid-out
+        // width exceeds its measured width by a fraction of a pixel, and push its end below the
+        // button. The text is laid out from the top of its rectangle and may leave it.
+        const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextDontClip;
         painter.drawText(captionRect, flags, CaptionForDrawing(caption));
     }
 
-    DrawFrame(painter, 0, 0, w, h, colour(kBorder));
+    painter.scale(1 / ratio, 1 / ratio);
+    const int u = grid.unit;
+    const int dw = grid.width;
+    const int dh = grid.height;
+    DrawFrame(painter, 0, 0, dw, dh, u, colour(kBorder));
+    FillSpan(painter, dw, 0, grid.fullWidth - dw, grid.fullHeight, colour(kBorder));
+    FillSpan(painter, 0, dh, grid.fullWidth, grid.fullHeight - dh, colour(kBorder));
     if (m_ctl3D) {
         const QColor light = colour(kLight);
         const QColor dark = colour(kDark);
-        FillSpan(painter, 1, 1, 1, h - 2, light);
-        FillSpan(painter, 1, 1, w - 2, 1, light);
-        FillSpan(painter, w - 2, 1, 1, h - 3, dark);
-        FillSpan(painter, 2, h - 2, w - 3, 1, dark);
+        FillSpan(painter, u, u, u, dh - 2 * u, light);
+        FillSpan(painter, u, u, dw - 2 * u, u, light);
+        FillSpan(painter, dw - 2 * u, u, u, dh - 3 * u, dark);
+        FillSpan(painter, 2 * u, dh - 2 * u, dw - 3 * u, u, dark);
     }
     if (m_focused)
-        DrawFrame(painter, 3, 3, w - 3, h - 3, WinColorToQColor(m_colors[kFocusRect]));
+        DrawFrame(painter, 3 * u, 3 * u, dw - 3 * u, dh - 3 * u, u, WinColorToQColor(m_colors[kFocusRect]));
 }
 
 bool TvaButton::DialogKey(QKeyEvent* event, bool focused)
@@ -355,7 +393,8 @@ bool TvaButton::DialogKey(QKeyEvent* event, bool focused)
         Click();
         return true;
     }
-    if (enter && m_default) {
+    // A held Enter clicks once: its repeats may reach whatever window the click brought up.
+    if (enter && m_default && !event->isAutoRepeat()) {
         Click();
         return true;
     }
@@ -401,8 +440,12 @@ bool TvaButton::event(QEvent* event)
 
 void TvaButton::paintEvent(QPaintEvent*)
 {
-    // Drawn off screen in full; the same routine renders the button where there is no window.
-    QImage image(size(), QImage::Format_RGB32);
+    // Drawn off screen in full, with as many pixels as the screen gives the button, so that a
+    // scaled screen shows the caption as sharp as any other text rather than enlarged from a
+    // picture at 1x; the same routine renders the button where there is no window.
+    const qreal ratio = devicePixelRatioF();
+    QImage image(QSize(qCeil(width() * ratio), qCeil(height() * ratio)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     PaintButton(image);
     QPainter(this).drawImage(0, 0, image);
 }

@@ -145,7 +145,8 @@ public:
     // Clicks the button as the user would (nothing happens while it is disabled).
     void Click();
 
-    // Paints the button, sized as the target, onto the target in its current look.
+    // Paints the button, sized as the target (in its device-independent pixels), onto the target
+    // in its current look.
     void PaintButton(QImage& target) const;
     // The colours of the gradient's rows 0..height, from face to gradient end.
     static std::vector<quint32> GradientRows(quint32 face, quint32 gradient, int height);

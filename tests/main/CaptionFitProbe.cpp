@@ -1,13 +1,22 @@
 // Shows the dialogs whose captions are longest for their controls on the display it is given, and
 // prints each caption it checked and each one whose control is too small for it or that lies over
-// another control. Run by CaptionFitTest at the default scale and scaled (QT_SCALE_FACTOR), since
-// the scale factor is fixed once the application starts. With a folder as its argument it also
-// saves a picture of each dialog page there, for a look by eye.
+// another control. The captions of labels and of the owner-drawn buttons are also judged by what
+// is drawn (DrawnCaption): all of their ink, in all of their lines, drawn at the screen's pixel
+// ratio. Run by CaptionFitTest at the default scale and scaled (QT_SCALE_FACTOR), since the scale
+// factor is fixed once the application starts. With a folder as its argument it also saves a
+// picture of each dialog page there, for a look by eye.
+#include "DrawnCaption.h"
+#include "app/Session.h"
+#include "main/FileCommands.h"
+#include "main/TQuillabyMain.h"
 #include "main/TcsFileNew.h"
+#include "main/TcsMainStyle.h"
 #include "main/TcsPasswordGenerate.h"
+#include "main/TcsRename.h"
 #include "toolkit/TvaButton.h"
 #include "tools/backup/TcsToolsBackup.h"
 #include "tools/privacy/TcsPrivacy.h"
+#include "tools/reports/TcsToolsReport.h"
 #include "tools/screenshot/TcsToolsScreenShot.h"
 
 #include <QAbstractButton>
@@ -15,6 +24,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,16 +65,20 @@ QString describe(const QString& place, const QWidget* widget)
 {
     QString caption = captionOf(widget);
     caption.replace(QStringLiteral("\r\n"), QStringLiteral("|")).replace(QLatin1Char('\n'), QLatin1Char('|'));
-    return place + QLatin1Char('/') + widget->objectName() + QStringLiteral(" \"") + caption +
-           QLatin1Char('"');
+    const QString name = widget->objectName().isEmpty()
+                             ? QString::fromLatin1(widget->metaObject()->className())
+                             : widget->objectName();
+    return place + QLatin1Char('/') + name + QStringLiteral(" \"") + caption + QLatin1Char('"');
 }
 
 void checkPage(QWidget* window, const QString& place)
 {
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (!widget->isVisible() || captionOf(widget).isEmpty() || widget->objectName().isEmpty())
+        if (!widget->isVisible() || captionOf(widget).isEmpty())
             continue;
         out << "checked " << describe(place, widget) << '\n';
+        for (const QString& fault : drawncaption::JudgeCaption(widget))
+            out << "drawn " << describe(place, widget) << ' ' << fault << '\n';
         const QSize need = neededSize(widget);
         if (need.width() > widget->width() || need.height() > widget->height()) {
             out << "clipped " << describe(place, widget) << " needs " << need.width() << 'x' << need.height()
@@ -98,6 +112,25 @@ void checkWindow(QWidget* window, const QString& name, const QString& pictures)
     window->hide();
 }
 
+// The main window's first-start page, as a first start shows it: the window at its own size.
+void checkFirstStartPage(const QString& pictures)
+{
+    TQuillabyMain window;
+    window.Files().SetTemplatePath(QStringLiteral(QUILLABY_TEMPLATE));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        out << "unshown FirstStart\n";
+    auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("nb"));
+    if (!QTest::qWaitFor([&] { return pages->currentWidget()->objectName() == QStringLiteral("tsC"); },
+                         30000))
+        out << "unshown FirstStart#0\n";
+    QCoreApplication::processEvents();
+    checkPage(pages->currentWidget(), QStringLiteral("FirstStart#0"));
+    if (!pictures.isEmpty())
+        window.grab().save(pictures + QStringLiteral("/FirstStart#0.png"));
+    window.hide();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,6 +138,18 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const QString pictures = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QTemporaryDir home;
+    TcsMainStyle style;
+
+    // The judge of what is drawn must tell text drawn at this screen's ratio from text drawn at 1x
+    // and scaled, with the font of the program's buttons.
+    {
+        TvaButton button;
+        const QString problem = drawncaption::CheckTheJudge(button.font(), application.devicePixelRatio());
+        if (problem.isEmpty())
+            out << "checked the judge\n";
+        else
+            out << "judge " << problem << '\n';
+    }
 
     {
         TcsFileNew form;
@@ -132,6 +177,17 @@ int main(int argc, char** argv)
                             home.filePath(QStringLiteral("options.ini")), [] { return QStringList(); });
         checkWindow(&form, QStringLiteral("Backup"), pictures);
     }
+    {
+        Session session;
+        TcsToolsReport form(session);
+        checkWindow(&form, QStringLiteral("Report"), pictures);
+    }
+    {
+        TcsRename form;
+        form.SetValues(QStringLiteral("Bank of Tests"), QStringLiteral("Finance , Mail"), {});
+        checkWindow(&form, QStringLiteral("Rename"), pictures);
+    }
+    checkFirstStartPage(pictures);
     out.flush();
     return 0;
 }

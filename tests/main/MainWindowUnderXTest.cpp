@@ -7,6 +7,7 @@
 #include "main/TcsMainStyle.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
+#include "support/OwnDisplay.h"
 #include "support/OwnXServer.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
@@ -33,29 +34,6 @@
 using namespace testsupport;
 
 namespace {
-
-// The application connects to its display once and for good, so the server comes first.
-class OwnDisplay : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        server = std::make_unique<OwnXServer>(QStringLiteral("1280x900x24"));
-        ASSERT_FALSE(server->Display().isEmpty()) << "Xvfb did not start";
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", server->Display().toLocal8Bit());
-        TestApplication();
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    }
-
-    void TearDown() override
-    {
-        QApplication::closeAllWindows();
-        server.reset();
-    }
-
-    static inline std::unique_ptr<OwnXServer> server;
-};
 
 const auto* const ownDisplay = ::testing::AddGlobalTestEnvironment(new OwnDisplay);
 

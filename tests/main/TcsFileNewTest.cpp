@@ -11,13 +11,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -249,6 +252,48 @@ TEST_F(TcsFileNewTest, BrowseButtonsAddTheChosenPathOnceAndSetTheText)
     }
     EXPECT_FALSE(dialog.IsNewPath("/files/one.qvkx"));
     EXPECT_TRUE(dialog.IsNewPath("/FILES/one.qvkx"));
+}
+
+TEST_F(TcsFileNewTest, FileDialogsStartInTheDataFilesFolderUnlessTheBoxNamesAnExistingFolder)
+{
+    QDir().mkpath(home.file("cwd"));
+    QDir().mkpath(home.file("elsewhere"));
+    QDir::setCurrent(home.file("cwd"));
+    const QString dataFolder = QDir(GetProductDocumentsDir()).absolutePath();
+    const struct
+    {
+        QString typed;
+        QString folder;
+    } cases[] = {{"", dataFolder},
+                 {"bare.qvkx", dataFolder},
+                 {home.file("missing/new.qvkx"), dataFolder},
+                 {home.file("elsewhere/new.qvkx"), home.file("elsewhere")}};
+
+    TcsFileNew dialog;
+    dialog.show();
+    for (QComboBox* combo : {dialog.edtDbPath, dialog.edtOpen}) {
+        QToolButton* browse = combo == dialog.edtDbPath ? dialog.btnDbPathBrowse : dialog.btnOpenBrowse;
+        dialog.main->setCurrentWidget(combo->parentWidget());
+        for (const auto& c : cases) {
+            SCOPED_TRACE((combo->objectName() + " \"" + c.typed + "\"").toStdString());
+            combo->setEditText(c.typed);
+            // The file dialog runs its own event loop: it is looked at, and closed, from a timer there.
+            QString shown;
+            QTimer watcher;
+            QObject::connect(&watcher, &QTimer::timeout, [&] {
+                auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (files == nullptr)
+                    return;
+                watcher.stop();
+                shown = files->directory().absolutePath();
+                files->reject();
+            });
+            watcher.start(5);
+            QTest::mouseClick(browse, Qt::LeftButton);
+            EXPECT_EQ(shown.toStdString(), c.folder.toStdString());
+        }
+    }
+    QDir::setCurrent(QDir::tempPath());
 }
 
 TEST_F(TcsFileNewTest, MouseOverTheOpenBoxShowsItsText)

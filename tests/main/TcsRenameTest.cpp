@@ -181,15 +181,11 @@ TEST_F(TcsRenameTest, BlankNameIsRefusedWithANoticeAndTheDialogStays)
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
-TEST_F(TcsRenameTest, EnterNeitherAcceptsNorCloses)
+TEST_F(TcsRenameTest, EnterInTheKeywordsStartsALineAndInTheNameAccepts)
 {
     TcsRename dialog;
     dialog.SetValues("Bank", "a", {});
     showActive(dialog);
-    dialog.edtName->setFocus();
-    QTest::keyClick(dialog.edtName, Qt::Key_Return);
-    EXPECT_TRUE(dialog.isVisible());
-
     dialog.cbCategory->setFocus();
     dialog.cbCategory->moveCursor(QTextCursor::End);
     QTest::keyClick(dialog.cbCategory, Qt::Key_Return);
@@ -197,6 +193,12 @@ TEST_F(TcsRenameTest, EnterNeitherAcceptsNorCloses)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.Accepted);
     EXPECT_EQ(dialog.Keywords(), "a\nb");
+
+    dialog.edtName->setFocus();
+    QTest::keyClick(dialog.edtName, Qt::Key_Return);
+    EXPECT_TRUE(dialog.Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.Name(), "Bank");
 }
 
 TEST_F(TcsRenameTest, LauncherHandsBackTheTextsOnlyWhenAccepted)

@@ -78,10 +78,12 @@ void FakeKeyboard::Type(std::initializer_list<unsigned int> keySyms)
 void FakeKeyboard::TypeText(const QString& text)
 {
     for (const QChar character : text) {
+        // A Latin-1 character's key symbol is its code. One on the upper level of its key (a
+        // capital, "_", ":") is typed with Shift.
         const unsigned int keySym = character.unicode();
-        const bool upper = character.isUpper();
-        if (upper)
-            Type({XK_Shift_L, QChar(character).toLower().unicode()});
+        const unsigned char code = keyCode(keySym);
+        if (code != 0 && xcb_key_symbols_get_keysym(m_symbols, code, 0) != keySym)
+            Type({XK_Shift_L, keySym});
         else
             Type({keySym});
     }

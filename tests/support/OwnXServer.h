@@ -45,7 +45,8 @@ public:
     // server has handled them.
     void Type(std::initializer_list<unsigned int> keySyms);
 
-    // Types the text one character at a time (Latin-1 letters, digits and blanks).
+    // Types the text one character at a time: Latin-1 characters of the keyboard map, with Shift
+    // where the character is on the upper level of its key.
     void TypeText(const QString& text);
 
     // Holds the key down, or lets it go: for what happens between the two halves of a key stroke.

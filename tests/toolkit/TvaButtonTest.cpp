@@ -556,3 +556,31 @@ TEST(TvaButton, AmpersandUnderlinesTheAcceleratorInsteadOfShowing)
     EXPECT_GT(marked.bottom(), plain.bottom()) << "underline below the letters";
     EXPECT_LE(std::abs(marked.width() - plain.width()), 1) << "no ampersand drawn";
 }
+
+TEST(TvaButton, LinesLieOnWholeDevicePixelsAtAFractionalRatio)
+{
+    TestApplication();
+    TvaButton button; // 90 x 27
+    QImage image(QSize(113, 34), QImage::Format_RGB32);
+    image.setDevicePixelRatio(1.25);
+    image.fill(Qt::magenta);
+    button.PaintButton(image);
+
+    // A screen at 125 % surely shows 112 x 33 device pixels of the button: the border is one device
+    // pixel at their edges, and reaches on over the last row and column, which the screen shows or
+    // not; the inner edges lie one device pixel inside.
+    const QRgb border = Win(0x626262);
+    for (int x = 0; x < image.width(); ++x) {
+        for (const int y : {0, 32, 33})
+            EXPECT_EQ(image.pixel(x, y), border) << x << "," << y;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (const int x : {0, 111, 112})
+            EXPECT_EQ(image.pixel(x, y), border) << x << "," << y;
+    }
+    EXPECT_EQ(image.pixel(1, 16), Win(0xF7F7F7));
+    EXPECT_EQ(image.pixel(56, 1), Win(0xF7F7F7));
+    EXPECT_EQ(image.pixel(110, 16), Win(0xC0C0C0));
+    EXPECT_EQ(image.pixel(56, 31), Win(0xC0C0C0));
+    EXPECT_NE(image.pixel(2, 16), Win(0xF7F7F7));
+}
