@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "toolkit/DialogKeys.h"
+#include "toolkit/KeyRepeat.h"
 #include "toolkit/PathLabel.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TvaButton.h"
@@ -121,18 +122,12 @@ bool PasswordPage::eventFilter(QObject* watched, QEvent* event)
             // Only an Enter pressed here counts: the release of one pressed elsewhere (the Enter
             // that accepted the file dialog, which brought this page up) is no answer yet, nor
             // are the presses and releases the window system repeats while that Enter is held.
-            if (key->isAutoRepeat())
+            if (IsKeyRepeat(key))
                 return true;
-            // The window system repeats a held key as a release and a press at one time. When the
-            // press has not reached the program yet as the release is read, neither is marked as a
-            // repeat; the press then still carries the release's time.
             if (event->type() == QEvent::KeyPress) {
-                if (key->timestamp() != 0 && key->timestamp() == m_enterReleasedAt)
-                    return true;
                 m_enterPressed = true;
                 return false;
             }
-            m_enterReleasedAt = key->timestamp();
             if (!m_enterPressed)
                 return true;
             m_enterPressed = false;

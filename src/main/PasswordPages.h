@@ -43,8 +43,6 @@ private:
     QLabel* lblInfo = nullptr;
     // An Enter went down in the password box and has not come up yet.
     bool m_enterPressed = false;
-    // When the window system last let an Enter go: a press at that very time is its repeat.
-    quint64 m_enterReleasedAt = 0;
 };
 
 class FirstPasswordPage : public QWidget

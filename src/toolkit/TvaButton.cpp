@@ -1,5 +1,7 @@
 #include "toolkit/TvaButton.h"
 
+#include "toolkit/KeyRepeat.h"
+
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -394,7 +396,7 @@ bool TvaButton::DialogKey(QKeyEvent* event, bool focused)
         return true;
     }
     // A held Enter clicks once: its repeats may reach whatever window the click brought up.
-    if (enter && m_default && !event->isAutoRepeat()) {
+    if (enter && m_default && !IsKeyRepeat(event)) {
         Click();
         return true;
     }

@@ -123,13 +123,27 @@ TEST(DialogKeys, AHeldEnterClicksTheDefaultButtonOnce)
     FormWithDefault form;
     showActive(form);
     form.line->setFocus();
-    QTest::keyPress(form.line, Qt::Key_Return);
-    for (int i = 0; i < 2; ++i) {
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
-        QApplication::sendEvent(form.line, &repeat);
+    const auto deliver = [&](QEvent::Type type, quint64 time, bool marked = false) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), marked);
+        key.setTimestamp(time);
+        QApplication::sendEvent(QApplication::focusWidget(), &key);
+    };
+    deliver(QEvent::KeyPress, 1000);
+    // Repeats as Qt marks them, then as a busy program reads them: a release and a press at one
+    // time, neither marked.
+    deliver(QEvent::KeyPress, 1500, true);
+    deliver(QEvent::KeyPress, 1540, true);
+    for (const quint64 time : {1580u, 1620u}) {
+        deliver(QEvent::KeyRelease, time);
+        deliver(QEvent::KeyPress, time);
     }
-    QTest::keyRelease(form.line, Qt::Key_Return);
+    deliver(QEvent::KeyRelease, 1650);
     EXPECT_EQ(form.clicks, 1);
+
+    // The next stroke of the user's own clicks again.
+    deliver(QEvent::KeyPress, 3000);
+    deliver(QEvent::KeyRelease, 3090);
+    EXPECT_EQ(form.clicks, 2);
 }
 
 TEST(DialogKeys, EscStillClicksTheCancelButtonWhereverTheFocusIs)
