@@ -228,6 +228,42 @@ TEST_F(PingRunTest, ARunEndingWhileAVisitIsSavedLeavesEachSaveItsOwnOutcome)
         EXPECT_EQ(onDisk(id)->dtPing, RunTime) << id;
 }
 
+TEST_F(PingRunTest, DatesOfAFileTheSessionHasLeftAreWrittenIntoNoOtherFile)
+{
+    threeAnsweredEntries();
+    // Another file, whose entries have the same ids.
+    const QString other = home.file(QStringLiteral("other.qvd"));
+    {
+        Session making;
+        making.CreateFile(other, QStringLiteral("Other1"));
+        for (const char* name : {"one", "two", "three"}) {
+            caBlock entry;
+            InitBlock(entry);
+            entry.name = QLatin1String(name);
+            entry.dtPing = OldDate();
+            ASSERT_NE(making.AppendEntry(entry), 0);
+        }
+    }
+    QFile otherFile(other);
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    const QByteArray otherBefore = otherFile.readAll();
+    otherFile.close();
+    const QByteArray ownBefore = fileBytes();
+
+    echo.hold(QStringLiteral("www.third.com"));
+    PingRun run(session, echo.function(), [] { return RunTime; });
+    QSignalSpy finished(&run, &PingRun::Finished);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.Done() == 2; }, 30000));
+    ASSERT_TRUE(session.OpenFile(other));
+    run.Stop();
+    ASSERT_EQ(finished.size(), 1);
+
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(otherFile.readAll() == otherBefore) << "the first file's dates went into the other";
+    EXPECT_TRUE(fileBytes() == ownBefore) << "the dates of a file no longer open are forgotten";
+}
+
 // The process's time zone for a test's time, the one before restored after.
 class LocalZone
 {
