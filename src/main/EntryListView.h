@@ -45,4 +45,6 @@ public:
     virtual void ShowFirstPasswordPage(const QString& path) = 0;
     // To the tray, or to the task bar without a notification area.
     virtual void HideToTray() = 0;
+    // The window, or the dialog over it, comes to the front: a later start asked for it.
+    virtual void WMActivateInstance() = 0;
 };

@@ -5,6 +5,8 @@
 #include "main/EntryListView.h"
 #include "main/FileNewRules.h"
 #include "main/TcsFileNew.h"
+#include "platform/SingleInstance.h"
+#include "platform/WindowHelpers.h"
 #include "store/Settings.h"
 #include "store/StoreError.h"
 #include "toolkit/DialogService.h"
@@ -13,6 +15,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
+#include <utility>
 
 FileCommands::FileCommands(Session& session, MainView& view, QWidget* dialogOwner, QObject* parent)
     : QObject(parent), m_session(session), m_view(view)
@@ -35,6 +39,11 @@ FileCommands::FileCommands(Session& session, MainView& view, QWidget* dialogOwne
     m_fileNewDialog = [](int& mode, QString& path, QString& password, bool& forceDemo) {
         return ShowFileNewDialog(mode, path, password, forceDemo);
     };
+    // Queued: the command that made the session busy is still returning when it says so.
+    connect(&m_session, &Session::BusyChanged, this, [this](bool busy) {
+        if (!busy)
+            QMetaObject::invokeMethod(this, &FileCommands::OpenHandedOverWhenIdle, Qt::QueuedConnection);
+    });
 }
 
 void FileCommands::Bind(CommandActions& commands)
@@ -131,4 +140,47 @@ void FileCommands::btnFSaveClick()
 void FileCommands::btnFCloseClick()
 {
     m_session.CloseFile();
+}
+
+void FileCommands::ListenForSecondInstance(SingleInstance& instance)
+{
+    // Queued: the later start has its answer before anything here shows a dialog.
+    connect(
+        &instance, &SingleInstance::activationRequested, this, [this] { m_view.WMActivateInstance(); },
+        Qt::QueuedConnection);
+    connect(&instance, &SingleInstance::fileHandedOver, this, &FileCommands::OpenHandedOverFile,
+            Qt::QueuedConnection);
+}
+
+void FileCommands::OpenHandedOverFile(const QString& path)
+{
+    m_view.WMActivateInstance();
+    m_handedOver = path;
+    OpenHandedOverWhenIdle();
+}
+
+void FileCommands::OpenHandedOverWhenIdle()
+{
+    if (m_handedOver.isEmpty())
+        return;
+    bool waiting = m_session.Busy();
+    // Held by guards: ending one dialog may end another one with it.
+    QList<QPointer<QDialog>> dialogs;
+    for (QDialog* dialog : ShownModalDialogs())
+        dialogs << dialog;
+    for (const QPointer<QDialog>& dialog : dialogs) {
+        if (dialog.isNull() || !dialog->isVisible())
+            continue;
+        waiting = true;
+        // Queued: the next try comes once the dialog's caller has returned, and so has ended what
+        // it does after the dialog.
+        connect(dialog, &QDialog::finished, this, &FileCommands::OpenHandedOverWhenIdle,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        dialog->reject();
+    }
+    if (waiting)
+        return;
+    // A dialog that had come to the front has gone: the window comes itself.
+    if (m_session.OpenFile(std::exchange(m_handedOver, QString())))
+        m_view.WMActivateInstance();
 }

@@ -19,7 +19,6 @@
 #include "main/TtcsMinimize.h"
 #include "main/tray/TrayAndHotKeys.h"
 #include "platform/GlobalHotKeys.h"
-#include "platform/SingleInstance.h"
 #include "platform/UserRegistry.h"
 #include "platform/WindowHelpers.h"
 #include "store/StoreError.h"
@@ -213,16 +212,8 @@ void TQuillabyMain::ListenToSession()
     connect(&m_session, &Session::LockedDown, this, &TQuillabyMain::OnLocked);
     connect(&m_session, &Session::NoticeRaised, this, [](const Notice& notice) { ShowNotice(notice); });
     connect(&m_session, &Session::BusyChanged, this, [this](bool busy) {
-        if (!busy && m_closeWhenIdle) {
-            m_closeWhenIdle = false;
+        if (!busy && std::exchange(m_closeWhenIdle, false))
             QMetaObject::invokeMethod(this, &TQuillabyMain::btnExitClick, Qt::QueuedConnection);
-            return;
-        }
-        if (!busy && !m_openWhenIdle.isEmpty()) {
-            const QString path = std::exchange(m_openWhenIdle, QString());
-            QMetaObject::invokeMethod(
-                this, [this, path] { WMOpenFileRequest(path); }, Qt::QueuedConnection);
-        }
     });
     connect(&BrowserAccess::Instance(), &BrowserAccess::NoticeRaised, this,
             [](const QString& text) { ShowInfo(QString(), text, QString()); });
@@ -390,30 +381,6 @@ void TQuillabyMain::WMQueryEndSession()
     m_closeMode = 0;
     m_endingSession = true;
     close();
-}
-
-void TQuillabyMain::WMOpenFileRequest(const QString& path)
-{
-    WMActivateInstance();
-    if (m_session.Busy()) {
-        m_openWhenIdle = path;
-        return;
-    }
-    // A dialog that was up, and came to the front, ends with the lock of the opened file: the
-    // window then comes itself.
-    if (m_session.OpenFile(path) && !isVisible())
-        WMActivateInstance();
-}
-
-void TQuillabyMain::ListenForSecondInstance(SingleInstance* single)
-{
-    connect(single, &SingleInstance::activationRequested, this, [this] {
-        QMetaObject::invokeMethod(this, &TQuillabyMain::WMActivateInstance, Qt::QueuedConnection);
-    });
-    connect(single, &SingleInstance::fileHandedOver, this, [this](const QString& path) {
-        QMetaObject::invokeMethod(
-            this, [this, path] { WMOpenFileRequest(path); }, Qt::QueuedConnection);
-    });
 }
 
 void TQuillabyMain::OpenFileOnStart(const QString& path)

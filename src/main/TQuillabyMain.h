@@ -22,7 +22,6 @@ class PasswordPage;
 class QLabel;
 class QStackedWidget;
 class QTimer;
-class SingleInstance;
 class StartUp;
 class ToolCommands;
 class TrayAndHotKeys;
@@ -76,7 +75,7 @@ public slots:
     void FormShow();
     void WMAfterShow();
     void WMCloseRequest();
-    void WMActivateInstance();
+    void WMActivateInstance() override;
     void WMQueryEndSession();
     void WMEditRequest();
     void btnApplyClick();
@@ -92,12 +91,6 @@ public slots:
     // The window was hidden: a minimise request.
     void FormHide();
 
-    // A later start handed over a file: the window comes to the front and asks for the file's
-    // password, as Open does; while a command waits in its nested event loop, once it has ended.
-    void WMOpenFileRequest(const QString& path);
-
-    // Connects the running instance's hand-over.
-    void ListenForSecondInstance(SingleInstance* instance);
     // The file the program was started with, opened at the first show in place of the last one.
     void OpenFileOnStart(const QString& path);
 
@@ -159,8 +152,6 @@ private:
     bool m_endingSession = false;
     // Exit came while a log-on was under way: the window closes once it has ended.
     bool m_closeWhenIdle = false;
-    // A file handed over while a command was under way, opened once it has ended.
-    QString m_openWhenIdle;
     // Set while the notice is up or the window is re-created: its hiding and minimising then are
     // no requests of the user either.
     bool m_ignoreHide = false;

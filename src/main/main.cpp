@@ -1,4 +1,5 @@
 #include "logon/BrowserAccess.h"
+#include "main/FileCommands.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsMainStyle.h"
 #include "platform/SingleInstance.h"
@@ -48,7 +49,7 @@ int main(int argc, char* argv[])
 
     TcsMainStyle style;
     TQuillabyMain window;
-    window.ListenForSecondInstance(&single);
+    window.Files().ListenForSecondInstance(single);
     if (!file.isEmpty())
         window.OpenFileOnStart(file);
     // The end of the desktop session, and any other way the program is asked to quit, closes the

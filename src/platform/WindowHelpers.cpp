@@ -81,12 +81,20 @@ bool SetWindowTopmost(QWidget* window, bool onTop)
     return true;
 }
 
-void RejectModalDialogs()
+QList<QDialog*> ShownModalDialogs()
 {
+    QList<QDialog*> shown;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         auto* dialog = qobject_cast<QDialog*>(window);
         if (dialog != nullptr && dialog->isVisible() && dialog->isModal())
-            dialog->reject();
+            shown << dialog;
     }
+    return shown;
+}
+
+void RejectModalDialogs()
+{
+    for (QDialog* dialog : ShownModalDialogs())
+        dialog->reject();
 }

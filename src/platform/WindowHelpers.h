@@ -3,8 +3,10 @@
 // picker.
 #pragma once
 
+#include <QList>
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 // Restores the window when asked and it is minimised, raises and activates it; true when it is
@@ -19,6 +21,8 @@ bool SetWindowTopmost(QWidget* window, bool onTop);
 // not reach the dialog the command opens.
 void FlushKeyMessages();
 
+// The modal dialogs shown now, over any window of the program.
+QList<QDialog*> ShownModalDialogs();
 // Every modal dialog still shown ends as cancelled.
 void RejectModalDialogs();
 

@@ -490,6 +490,10 @@ bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document, ChangeV
         return false;
     // Until it has ended, every other call waits for the save: nothing else touches the document.
     m_savingDocument = document;
+    // Whoever ends this save puts its outcome here. A call made while the waiter runs the event
+    // loop ends it before its own save starts, and that save's outcome is its own.
+    const auto ownOutcome = std::make_shared<std::optional<SaveOutcome>>();
+    m_savingOutcome = ownOutcome;
     // A copy: a call made while it waits may set another waiter.
     const SaveWaiter waiter = m_saveWaiter;
     // A save that runs while the event loop goes on yields the processor to what the user waits
@@ -501,13 +505,14 @@ bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document, ChangeV
         return WriteDocument(document, target);
     });
     if (waiter)
-        waiter([this] {
-            return !m_saving.valid() ||
+        waiter([this, ownOutcome] {
+            // Not ended by another call yet: the running save is still this one.
+            return ownOutcome->has_value() ||
                    m_saving.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         });
-    // A call made while the waiter ran the event loop may have ended the save already.
-    const SaveOutcome outcome = m_saving.valid() ? CompleteSave() : m_joined.value_or(SaveOutcome());
-    m_joined.reset();
+    if (!ownOutcome->has_value())
+        JoinSave();
+    const SaveOutcome outcome = **ownOutcome;
     if (!outcome.written)
         throw StoreError(outcome.error);
     if (versions)
@@ -517,8 +522,11 @@ bool DataFile::SaveChange(const std::shared_ptr<DataDocument>& document, ChangeV
 
 void DataFile::JoinSave()
 {
-    if (m_saving.valid())
-        m_joined = CompleteSave();
+    if (!m_saving.valid())
+        return;
+    const std::shared_ptr<std::optional<SaveOutcome>> outcome = std::move(m_savingOutcome);
+    m_savingOutcome.reset();
+    *outcome = CompleteSave();
 }
 
 DataFile::SaveOutcome DataFile::CompleteSave()

@@ -177,7 +177,7 @@ private:
     // does and when the key phrase cannot be used.
     bool ReadyToSave();
     // Waits for a save on its thread to end and keeps its document when it was written; the
-    // outcome is kept for the SaveChange that started it.
+    // outcome goes to the SaveChange that started it, whichever call ends it.
     void JoinSave();
     SaveOutcome CompleteSave();
     // Enciphers or deciphers the bytes from `from` to the end, where they lie.
@@ -186,13 +186,14 @@ private:
 
     Snapshot m_snapshot;
     quint64 m_version = 0;
-    // The save running on its thread, and the document it writes.
+    // The save running on its thread, the document it writes, and where its outcome goes for the
+    // SaveChange that started it.
     std::future<SaveOutcome> m_saving;
     std::shared_ptr<DataDocument> m_savingDocument;
+    std::shared_ptr<std::optional<SaveOutcome>> m_savingOutcome;
     // The document ReadForChange handed out last, and the version it was read as.
     std::weak_ptr<DataDocument> m_changing;
     quint64 m_changingVersion = 0;
-    std::optional<SaveOutcome> m_joined;
     SaveWaiter m_saveWaiter;
 
     DataFileStatus* m_status;

@@ -30,6 +30,8 @@ DialogService& ProgramDialogService();
 // as markup.
 QString MessageLine(const QString& plainText);
 
+// A notice or question whose lines hold no visible text is never shown: the notice is dropped
+// (false) and the question answered No (2), and the fault is written to the error output.
 bool ShowInfo(const QString& title, const QString& line1, const QString& line2);
 // Slots 0, 3 and 6 of the texts are the title and the two lines; the rest are not read.
 bool ShowInfoRec(const QStringList& texts);

@@ -14,6 +14,7 @@ bool EntryCheckRun::Start()
     if (Running())
         return false;
     m_entries = ReadToolEntries(m_session);
+    m_stamps.Begin();
     m_slotEntry.assign(size_t(Parallel()), -1);
     // The local time read through a zone kept for the run: the system's local time would look at
     // the zone's file again for every entry stamped.

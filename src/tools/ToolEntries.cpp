@@ -42,6 +42,12 @@ EntryStamps::EntryStamps(Session& session, const char* attribute) : m_session(se
 {
 }
 
+void EntryStamps::Begin()
+{
+    m_file = m_session.DataFile();
+    m_dates.clear();
+}
+
 void EntryStamps::Stamp(int id, const QDateTime& when)
 {
     m_dates.push_back({id, when});
@@ -50,5 +56,7 @@ void EntryStamps::Stamp(int id, const QDateTime& when)
 bool EntryStamps::Save()
 {
     const QVector<EntryDate> dates = std::exchange(m_dates, {});
+    if (m_session.DataFile() != m_file)
+        return false;
     return m_session.WriteEntryDates(m_attribute, dates);
 }

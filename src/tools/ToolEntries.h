@@ -39,14 +39,19 @@ public:
     // attribute: the date the check sets ("dtPing", "dtHttp").
     EntryStamps(Session& session, const char* attribute);
 
+    // The dates kept from now on are for the entries of the file the session has open now.
+    void Begin();
     void Stamp(int id, const QDateTime& when);
     int Count() const { return int(m_dates.size()); }
     // Writes the kept dates to their entries, found again by id, in one save, and forgets them.
-    // False when the file is read-only (the dates are forgotten too: the run is over).
+    // False when the file is read-only, or when the session has left the file since Begin: the
+    // ids are another file's there, and nothing is written (the dates are forgotten too: the run
+    // is over).
     bool Save();
 
 private:
     Session& m_session;
     const char* m_attribute;
+    QString m_file;
     QVector<EntryDate> m_dates;
 };

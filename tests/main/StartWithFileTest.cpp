@@ -4,6 +4,7 @@
 // a scratch home, and the user's keys come through XTest.
 #include "DemoDataFile.h"
 #include "main/TtcsMinimize.h"
+#include "platform/TicmpEchoQueue.h"
 #include "platform/UserRegistry.h"
 #include "store/Settings.h"
 #include "support/RealProgram.h"
@@ -59,9 +60,8 @@ protected:
         return settings.DataFile;
     }
 
-    std::unique_ptr<RealProgram> start(const QStringList& arguments)
+    std::unique_ptr<RealProgram> start(const QStringList& arguments, QProcessEnvironment extra = {})
     {
-        QProcessEnvironment extra;
         extra.insert(QStringLiteral("QUILLABY_BROWSER_HEADLESS"), QStringLiteral("1"));
         auto program = std::make_unique<RealProgram>(QStringLiteral(QUILLABY_PROGRAM), home.path(),
                                                      desktop.Display(), extra);
@@ -81,6 +81,40 @@ protected:
     }
 
     std::string errors() const { return fileText(home.file("program-errors.txt")).toStdString(); }
+
+    static void expectNoProcessLeft(const QString& home)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesMentioning(home).isEmpty(); }, 20000))
+            << "processes of the program outlived it";
+    }
+
+    // The running program pings the last file's entries from its Ping dialog; a later start hands
+    // the other file over while the ping of every entry but the first is still under way. Returns
+    // once the dialog has gone.
+    struct HandOver
+    {
+        QList<int> ids;          // shared by the two files' entries
+        QByteArray handedBefore; // the handed-over file as it was made
+    };
+    void handOverWhileAPingRuns(RealProgram& first, HandOver& handOver);
+    // Hands the other file over while a ping runs, types into the password page that follows,
+    // and exits; opens: whether what is typed is the handed-over file's password.
+    void typeIntoTheHandedOverFilesPage(const QString& typed, bool opens);
+    // Lets the held look-ups end, so that the program's workers can.
+    void releaseLookUps()
+    {
+        QFile release(resolverFolder() + "/release");
+        ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+    }
+    QString resolverFolder() const { return home.file("resolver"); }
+    QProcessEnvironment heldResolver() const
+    {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLABY_HELD_RESOLVER));
+        environment.insert(QStringLiteral("QUILLABY_TEST_RESOLVER"), resolverFolder());
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+        return environment;
+    }
 
     TempHome home;
     OwnDesktop desktop;
@@ -103,8 +137,7 @@ TEST_F(StartWithFileTest, AFileGivenAtStartIsTheOneOpenedInPlaceOfTheLastFile)
     // The other file's password opens the list: the last file's would be refused.
     ASSERT_NO_FATAL_FAILURE(unlockAndExit(*program, "bpass2"));
     EXPECT_EQ(settingsDataFile().toStdString(), otherFile().toStdString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesMentioning(home.path()).isEmpty(); }, 20000))
-        << "processes of the program outlived it";
+    expectNoProcessLeft(home.path());
 }
 
 TEST_F(StartWithFileTest, ASecondStartWithAFileHandsItToTheRunningInstanceAndEnds)
@@ -134,6 +167,106 @@ TEST_F(StartWithFileTest, ASecondStartWithAFileHandsItToTheRunningInstanceAndEnd
     ASSERT_TRUE(first->Activate(back));
     ASSERT_NO_FATAL_FAILURE(unlockAndExit(*first, "bpass2"));
     EXPECT_EQ(settingsDataFile().toStdString(), otherFile().toStdString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessesMentioning(home.path()).isEmpty(); }, 20000))
-        << "processes of the program outlived it";
+    expectNoProcessLeft(home.path());
+}
+
+void StartWithFileTest::handOverWhileAPingRuns(RealProgram& first, HandOver& handOver)
+{
+    // The last file: one entry whose host answers at once, and sixteen whose look-ups the test
+    // holds. The ping tool checks sixteen at a time, so the last entry's look-up starts only once
+    // the first entry's answer has been taken. The handed-over file's entries have the same ids.
+    QList<CheckedEntry> sites{
+        {QStringLiteral("Answers"), QStringLiteral("http://www.answers.quillaby.test/")}};
+    for (int i = 1; i <= 15; ++i)
+        sites << CheckedEntry{QStringLiteral("Held %1").arg(i),
+                              QStringLiteral("http://www.held.quillaby.test/")};
+    sites << CheckedEntry{QStringLiteral("Last"), QStringLiteral("http://www.last.held.quillaby.test/")};
+    QList<int>& ids = handOver.ids;
+    ids = makeCheckedFile(lastFile(), "apass1", sites);
+    QList<CheckedEntry> others;
+    for (int i = 1; i <= 17; ++i)
+        others << CheckedEntry{QStringLiteral("Bravo %1").arg(i),
+                               QStringLiteral("http://www.answers.quillaby.test/")};
+    ASSERT_EQ(makeCheckedFile(otherFile(), "bpass2", others), ids);
+    handOver.handedBefore = fileContent(otherFile());
+    ASSERT_TRUE(QDir().mkpath(resolverFolder()));
+
+    ASSERT_TRUE(first.Start());
+    const unsigned long window = first.WaitForWindow();
+    ASSERT_NE(window, 0UL) << "the program showed no window; its errors:\n" << errors();
+    ASSERT_TRUE(first.Activate(window));
+    keyboard.TypeText("apass1");
+    keyboard.Type({XK_Return});
+    // From the search box to the ribbon, on to its "Page" tab, and its Ping (Ctrl+I); in the
+    // dialog, from the list to "Ping Sites".
+    keyboard.Type({XK_Shift_L, XK_Tab});
+    keyboard.Type({XK_Control_L, XK_Tab});
+    keyboard.Type({XK_Control_L, XK_Tab});
+    keyboard.Type({XK_Control_L, XK_i});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.VisibleWindows().size() == 2; }, 30000))
+        << "the Ping dialog did not open; the program's errors:\n"
+        << errors();
+    keyboard.Type({XK_Tab});
+    keyboard.Type({XK_Tab});
+    keyboard.Type({XK_space});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(resolverFolder() + "/www.last.held.quillaby.test"); }, 30000))
+        << "the ping run did not get past its first entry";
+
+    // The handed-over file is opened from the file manager while the run goes on.
+    std::unique_ptr<RealProgram> second = start({otherFile()}, heldResolver());
+    ASSERT_TRUE(second->Start());
+    ASSERT_TRUE(second->WaitForEnd(30000)) << "the second start still runs";
+    EXPECT_EQ(second->ExitCode(), 0);
+
+    // The run ends first and saves what it found into its own file; the dialog goes, and the
+    // handed-over file, whose password is now asked, has had nothing written into it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.VisibleWindows().size() == 1; }, 30000))
+        << "the Ping dialog stayed; the program's errors:\n"
+        << errors();
+    EXPECT_NE(entryInFile(lastFile(), ids[0]).dtPing, LongAgo())
+        << "the first file did not get its run's date";
+    for (int i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(entryInFile(lastFile(), ids[i]).dtPing, LongAgo())
+            << "entry " << ids[i] << " had no answer";
+    EXPECT_TRUE(fileContent(otherFile()) == handOver.handedBefore) << "the handed-over file was written into";
+    ASSERT_TRUE(first.Activate(window));
+}
+
+void StartWithFileTest::typeIntoTheHandedOverFilesPage(const QString& typed, bool opens)
+{
+    ASSERT_TRUE(desktop.Ready()) << desktop.Problem().toStdString();
+    ASSERT_TRUE(keyboard.Ready());
+    QString noSocket;
+    if (!TicmpEchoQueue::OfThisThread(noSocket))
+        GTEST_SKIP() << noSocket.toStdString();
+    std::unique_ptr<RealProgram> first = start({}, heldResolver());
+    HandOver handOver;
+    ASSERT_NO_FATAL_FAILURE(handOverWhileAPingRuns(*first, handOver));
+
+    keyboard.TypeText(typed);
+    keyboard.Type({XK_Return});
+    ASSERT_NO_FATAL_FAILURE(releaseLookUps());
+    keyboard.Type({XK_Alt_L, XK_x});
+    ASSERT_TRUE(first->WaitForEnd(30000)) << "the program still runs after Exit; its errors:\n" << errors();
+
+    for (const int id : handOver.ids)
+        EXPECT_EQ(entryInFile(otherFile(), id).dtPing, LongAgo())
+            << "entry " << id << " of the handed-over file";
+    if (!opens) {
+        EXPECT_TRUE(fileContent(otherFile()) == handOver.handedBefore)
+            << "the handed-over file was written into";
+    }
+    EXPECT_EQ(settingsDataFile().toStdString(), (opens ? otherFile() : lastFile()).toStdString());
+    expectNoProcessLeft(home.path());
+}
+
+TEST_F(StartWithFileTest, AFileHandedOverWhileAPingRunsGetsNothingOfItAndNothingWhenItsPasswordIsRefused)
+{
+    typeIntoTheHandedOverFilesPage("wrong", false);
+}
+
+TEST_F(StartWithFileTest, AFileHandedOverWhileAPingRunsOpensWithItsPasswordAndWithoutTheRunsDates)
+{
+    typeIntoTheHandedOverFilesPage("bpass2", true);
 }

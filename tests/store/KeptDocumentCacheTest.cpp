@@ -9,7 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 using namespace testsupport;
 
@@ -262,4 +265,83 @@ TEST_F(KeptDocumentCacheTest, ACallWhileASaveRunsWaitsForIt)
     EXPECT_EQ(seen, "renamed");
     store.File().SetSaveWaiter({});
     EXPECT_EQ(nameOf(a), "renamed");
+}
+
+TEST_F(KeptDocumentCacheTest, AChangeSavedWhileAnotherSaveWaitsLeavesEachSaveItsOwnOutcome)
+{
+    // The waiter stands for the event loop a log-on's visit save runs: a ping run that ends
+    // meanwhile saves its dates, which first ends the waiting save. Each save reports how its own
+    // write went; a directory at the temporary file's name makes one of them fail.
+    const QString blocker = home.file("data.qvkz");
+    const QDateTime pingDate(QDate(2026, 1, 2), QTime(3, 4, 5));
+    const auto until = [](const std::function<bool()>& saved) {
+        for (int i = 0; i < 30000 && !saved(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return saved();
+    };
+    const struct
+    {
+        bool visitFails;
+        bool datesFail;
+    } cases[] = {{false, false}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "visit fails " << c.visitFails << ", dates fail " << c.datesFail);
+        const int visited = append(store, "visited");
+        const int pinged = append(store, "pinged");
+        if (c.visitFails) {
+            ASSERT_TRUE(QDir().mkdir(blocker));
+        }
+        std::optional<QString> datesError;
+        bool datesSaved = false;
+        int waits = 0;
+        store.File().SetSaveWaiter([&](const std::function<bool()>& saved) {
+            if (waits++ > 0) {
+                EXPECT_TRUE(until(saved)) << "the dates' own save";
+                return;
+            }
+            ASSERT_TRUE(until(saved)) << "the visit's save";
+            if (c.visitFails)
+                QDir().rmdir(blocker);
+            if (c.datesFail)
+                QDir().mkdir(blocker);
+            try {
+                datesSaved = store.WriteXMLDates("dtPing", {{pinged, pingDate}});
+            } catch (const StoreError& error) {
+                datesError = error.message();
+            }
+            if (c.datesFail)
+                QDir().rmdir(blocker);
+        });
+        caBlock entry = entryOf(store, visited);
+        entry.name = QStringLiteral("visited again");
+        std::optional<QString> visitError;
+        try {
+            EXPECT_TRUE(store.ReadWriteXMLBlock(entry));
+        } catch (const StoreError& error) {
+            visitError = error.message();
+        }
+        store.File().SetSaveWaiter({});
+        ASSERT_EQ(waits, 2) << "the dates were saved while the visit's save waited";
+
+        EXPECT_EQ(visitError.has_value(), c.visitFails) << visitError.value_or("").toStdString();
+        EXPECT_EQ(datesError.has_value(), c.datesFail) << datesError.value_or("").toStdString();
+        EXPECT_EQ(datesSaved, !c.datesFail);
+        for (const std::optional<QString>& error : {visitError, datesError}) {
+            if (error) {
+                EXPECT_FALSE(error->trimmed().isEmpty()) << "a failure says what failed";
+            }
+        }
+        EXPECT_EQ(nameOf(visited), c.visitFails ? "visited" : "visited again");
+        EXPECT_EQ(entryOf(store, pinged).dtPing == pingDate, !c.datesFail);
+    }
+}
+
+TEST(StoreErrorText, AnErrorRaisedWithoutAReasonStillSaysWhatFailed)
+{
+    for (const QString& reason : {QString(), QStringLiteral("  ")}) {
+        const StoreError error(reason);
+        EXPECT_EQ(error.message(), "The data file could not be read or written.");
+        EXPECT_STREQ(error.what(), "The data file could not be read or written.");
+    }
+    EXPECT_EQ(StoreError("The disk is full.").message(), "The disk is full.");
 }

@@ -5,6 +5,8 @@
 
 #include "FakePing.h"
 #include "ToolFixtures.h"
+#include "logon/VisitRecorder.h"
+#include "store/StoreError.h"
 #include "support/LoopbackPing.h"
 
 #include <QSignalSpy>
@@ -184,6 +186,82 @@ TEST_F(PingRunTest, StopEndsTheRunAtOnceAndSavesWhatWasAnswered)
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(rows.value(2), "7");
     EXPECT_EQ(onDisk(third)->dtPing, RunTime);
+}
+
+TEST_F(PingRunTest, ARunEndingWhileAVisitIsSavedLeavesEachSaveItsOwnOutcome)
+{
+    // A log-on from the tray while the ping tool runs: the log-on saves the visit while the event
+    // loop goes on (the waiter below stands for that loop), and the run ends meanwhile and saves
+    // its dates. Each save reports its own outcome, and both changes are in the file.
+    const auto [first, second, third] = threeAnsweredEntries();
+    const int visited = add(QStringLiteral("visited"), QStringLiteral("/usr/bin/quillaby-helper"));
+    echo.close();
+    PingRun run(session, echo.function(), [] { return RunTime; });
+    QStringList saveFailures;
+    QObject::connect(&run, &PingRun::SaveFailed, [&](const QString& message) { saveFailures << message; });
+    QSignalSpy finished(&run, &PingRun::Finished);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return echo.waiting() == 3; }, 30000));
+
+    int waits = 0;
+    session.Store().File().SetSaveWaiter([&](const std::function<bool()>& saved) {
+        const bool visit = waits++ == 0;
+        if (visit)
+            echo.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved() && (!visit || !finished.isEmpty()); }, 30000));
+    });
+    const QDateTime visitTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+    bool recorded = false;
+    try {
+        recorded = RecordVisit(session.Store(), visited, false, visitTime);
+    } catch (const StoreError& error) {
+        ADD_FAILURE() << "the visit's save reported \"" << error.message().toStdString() << "\"";
+    }
+    session.Store().File().SetSaveWaiter({});
+    ASSERT_EQ(waits, 2) << "the run's dates were saved while the visit's save waited";
+
+    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(saveFailures.isEmpty()) << saveFailures.join(' ').toStdString();
+    EXPECT_EQ(onDisk(visited)->Count, 1);
+    EXPECT_EQ(onDisk(visited)->dtLastV, visitTime);
+    for (const int id : {first, second, third})
+        EXPECT_EQ(onDisk(id)->dtPing, RunTime) << id;
+}
+
+TEST_F(PingRunTest, DatesOfAFileTheSessionHasLeftAreWrittenIntoNoOtherFile)
+{
+    threeAnsweredEntries();
+    // Another file, whose entries have the same ids.
+    const QString other = home.file(QStringLiteral("other.qvd"));
+    {
+        Session making;
+        making.CreateFile(other, QStringLiteral("Other1"));
+        for (const char* name : {"one", "two", "three"}) {
+            caBlock entry;
+            InitBlock(entry);
+            entry.name = QLatin1String(name);
+            entry.dtPing = OldDate();
+            ASSERT_NE(making.AppendEntry(entry), 0);
+        }
+    }
+    QFile otherFile(other);
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    const QByteArray otherBefore = otherFile.readAll();
+    otherFile.close();
+    const QByteArray ownBefore = fileBytes();
+
+    echo.hold(QStringLiteral("www.third.com"));
+    PingRun run(session, echo.function(), [] { return RunTime; });
+    QSignalSpy finished(&run, &PingRun::Finished);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.Done() == 2; }, 30000));
+    ASSERT_TRUE(session.OpenFile(other));
+    run.Stop();
+    ASSERT_EQ(finished.size(), 1);
+
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(otherFile.readAll() == otherBefore) << "the first file's dates went into the other";
+    EXPECT_TRUE(fileBytes() == ownBefore) << "the dates of a file no longer open are forgotten";
 }
 
 // The process's time zone for a test's time, the one before restored after.

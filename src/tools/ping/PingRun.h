@@ -25,6 +25,9 @@ public:
                      int parallel = DefaultParallel, QObject* parent = nullptr);
     ~PingRun() override;
 
+    // How the next run pings; a dialog's own run can so be given an echo that a test controls.
+    void SetMethod(PingCheck::Method method) { m_method = std::move(method); }
+
     // The host the tool pings for an entry's web address, empty when it does not count as a web
     // address (the row then reads "Not URL").
     static QString HostToPing(const QString& website);
