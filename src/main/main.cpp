@@ -29,16 +29,12 @@ int main(int argc, char* argv[])
     const QStringList files = parser.positionalArguments();
     const QString file = files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteFilePath();
 
-    // A second start hands over to the running instance (its file too) and ends without a window.
+    // A second start hands over to the running instance (its file too) and ends without a window;
+    // one that could not says why and ends with an error.
     SingleInstance single;
     single.CreateInstanceMutex(QStringLiteral("QVK"));
-    if (!single.IsFirstInstance()) {
-        if (file.isEmpty())
-            single.ActivateFirstInstance();
-        else
-            single.HandOverFile(file);
-        return 0;
-    }
+    if (!single.IsFirstInstance())
+        return single.RunAsLaterInstance(file);
 
     BrowserAccess::Instance().SetLaunchOptions(
         ProgramLaunchOptions(QProcessEnvironment::systemEnvironment()));

@@ -3,14 +3,19 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +30,8 @@ const qsizetype MaxPathBytes = 4096;
 // A connection that never sends a whole request is dropped after this time.
 const int ConnectionTimeoutMs = 5000;
 const int ConnectRetryMs = 50;
+// The folder's name in the temporary folder; the user id follows it.
+const QString PrivateFolderPrefix = QStringLiteral("quillaby-");
 
 QString safeFileNamePart(const QString& text)
 {
@@ -38,16 +45,32 @@ QString safeFileNamePart(const QString& text)
     return part;
 }
 
-// The user's private runtime folder when the session has one, so that no other user can take the
-// names first; otherwise the temporary folder, where the user id in the name keeps users apart.
-QString socketFolder()
+QString systemError(int error)
 {
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (!runtime.isEmpty())
-            return runtime;
-    }
-    return QDir::cleanPath(QDir::tempPath());
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString modeText(mode_t mode)
+{
+    return QStringLiteral("0%1").arg(mode & 07777, 3, 8, QLatin1Char('0'));
+}
+
+// Why others could remove or rename child, which the folder at path holds; empty when only the
+// user and the system can.
+QString parentRefusal(const QString& path, const QString& child)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("%1 cannot be read: %2").arg(path, systemError(errno));
+    if (info.st_uid != ::getuid() && info.st_uid != 0)
+        return QStringLiteral("others may replace %1: its parent folder belongs to another user (user id %2)")
+            .arg(child)
+            .arg(info.st_uid);
+    // In a folder that others may write to, only the sticky bit keeps them from renaming ours away.
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("others may replace %1: its parent folder is open to them (its mode is %2)")
+            .arg(child, modeText(info.st_mode));
+    return QString();
 }
 
 qint64 remaining(const QDeadlineTimer& deadline)
@@ -75,7 +98,9 @@ QString handedOverPath(const QByteArray& request)
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+SingleInstance::SingleInstance(uid_t peerUserId, QObject* parent) : QObject(parent), m_peerUserId(peerUserId)
+{
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -93,7 +118,45 @@ QString SingleInstance::ServerNameFor(const QString& name)
                     QString::fromLatin1(
                         QCryptographicHash::hash(homePath, QCryptographicHash::Sha256).toHex().left(16));
     }
-    return socketFolder() + QLatin1Char('/') + fileName;
+    return Folder() + QLatin1Char('/') + fileName;
+}
+
+QString SingleInstance::Folder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && FolderRefusal(runtime).isEmpty())
+        return QDir::cleanPath(runtime);
+    return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + PrivateFolderPrefix +
+           QString::number(::getuid());
+}
+
+QString SingleInstance::FolderRefusal(const QString& path)
+{
+    const QString folder = QDir::cleanPath(path);
+    struct stat info = {};
+    // lstat: a symbolic link would lead wherever its maker wants, whoever owns its target.
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return QStringLiteral("%1 cannot be read: %2").arg(folder, systemError(errno));
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("%1 is a symbolic link").arg(folder);
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("%1 belongs to another user (user id %2)").arg(folder).arg(info.st_uid);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral("others may enter %1 (its mode is %2)").arg(folder, modeText(info.st_mode));
+    return parentRefusal(QFileInfo(folder).path(), folder);
+}
+
+std::optional<uid_t> SingleInstance::PeerUserId(qintptr descriptor)
+{
+    struct ucred credentials = {};
+    socklen_t size = sizeof(credentials);
+    if (descriptor < 0 ||
+        ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof(credentials))
+        return std::nullopt;
+    return credentials.uid;
 }
 
 void SingleInstance::CreateInstanceMutex(const QString& name)
@@ -101,20 +164,41 @@ void SingleInstance::CreateInstanceMutex(const QString& name)
     release();
     m_serverName = ServerNameFor(name);
 
+    // Made here with no rights for others; one that was there already must be as private.
+    const QString folder = QFileInfo(m_serverName).path();
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        m_unusable = QStringLiteral("Quillaby cannot start: its folder %1 cannot be made: %2.")
+                         .arg(folder, systemError(errno));
+        return;
+    }
+    const QString refusal = FolderRefusal(folder);
+    if (!refusal.isEmpty()) {
+        m_unusable =
+            QStringLiteral("Quillaby cannot start: it needs a folder that no other user can enter, and %1.")
+                .arg(refusal);
+        return;
+    }
+
     // The lock decides who is first. A socket alone cannot: a listen restricted to the user binds
     // beside the path and renames over it, so it would silently take the socket of a running
     // instance instead of failing. The lock of a crashed instance counts as stale because its
     // process is gone.
     auto lock = std::make_unique<QLockFile>(m_serverName + QStringLiteral(".lock"));
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    if (!lock->tryLock(0)) {
+        if (lock->error() != QLockFile::LockFailedError)
+            m_unusable = QStringLiteral("Quillaby cannot start: its lock file %1.lock cannot be made.")
+                             .arg(m_serverName);
         return;
+    }
 
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     // Holding the lock, any socket still at the path was left by a crashed instance.
     QLocalServer::removeServer(m_serverName);
     if (!server->listen(m_serverName)) {
+        m_unusable = QStringLiteral("Quillaby cannot start: it cannot listen at %1: %2.")
+                         .arg(m_serverName, server->errorString());
         delete server;
         return;
     }
@@ -129,23 +213,41 @@ bool SingleInstance::IsFirstInstance() const
     return m_first;
 }
 
-bool SingleInstance::ActivateFirstInstance(int timeoutMs)
+HandOverResult SingleInstance::ActivateFirstInstance(int timeoutMs)
 {
-    return sendRequest(ActivateRequest, timeoutMs);
+    return sendRequest(ActivateRequest, QString(), timeoutMs);
 }
 
-bool SingleInstance::HandOverFile(const QString& path, int timeoutMs)
+HandOverResult SingleInstance::HandOverFile(const QString& path, int timeoutMs)
 {
     const QByteArray bytes = path.toUtf8();
     if (!QDir::isAbsolutePath(path) || bytes.size() > MaxPathBytes || bytes.contains('\0'))
-        return false;
-    return sendRequest(OpenRequest + bytes.toBase64() + '\n', timeoutMs);
+        return {false, QStringLiteral("Quillaby cannot hand over the file %1: it is no whole path that the "
+                                      "system accepts.")
+                           .arg(path)};
+    return sendRequest(OpenRequest + bytes.toBase64() + '\n', path, timeoutMs);
 }
 
-bool SingleInstance::sendRequest(const QByteArray& request, int timeoutMs)
+int SingleInstance::RunAsLaterInstance(const QString& file)
 {
-    if (m_first || m_serverName.isEmpty())
-        return false;
+    const HandOverResult handOver = file.isEmpty() ? ActivateFirstInstance() : HandOverFile(file);
+    if (handOver.confirmed)
+        return 0;
+    std::fprintf(stderr, "%s\n", qPrintable(handOver.failure));
+    return 1;
+}
+
+HandOverResult SingleInstance::sendRequest(const QByteArray& request, const QString& file, int timeoutMs)
+{
+    if (m_first)
+        return {false, QStringLiteral("Quillaby is the running instance itself.")};
+    if (!m_unusable.isEmpty())
+        return {false, m_unusable};
+    const HandOverResult noAnswer{
+        false, file.isEmpty() ? QStringLiteral("Quillaby is already running but does not answer.")
+                              : QStringLiteral("Quillaby is already running but does not answer: the file %1 "
+                                               "was not opened.")
+                                    .arg(file)};
 
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
@@ -155,18 +257,41 @@ bool SingleInstance::sendRequest(const QByteArray& request, int timeoutMs)
         if (socket.waitForConnected(static_cast<int>(remaining(deadline))))
             break;
         if (deadline.hasExpired())
-            return false;
+            return noAnswer;
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(ConnectRetryMs, remaining(deadline))));
+    }
+    // Nothing, a file's path least of all, goes to a program that another user runs.
+    if (!peerIsTheUser(socket)) {
+        const std::optional<uid_t> stranger = PeerUserId(socket.socketDescriptor());
+        const QString who = stranger ? QStringLiteral("another user (user id %1)").arg(*stranger)
+                                     : QStringLiteral("a user the system does not name");
+        socket.abort();
+        return {false,
+                file.isEmpty()
+                    ? QStringLiteral(
+                          "Quillaby did not ask the program at %1 to come to the front: it runs as %2.")
+                          .arg(m_serverName, who)
+                    : QStringLiteral("Quillaby did not hand the file %1 to the program at %2: it runs "
+                                     "as %3.")
+                          .arg(file, m_serverName, who)};
     }
 
     socket.write(request);
     if (!socket.waitForBytesWritten(static_cast<int>(remaining(deadline))))
-        return false;
+        return noAnswer;
     while (!socket.canReadLine()) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(remaining(deadline))))
-            return false;
+            return noAnswer;
     }
-    return socket.readLine(MaxLineLength + 1) == ConfirmReply;
+    if (socket.readLine(MaxLineLength + 1) != ConfirmReply)
+        return noAnswer;
+    return {true, QString()};
+}
+
+bool SingleInstance::peerIsTheUser(const QLocalSocket& socket) const
+{
+    const std::optional<uid_t> peer = PeerUserId(socket.socketDescriptor());
+    return peer && *peer == m_peerUserId;
 }
 
 void SingleInstance::release()
@@ -176,11 +301,18 @@ void SingleInstance::release()
     m_server = nullptr;
     m_lock.reset();
     m_first = false;
+    m_unusable.clear();
 }
 
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Another user's program learns nothing here and cannot make this one do anything.
+        if (!peerIsTheUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] { socket->abort(); });

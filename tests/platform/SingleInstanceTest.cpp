@@ -1,18 +1,26 @@
 #include "platform/SingleInstance.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+using testsupport::ScopedEnvironment;
 
 namespace {
 
@@ -32,7 +40,28 @@ struct HelperResult
     bool finished = false;
     int exitCode = -1;
     QStringList lines;
+    QString errors;
 };
+
+// The mode bits of what is at path itself (a symbolic link is not followed); -1 when nothing is.
+int modeAt(const QString& path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+bool makeFolder(const QString& path, mode_t mode)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), mode) == 0 &&
+           ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool isEmptyFolder(const QString& path)
+{
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
 
 class SingleInstanceTest : public ::testing::Test
 {
@@ -43,9 +72,17 @@ protected:
     {
         process.setProgram(QStringLiteral(QUILLABY_SINGLE_INSTANCE_HELPER));
         process.setArguments(arguments);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start();
         ASSERT_TRUE(process.waitForStarted(ProcessTimeoutMs));
+    }
+
+    // A helper that is the first instance and waits for a later one.
+    void startServingHelper(QProcess& process)
+    {
+        ASSERT_NO_FATAL_FAILURE(startHelper(process, {"--serve"}));
+        ASSERT_TRUE(process.waitForReadyRead(ProcessTimeoutMs));
+        ASSERT_EQ(process.readLine().trimmed(), "first");
     }
 
     // Runs the event loop until the helper ends, so that this process can answer it meanwhile.
@@ -62,6 +99,7 @@ protected:
         if (process.exitStatus() == QProcess::NormalExit)
             result.exitCode = process.exitCode();
         result.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        result.errors = QString::fromUtf8(process.readAllStandardError());
         return result;
     }
 
@@ -72,7 +110,14 @@ protected:
         return finishHelper(process);
     }
 
+    // The instance folder of the user in this scratch temporary folder.
+    QString privateFolder() const { return scratch.filePath("quillaby-" + QString::number(::getuid())); }
+
     testsupport::TempHome home;
+    // Every test runs as in a session without a runtime folder, in a temporary folder of its own.
+    QTemporaryDir scratch;
+    ScopedEnvironment temporaryFolder{"TMPDIR", scratch.path()};
+    ScopedEnvironment noRuntimeFolder{"XDG_RUNTIME_DIR", QString()};
 };
 
 TEST_F(SingleInstanceTest, ASecondProcessActivatesTheFirstAndEnds)
@@ -92,14 +137,12 @@ TEST_F(SingleInstanceTest, ASecondProcessActivatesTheFirstAndEnds)
 TEST_F(SingleInstanceTest, ThisProcessAsSecondActivatesAFirstProcess)
 {
     QProcess firstProcess;
-    startHelper(firstProcess, {"--serve"});
-    ASSERT_TRUE(firstProcess.waitForReadyRead(ProcessTimeoutMs));
-    ASSERT_EQ(firstProcess.readLine().trimmed(), "first");
+    ASSERT_NO_FATAL_FAILURE(startServingHelper(firstProcess));
 
     SingleInstance second;
     second.CreateInstanceMutex("QVK");
     EXPECT_FALSE(second.IsFirstInstance());
-    EXPECT_TRUE(second.ActivateFirstInstance());
+    EXPECT_TRUE(second.ActivateFirstInstance().confirmed);
 
     const HelperResult helper = finishHelper(firstProcess);
     ASSERT_TRUE(helper.finished);
@@ -134,8 +177,8 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsFileToTheFirstWhole)
     SingleInstance second;
     second.CreateInstanceMutex("QVK");
     ASSERT_FALSE(second.IsFirstInstance());
-    EXPECT_FALSE(second.HandOverFile("relative/qvk-data.qvkx", 500));
-    EXPECT_FALSE(second.HandOverFile("/" + QString(5000, QLatin1Char('d')), 500));
+    EXPECT_FALSE(second.HandOverFile("relative/qvk-data.qvkx", 500).confirmed);
+    EXPECT_FALSE(second.HandOverFile("/" + QString(5000, QLatin1Char('d')), 500).confirmed);
     QCoreApplication::processEvents();
     EXPECT_EQ(files.count(), paths.size());
 }
@@ -197,7 +240,7 @@ TEST_F(SingleInstanceTest, OneFirstInstancePerNameAndHomeUntilItEnds)
     auto first = std::make_unique<SingleInstance>();
     first->CreateInstanceMutex("QVK");
     ASSERT_TRUE(first->IsFirstInstance());
-    EXPECT_FALSE(first->ActivateFirstInstance(100));
+    EXPECT_FALSE(first->ActivateFirstInstance(100).confirmed);
 
     SingleInstance sameName;
     sameName.CreateInstanceMutex("QVK");
@@ -258,8 +301,210 @@ TEST_F(SingleInstanceTest, AServerThatCannotBeCreatedMakesASecondInstance)
     SingleInstance instance;
     instance.CreateInstanceMutex(name);
     EXPECT_FALSE(instance.IsFirstInstance());
-    EXPECT_FALSE(instance.ActivateFirstInstance(200));
+    const HandOverResult activation = instance.ActivateFirstInstance(200);
+    EXPECT_FALSE(activation.confirmed);
+    EXPECT_TRUE(activation.failure.contains("cannot listen")) << activation.failure.toStdString();
     EXPECT_FALSE(QFileInfo::exists(SingleInstance::ServerNameFor(name) + ".lock"));
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTwoStartsMeetInAFolderOnlyTheUserMayEnter)
+{
+    QProcess firstProcess;
+    ASSERT_NO_FATAL_FAILURE(startServingHelper(firstProcess));
+
+    const QString path = "/home/ann/My Data/qvk-data.qvkx";
+    const HelperResult second = runHelper({"--open", path});
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.lines, QStringList({"second"}));
+    EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    const HelperResult first = finishHelper(firstProcess);
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.lines, QStringList({"opened " + path}));
+    EXPECT_EQ(first.exitCode, 0);
+
+    EXPECT_EQ(SingleInstance::Folder(), privateFolder());
+    EXPECT_EQ(QFileInfo(SingleInstance::ServerNameFor("QVK")).path(), privateFolder());
+    EXPECT_EQ(modeAt(privateFolder()), 0700);
+    EXPECT_EQ(QFileInfo(privateFolder()).ownerId(), ::getuid());
+}
+
+// What another user could have put where the folder belongs, before the user's first start.
+struct TakenFolderCase
+{
+    const char* name;
+    // Prepares the scratch temporary folder; returns false when it could not.
+    std::function<bool(const QString& scratch, const QString& folder)> prepare;
+    const char* reason;
+};
+
+TEST_F(SingleInstanceTest, AFolderThatIsNotTheUsersOwnStopsTheStartAndSaysWhy)
+{
+    std::vector<TakenFolderCase> cases = {
+        {"a symbolic link to a folder of the user's",
+         [](const QString& scratch, const QString& folder) {
+             return makeFolder(scratch + "/elsewhere", 0700) && QFile::link(scratch + "/elsewhere", folder);
+         },
+         "is a symbolic link"},
+        {"a symbolic link to nothing",
+         [](const QString& scratch, const QString& folder) {
+             return QFile::link(scratch + "/elsewhere", folder);
+         },
+         "is a symbolic link"},
+        {"a file",
+         [](const QString&, const QString& folder) { return QFile(folder).open(QIODevice::WriteOnly); },
+         "is not a folder"},
+        {"a folder that others may enter",
+         [](const QString&, const QString& folder) { return makeFolder(folder, 0755); }, "others may enter"},
+        {"a folder that its group may write to",
+         [](const QString&, const QString& folder) { return makeFolder(folder, 0730); }, "others may enter"},
+        {"a private folder in a temporary folder that others may write to",
+         [](const QString& scratch, const QString& folder) {
+             return ::chmod(QFile::encodeName(scratch).constData(), 0777) == 0 && makeFolder(folder, 0700);
+         },
+         "others may replace"},
+    };
+    // A folder of another user's can only be made by the system's administrator.
+    if (::geteuid() == 0)
+        cases.push_back({"a private folder of another user's",
+                         [](const QString&, const QString& folder) {
+                             return makeFolder(folder, 0700) &&
+                                    ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+                         },
+                         "belongs to another user (user id 65534)"});
+
+    for (const TakenFolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseScratch;
+        ScopedEnvironment temporary("TMPDIR", caseScratch.path());
+        const QString folder = caseScratch.filePath("quillaby-" + QString::number(::getuid()));
+        ASSERT_TRUE(c.prepare(caseScratch.path(), folder));
+        const int modeBefore = modeAt(folder);
+
+        // The program started with a file, as from the file manager.
+        const HelperResult start = runHelper({"--open", "/home/ann/qvk-data.qvkx"});
+        ASSERT_TRUE(start.finished);
+        EXPECT_EQ(start.lines, QStringList({"second"}));
+        EXPECT_EQ(start.exitCode, 1);
+        EXPECT_TRUE(start.errors.startsWith("Quillaby cannot start:")) << start.errors.toStdString();
+        EXPECT_TRUE(start.errors.contains(c.reason)) << start.errors.toStdString();
+
+        SingleInstance instance;
+        instance.CreateInstanceMutex("QVK");
+        EXPECT_FALSE(instance.IsFirstInstance());
+        const HandOverResult activation = instance.ActivateFirstInstance(200);
+        EXPECT_FALSE(activation.confirmed);
+        EXPECT_TRUE(activation.failure.contains(c.reason)) << activation.failure.toStdString();
+
+        // Nothing was made in it or through it, and it was left as it was.
+        EXPECT_EQ(modeAt(folder), modeBefore);
+        if (QFileInfo(folder).isDir()) {
+            EXPECT_TRUE(isEmptyFolder(folder));
+        }
+        EXPECT_FALSE(QFileInfo::exists(caseScratch.filePath("elsewhere")) &&
+                     !isEmptyFolder(caseScratch.filePath("elsewhere")));
+    }
+}
+
+TEST_F(SingleInstanceTest, ARuntimeFolderIsUsedOnlyWhenItIsPrivate)
+{
+    ASSERT_TRUE(makeFolder(scratch.filePath("run"), 0700));
+    ASSERT_TRUE(makeFolder(scratch.filePath("open-run"), 0755));
+    const struct
+    {
+        QString runtime;
+        QString expected;
+    } cases[] = {
+        {scratch.filePath("run"), scratch.filePath("run")},
+        {scratch.filePath("run/"), scratch.filePath("run")},
+        {scratch.filePath("open-run"), privateFolder()},
+        {scratch.filePath("missing-run"), privateFolder()},
+        {"relative/run", privateFolder()},
+        {"", privateFolder()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runtime.toStdString());
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(SingleInstance::Folder(), c.expected);
+        SingleInstance instance;
+        instance.CreateInstanceMutex("QVK");
+        EXPECT_TRUE(instance.IsFirstInstance());
+        EXPECT_TRUE(
+            QFileInfo::exists(c.expected + "/" + QFileInfo(SingleInstance::ServerNameFor("QVK")).fileName()));
+    }
+    EXPECT_EQ(modeAt(scratch.filePath("open-run")), 0755);
+    EXPECT_TRUE(isEmptyFolder(scratch.filePath("open-run")));
+}
+
+TEST_F(SingleInstanceTest, ASocketTellsTheUserIdOfItsOtherEnd)
+{
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_EQ(SingleInstance::PeerUserId(pair[0]), std::optional<uid_t>(::getuid()));
+    EXPECT_EQ(SingleInstance::PeerUserId(pair[1]), std::optional<uid_t>(::getuid()));
+    ::close(pair[0]);
+    ::close(pair[1]);
+
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    EXPECT_EQ(SingleInstance::PeerUserId(pipeEnds[0]), std::nullopt);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(SingleInstance::PeerUserId(-1), std::nullopt);
+}
+
+TEST_F(SingleInstanceTest, TheRunningInstanceIgnoresAnotherUsersRequest)
+{
+    // This instance stands for another user's: this process's user is a stranger to it.
+    SingleInstance first(::getuid() + 1);
+    first.CreateInstanceMutex("QVK");
+    ASSERT_TRUE(first.IsFirstInstance());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    QSignalSpy files(&first, &SingleInstance::fileHandedOver);
+
+    const QString path = "/home/ann/qvk-data.qvkx";
+    const HelperResult second = runHelper({"--open", path});
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.lines, QStringList({"second"}));
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.errors.trimmed(),
+              "Quillaby is already running but does not answer: the file " + path + " was not opened.");
+    const HelperResult activation = runHelper();
+    ASSERT_TRUE(activation.finished);
+    EXPECT_EQ(activation.exitCode, 1);
+    EXPECT_EQ(activation.errors.trimmed(), "Quillaby is already running but does not answer.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.count(), 0);
+    EXPECT_EQ(activations.count(), 0);
+}
+
+TEST_F(SingleInstanceTest, ALaterStartHandsNothingToAnotherUsersInstance)
+{
+    QProcess firstProcess;
+    ASSERT_NO_FATAL_FAILURE(startServingHelper(firstProcess));
+
+    // The running instance stands for another user's: this one talks only to a stranger's id.
+    SingleInstance second(::getuid() + 1);
+    second.CreateInstanceMutex("QVK");
+    ASSERT_FALSE(second.IsFirstInstance());
+    const QString path = "/home/ann/qvk-data.qvkx";
+    const HandOverResult handOver = second.HandOverFile(path);
+    EXPECT_FALSE(handOver.confirmed);
+    EXPECT_EQ(handOver.failure, "Quillaby did not hand the file " + path + " to the program at " +
+                                    SingleInstance::ServerNameFor("QVK") +
+                                    ": it runs as another user (user id " + QString::number(::getuid()) +
+                                    ").");
+    const HandOverResult activation = second.ActivateFirstInstance();
+    EXPECT_FALSE(activation.confirmed);
+    EXPECT_TRUE(activation.failure.contains("it runs as another user")) << activation.failure.toStdString();
+
+    // The running instance heard nothing of it: the first request that reaches it is a later
+    // start's of its own user.
+    const HelperResult own = runHelper();
+    ASSERT_TRUE(own.finished);
+    EXPECT_EQ(own.exitCode, 0) << own.errors.toStdString();
+    const HelperResult first = finishHelper(firstProcess);
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.lines, QStringList({"activated"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/SpecialFolders.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+
+using testsupport::ScopedEnvironment;
 
 namespace {
 
@@ -31,34 +34,6 @@ const FolderCase HomeLayout[] = {
     {SpecialFolder::InternetCache, "InternetCache", "data/Quillaby/InternetCache"},
     {SpecialFolder::Programs, "Programs", "data/applications"},
     {SpecialFolder::Temp, "Temp", "tmp"},
-};
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const QString& value)
-        : m_name(name), m_previous(qgetenv(name)), m_hadPrevious(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_hadPrevious)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_previous;
-    bool m_hadPrevious;
 };
 
 TEST(SpecialFoldersTest, EveryFolderLiesBelowQuillabyHomeAndNoneIsCreated)
