@@ -163,8 +163,8 @@ void BM_LogonBesidePageLoad(benchmark::State& state)
 
 // A client of the browser that does only what a log-on needs, on the program's own pipe: a new
 // window, the page, a read of its fields, the values put in as a page's scripts see typing, and
-// requestSubmit. With holdEveryRequest it also has the browser hold each request of a document or
-// a script until it lets it go, as an address guard that looks at every request must.
+// requestSubmit. With holdEveryRequest it also has the browser hold every request of the window
+// until it lets it go, as an address guard that looks at every request must.
 class BareClient
 {
 public:
@@ -225,8 +225,9 @@ private:
                                        {});
         if (read.result.value("result").toObject().value("value").toArray().isEmpty())
             return false;
-        if (m_hold && !call("Fetch.enable", {{"patterns", QJsonArray{pattern("Document"), pattern("XHR"),
-                                                                     pattern("Fetch")}}}))
+        if (m_hold &&
+            !call("Fetch.enable",
+                  {{"patterns", QJsonArray{QJsonObject{{"urlPattern", "*"}, {"requestStage", "Request"}}}}}))
             return false;
         m_fillStarted = Clock::now();
         const CdpReply sent = evaluate(context, R"((user, password) => {
@@ -245,11 +246,6 @@ private:
             return true; })",
                                        {QJsonObject{{"value", user}}, QJsonObject{{"value", password}}});
         return sent.result.value("result").toObject().value("value").toBool();
-    }
-
-    static QJsonObject pattern(const char* type)
-    {
-        return {{"resourceType", type}, {"requestStage", "Request"}};
     }
 
     bool call(const QString& method, const QJsonObject& params = {})
@@ -326,8 +322,9 @@ CdpConnection* browserOfAFirstLogOn(Fixture& f, LogonRoad& road)
 
 // The program's log-on and a bare client's, taken in turns on the same browser and page, so that
 // both see the same drift of this machine's speed. The iteration time is the program's; bare_ms
-// and logon_ms are medians and ratio is theirs. Argument 0: the bare client holds no request;
-// 1: it holds every request as a guard that checks each address would.
+// and logon_ms are medians and ratio is theirs; round_ratio is the median of each round's own
+// ratio, which a busy moment that falls on one side of a round moves less. Argument 0: the bare
+// client holds no request; 1: it holds every request as a guard that checks each address would.
 void BM_LogonBesideBareClient(benchmark::State& state)
 {
     Fixture& f = fixture(1);
@@ -341,6 +338,7 @@ void BM_LogonBesideBareClient(benchmark::State& state)
     const QString url = f.server.url("/login").toString();
     std::vector<double> bareTimes;
     std::vector<double> logonTimes;
+    std::vector<double> ratios;
     for (auto _ : state) {
         bool sent = true;
         const double bareMs = untilPosted(f, [&] { sent = bare.LogOn(url, "ann", "secret"); });
@@ -354,10 +352,12 @@ void BM_LogonBesideBareClient(benchmark::State& state)
         state.SetIterationTime(logonMs / 1e3);
         bareTimes.push_back(bareMs);
         logonTimes.push_back(logonMs);
+        ratios.push_back(logonMs / bareMs);
     }
     state.counters["bare_ms"] = bench::median(bareTimes);
     state.counters["logon_ms"] = bench::median(logonTimes);
     state.counters["ratio"] = bench::median(logonTimes) / bench::median(bareTimes);
+    state.counters["round_ratio"] = bench::median(ratios);
 }
 
 // From the moment the bare client's values begin to go in to the moment the event loop sees its
