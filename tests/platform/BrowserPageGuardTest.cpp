@@ -55,6 +55,35 @@ TEST_F(BrowserPageGuardTest, AGuardTheBrowserRefusedIsAskedForAgainAndNothingGoe
     EXPECT_EQ(window.Methods().count("Runtime.callFunctionOn"), calls);
 }
 
+// Whichever part of the guard the browser refused, the next call asks for it again, and only the
+// socket guard the browser took is not added a second time.
+TEST_F(BrowserPageGuardTest, ThePartOfTheGuardTheBrowserRefusedIsAskedForAgain)
+{
+    const struct
+    {
+        const char* refused;
+        qsizetype socketGuardsAsked; // after the refusal and one more call
+    } cases[] = {
+        {"Runtime.addBinding", 2},
+        {"Page.addScriptToEvaluateOnNewDocument", 2},
+        {"Fetch.enable", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        FakeBrowserWindow refusing;
+        BrowserPage* page = refusing.Page();
+        refusing.RefuseNext(QLatin1String(c.refused));
+        EXPECT_FALSE(page->RefuseAddressesCarrying("secret"));
+        EXPECT_EQ(page->GuardedSecrets(), nullptr);
+        ASSERT_TRUE(page->RefuseAddressesCarrying("secret")) << page->ErrorString().toStdString();
+        EXPECT_NE(page->GuardedSecrets(), nullptr);
+        const QStringList methods = refusing.Methods();
+        EXPECT_EQ(methods.count("Runtime.addBinding"), c.socketGuardsAsked);
+        EXPECT_EQ(methods.count("Page.addScriptToEvaluateOnNewDocument"), c.socketGuardsAsked);
+        EXPECT_EQ(methods.count("Fetch.enable"), 2);
+    }
+}
+
 TEST_F(BrowserPageGuardTest, ARequestCarryingTheSecretInAnySpellingOfThePageIsDroppedAndNoOther)
 {
     BrowserPage* page = window.Page();

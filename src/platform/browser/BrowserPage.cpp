@@ -703,7 +703,8 @@ void BrowserPage::ReportAddressRefused()
 
 // The guard is in place once the browser holds every request of the window and each of its
 // documents, this one included, has the socket guard; a window the page opens is held by
-// ChromiumBrowser, which asks GuardedSecrets.
+// ChromiumBrowser, which asks GuardedSecrets. After a failure only what the browser did not do is
+// asked again.
 bool BrowserPage::startGuard()
 {
     QList<std::pair<QString, QJsonObject>> commands;
@@ -716,44 +717,51 @@ bool BrowserPage::startGuard()
     }
     commands << std::pair{QStringLiteral("Fetch.enable"),
                           QJsonObject{{QStringLiteral("patterns"), heldPatterns(true, false)}}};
-    const bool started = commandsInTurn(commands);
-    // The script stays with the window even when the browser then refused to hold the requests.
-    m_socketGuardAdded = m_socketGuardAdded || started || commands.size() > 1;
-    return started;
+    const QList<bool> done = commandsInTurn(commands);
+    // A script the browser took stays with the window; one it did not take is asked for again (the
+    // script guards each document once, however often it comes).
+    if (!m_socketGuardAdded)
+        m_socketGuardAdded = done[0] && done[1];
+    return std::all_of(done.cbegin(), done.cend(), [](bool ok) { return ok; });
 }
 
-bool BrowserPage::commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands)
+QList<bool> BrowserPage::commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands)
 {
+    QList<bool> done(commands.size(), false);
     if (!usable())
-        return false;
+        return done;
     struct Answers
     {
         qsizetype received = 0;
+        QList<bool> ok;
         QString error;
     };
     auto answers = std::make_shared<Answers>();
-    for (const auto& [method, params] : commands) {
-        const int sent = m_connection->Send(method, params, m_sessionId, [answers](const CdpReply& reply) {
+    answers->ok = done;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const auto& [method, params] = commands[i];
+        const int sent = m_connection->Send(method, params, m_sessionId, [answers, i](const CdpReply& reply) {
             ++answers->received;
+            answers->ok[i] = reply.ok;
             if (!reply.ok && answers->error.isEmpty())
                 answers->error = reply.error.isEmpty() ? QStringLiteral("The browser refused.") : reply.error;
         });
         if (sent < 0) {
             usable();
-            return false;
+            return done;
         }
     }
     const QPointer<BrowserPage> self(this);
     const QPointer<CdpConnection> connection = m_connection;
     connection->WaitUntil([&] { return !self || answers->received == commands.size(); }, CommandTimeoutMs);
     if (!self)
-        return false;
+        return done;
     if (answers->received != commands.size()) {
         m_error = QStringLiteral("The browser did not answer within %1 ms.").arg(CommandTimeoutMs);
-        return false;
+        return answers->ok;
     }
     m_error = answers->error;
-    return answers->error.isEmpty();
+    return answers->ok;
 }
 
 // The browser holds the requests that someone here looks at: the documents while navigations are
