@@ -106,20 +106,25 @@ TEST_F(LogonAddressGuardPagesTest, NoRequestOfThePageOrOfAWindowItOpensCarriesTh
         {"an image of a windows-1252 page", sendingPage("new Image().src = '/pixel?v=' + value;"),
          "windows-1252", "/pixel?v=plain"},
     };
-    passwords << kPassword;
     // The window a page opened reads the password from its opener and sends it with an image.
     serve("/popup", R"(<html><body><script>
 new Image().src = '/pixel?v=' + encodeURIComponent(opener.document.forms[0].pw.value);
 </script></body></html>)");
     const QStringList before = windowIds();
+    // Each case has a password of its own, none a part of another, so that each case's leak is
+    // told apart from the others'.
+    QChar last = QLatin1Char('a');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString password = kPassword + last;
+        last = QChar(last.unicode() + 1);
+        passwords << password;
         dialogs.messages.clear();
         late.clear();
         serve("/login", c.page, "text/html; charset=" + c.characterSet);
         LogonFieldList list;
         list.Append("user", "ann");
-        list.Append("pw", kPassword);
+        list.Append("pw", password);
         const int id = addEntry(url("/login"), list);
         const qsizetype since = server.requests().size();
 
@@ -129,14 +134,11 @@ new Image().src = '/pixel?v=' + encodeURIComponent(opener.document.forms[0].pw.v
         if (!c.plain.isEmpty()) {
             EXPECT_TRUE(waitForTarget(c.plain, since)) << "a request without the password goes out";
         }
-        waitForRefusalsOrLeak(page, 1, kPassword);
-        EXPECT_FALSE(anyAddressCarries(kPassword)) << "the password reached the server in an address";
+        waitForRefusalsOrLeak(page, 1, password);
+        EXPECT_FALSE(anyAddressCarries(password)) << "the password reached the server in an address";
         EXPECT_GE(page->RefusedAddresses(), 1);
-        ASSERT_EQ(told().size(), 1);
-        EXPECT_EQ(told()[0], RefusedAddressNotice());
+        EXPECT_EQ(told(), QList<Notice>{RefusedAddressNotice()});
         page->Close();
         closeWindowsBut(before);
-        if (HasFatalFailure() || anyAddressCarries(kPassword))
-            return;
     }
 }
