@@ -400,15 +400,27 @@ std::unique_ptr<BrowserPage> ChromiumBrowser::OpenWindow()
                 return page;
         }
     }
+    m_openingWindow = true;
     const CdpReply created = m_connection->Call(
         QStringLiteral("Target.createTarget"),
         {{QStringLiteral("url"), QStringLiteral("about:blank")}, {QStringLiteral("newWindow"), true}}, {},
         ControlTimeoutMs);
+    m_openingWindow = false;
+    const QString windowId =
+        created.ok ? created.result.value(QStringLiteral("targetId")).toString() : QString();
+    const QHash<QString, QString> sessions = std::exchange(m_unopenedSessions, {});
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        if (it.key() != windowId)
+            leaveWindow(it.value());
+    }
     if (!created.ok) {
         m_error = QStringLiteral("The browser did not open a window: %1").arg(created.error);
         return nullptr;
     }
-    return Attach(created.result.value(QStringLiteral("targetId")).toString());
+    // The browser attached us to the new window as it opened it: that session serves, and the
+    // window needs no second one.
+    const QString session = sessions.value(windowId);
+    return session.isEmpty() ? Attach(windowId) : startPage(windowId, session);
 }
 
 std::unique_ptr<BrowserPage> ChromiumBrowser::Attach(const QString& windowId)
@@ -424,8 +436,12 @@ std::unique_ptr<BrowserPage> ChromiumBrowser::Attach(const QString& windowId)
         m_error = QStringLiteral("The browser window could not be reached: %1").arg(attached.error);
         return nullptr;
     }
-    auto page = std::make_unique<BrowserPage>(m_connection, windowId,
-                                              attached.result.value(QStringLiteral("sessionId")).toString());
+    return startPage(windowId, attached.result.value(QStringLiteral("sessionId")).toString());
+}
+
+std::unique_ptr<BrowserPage> ChromiumBrowser::startPage(const QString& windowId, const QString& sessionId)
+{
+    auto page = std::make_unique<BrowserPage>(m_connection, windowId, sessionId);
     if (!page->Start()) {
         m_error = page->ErrorString();
         return nullptr;
@@ -483,12 +499,16 @@ void ChromiumBrowser::startWindow(const QJsonObject& target, const QString& sess
             }
         }
     }
+    const QString windowId = target.value(QStringLiteral("targetId")).toString();
     if (!secrets) {
         m_connection->Send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, sessionId);
-        leaveWindow(sessionId);
+        // One of these is the window OpenWindow waits for, which keeps its session.
+        if (m_openingWindow && openerId.isEmpty())
+            m_unopenedSessions.insert(windowId, sessionId);
+        else
+            leaveWindow(sessionId);
         return;
     }
-    const QString windowId = target.value(QStringLiteral("targetId")).toString();
     auto* guard = new OpenedWindowGuard(m_connection, windowId, sessionId, secrets, origin, this);
     delete m_openedWindows.take(windowId);
     m_openedWindows.insert(windowId, guard);

@@ -97,6 +97,8 @@ private:
     // A new window waits for us before it makes its first request.
     void startWindow(const QJsonObject& target, const QString& sessionId);
     void leaveWindow(const QString& sessionId);
+    // The window's page on a session attached to it; null with ErrorString() when it fails to start.
+    std::unique_ptr<BrowserPage> startPage(const QString& windowId, const QString& sessionId);
     QStringList arguments(const BrowserLaunchOptions& options) const;
 
     QProcess* m_process = nullptr;
@@ -111,4 +113,8 @@ private:
     bool m_holdingNewWindows = false;     // being set up: the windows already open are left at once
     QList<QPointer<BrowserPage>> m_pages; // the windows attached through Attach
     QHash<QString, OpenedWindowGuard*> m_openedWindows; // guarded windows by id, owned
+    // While OpenWindow waits for the window it asked for: the sessions of the windows that opened
+    // meanwhile without an opener, by window id; that window's is among them.
+    bool m_openingWindow = false;
+    QHash<QString, QString> m_unopenedSessions;
 };
