@@ -163,8 +163,8 @@ void BM_LogonBesidePageLoad(benchmark::State& state)
 
 // A client of the browser that does only what a log-on needs, on the program's own pipe: a new
 // window, the page, a read of its fields, the values put in as a page's scripts see typing, and
-// requestSubmit. With holdEveryRequest it also has the browser hold each request of a document or
-// a script until it lets it go, as an address guard that looks at every request must.
+// requestSubmit. With holdEveryRequest it also has the browser hold every request of the window
+// until it lets it go, as an address guard that looks at every request must.
 class BareClient
 {
 public:
@@ -225,8 +225,9 @@ private:
                                        {});
         if (read.result.value("result").toObject().value("value").toArray().isEmpty())
             return false;
-        if (m_hold && !call("Fetch.enable", {{"patterns", QJsonArray{pattern("Document"), pattern("XHR"),
-                                                                     pattern("Fetch")}}}))
+        if (m_hold &&
+            !call("Fetch.enable",
+                  {{"patterns", QJsonArray{QJsonObject{{"urlPattern", "*"}, {"requestStage", "Request"}}}}}))
             return false;
         m_fillStarted = Clock::now();
         const CdpReply sent = evaluate(context, R"((user, password) => {
@@ -245,11 +246,6 @@ private:
             return true; })",
                                        {QJsonObject{{"value", user}}, QJsonObject{{"value", password}}});
         return sent.result.value("result").toObject().value("value").toBool();
-    }
-
-    static QJsonObject pattern(const char* type)
-    {
-        return {{"resourceType", type}, {"requestStage", "Request"}};
     }
 
     bool call(const QString& method, const QJsonObject& params = {})
@@ -314,33 +310,58 @@ double untilPosted(Fixture& f, Fn&& fn)
     return msSince(start, postArrival(f, std::forward<Fn>(fn)));
 }
 
-// The program's first log-on starts the browser whose pipe the bare clients then share; nothing
-// when that log-on's form was not sent.
-CdpConnection* browserOfAFirstLogOn(Fixture& f, LogonRoad& road)
+// The bare clients' browser: started as the program starts its own, but then told to let every
+// new window start at once, as a client without any guard would leave it. The program's browser
+// holds each new window until it has looked at its opener; that counts on the program's side.
+std::unique_ptr<ChromiumBrowser> s_bareBrowser;
+
+// The program's first log-on starts its browser; then the bare clients' browser is started.
+// Nothing when that log-on's form was not sent or the bare browser did not start.
+CdpConnection* bareBrowserAfterAFirstLogOn(Fixture& f, LogonRoad& road)
 {
     if (untilPosted(f, [&] { road.Logon(f.id, true); }) < 0)
         return nullptr;
     road.LastPage()->Close();
-    return BrowserAccess::Instance().Browser()->Connection();
+    if (!s_bareBrowser) {
+        auto browser = std::make_unique<ChromiumBrowser>();
+        BrowserLaunchOptions options;
+        options.headless = true;
+        options.profileFolder = f.home.filePath("bare-profile");
+        if (!browser->Launch(options)) {
+            qWarning("The bare clients' browser did not start: %s", qPrintable(browser->ErrorString()));
+            return nullptr;
+        }
+        const CdpReply released = browser->Connection()->Call(
+            "Target.setAutoAttach",
+            {{"autoAttach", false}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, {}, 10000);
+        if (!released.ok) {
+            qWarning("The bare clients' browser holds its new windows: %s", qPrintable(released.error));
+            return nullptr;
+        }
+        s_bareBrowser = std::move(browser);
+    }
+    return s_bareBrowser->Connection();
 }
 
-// The program's log-on and a bare client's, taken in turns on the same browser and page, so that
-// both see the same drift of this machine's speed. The iteration time is the program's; bare_ms
-// and logon_ms are medians and ratio is theirs. Argument 0: the bare client holds no request;
-// 1: it holds every request as a guard that checks each address would.
+// The program's log-on and a bare client's, taken in turns on the same page, so that both see the
+// same drift of this machine's speed. The iteration time is the program's; bare_ms
+// and logon_ms are medians and ratio is theirs; round_ratio is the median of each round's own
+// ratio, which a busy moment that falls on one side of a round moves less. Argument 0: the bare
+// client holds no request; 1: it holds every request as a guard that checks each address would.
 void BM_LogonBesideBareClient(benchmark::State& state)
 {
     Fixture& f = fixture(1);
     LogonRoad road(f.store, f.settings);
-    CdpConnection* connection = browserOfAFirstLogOn(f, road);
+    CdpConnection* connection = bareBrowserAfterAFirstLogOn(f, road);
     if (!connection) {
-        state.SkipWithError("the program's form was not sent");
+        state.SkipWithError("the program's form was not sent, or the bare browser did not start");
         return;
     }
     BareClient bare(*connection, state.range(0) != 0);
     const QString url = f.server.url("/login").toString();
     std::vector<double> bareTimes;
     std::vector<double> logonTimes;
+    std::vector<double> ratios;
     for (auto _ : state) {
         bool sent = true;
         const double bareMs = untilPosted(f, [&] { sent = bare.LogOn(url, "ann", "secret"); });
@@ -354,10 +375,12 @@ void BM_LogonBesideBareClient(benchmark::State& state)
         state.SetIterationTime(logonMs / 1e3);
         bareTimes.push_back(bareMs);
         logonTimes.push_back(logonMs);
+        ratios.push_back(logonMs / bareMs);
     }
     state.counters["bare_ms"] = bench::median(bareTimes);
     state.counters["logon_ms"] = bench::median(logonTimes);
     state.counters["ratio"] = bench::median(logonTimes) / bench::median(bareTimes);
+    state.counters["round_ratio"] = bench::median(ratios);
 }
 
 // From the moment the bare client's values begin to go in to the moment the event loop sees its
@@ -378,9 +401,9 @@ void BM_SentFormHeldOrNot(benchmark::State& state)
 {
     Fixture& f = fixture(1);
     LogonRoad road(f.store, f.settings);
-    CdpConnection* connection = browserOfAFirstLogOn(f, road);
+    CdpConnection* connection = bareBrowserAfterAFirstLogOn(f, road);
     if (!connection) {
-        state.SkipWithError("the program's form was not sent");
+        state.SkipWithError("the program's form was not sent, or the bare browser did not start");
         return;
     }
     BareClient holding(*connection, true);
@@ -428,6 +451,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    s_bareBrowser.reset();
     BrowserAccess::Instance().Shutdown();
     return 0;
 }

@@ -113,13 +113,24 @@ FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSub
         BrowserFieldFill browserStep;
         if (const BrowserElement* e = Element(step.element)) {
             browserStep.element = *e;
-            // Before the value is in the page, whose scripts may send it at once.
-            if (step.kind != FieldFill::Kind::Untick && (step.secret || e->type == QLatin1String("password")))
-                m_page.RefuseAddressesCarrying(step.value);
+            browserStep.secret =
+                step.kind != FieldFill::Kind::Untick && (step.secret || e->type == QLatin1String("password"));
         }
         browserStep.kind = step.kind;
         browserStep.value = step.value;
         browserSteps << browserStep;
+    }
+    m_filled.clear();
+    // Before any value is in the page, whose scripts may send it at once; without the guard no
+    // value goes in at all.
+    for (const BrowserFieldFill& step : browserSteps) {
+        if (step.secret && !m_page.RefuseAddressesCarrying(step.value, m_fields.characterSets)) {
+            FillOutcome unguarded;
+            unguarded.taken = QList<bool>(steps.size(), false);
+            unguarded.disabledAfter = QList<bool>(watched.size(), true);
+            unguarded.unguarded = true;
+            return unguarded;
+        }
     }
     const BrowserForm* form = submission ? Form(submission->formIndex) : nullptr;
     const BrowserElement* submitter =
@@ -130,7 +141,6 @@ FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSub
         browserWatched << (e ? *e : BrowserElement());
     }
     const FillOutcome outcome = m_page.FillFields(browserSteps, form, submitter, browserWatched);
-    m_filled.clear();
     for (qsizetype i = 0; i < browserSteps.size() && i < outcome.taken.size(); ++i) {
         if (outcome.taken[i] && browserSteps[i].kind != FieldFill::Kind::Untick)
             m_filled << browserSteps[i].element;

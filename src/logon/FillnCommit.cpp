@@ -367,7 +367,15 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
         watched = submit ? buttonsOf(forms, plan.result.firstFilledForm) : QList<PageElement>();
         return page.Fill(plan.steps, plan.submission ? &*plan.submission : nullptr, watched);
     };
+    // Nothing is filled, pressed or sent when the window cannot keep the password out of addresses.
+    const auto unguarded = [] {
+        FillResult result;
+        result.unguarded = true;
+        return result;
+    };
     FillOutcome outcome = fill();
+    if (outcome.unguarded)
+        return unguarded();
     bool submitted = outcome.submitted;
     // What is filled and how it goes follows from the page as the values left it: the values that
     // went in, and the buttons the page enabled on seeing them. Each round leaves out a field that
@@ -399,6 +407,8 @@ FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit)
         }
         // Another form matches now: its values have not gone in yet.
         outcome = fill();
+        if (outcome.unguarded)
+            return unguarded();
         submitted = outcome.submitted;
     }
     if (!submitted && plan.press) {

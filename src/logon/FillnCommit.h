@@ -30,6 +30,9 @@ struct FillResult
     // The names (or ids) of the items that went into the page.
     QStringList filledNames;
     Unsent unsent = Unsent::No;
+    // Nothing went into the page: the browser window could not be made to refuse the addresses
+    // that would carry a stored password.
+    bool unguarded = false;
 };
 
 FillResult FillnCommit(FillTarget& page, const QString& fieldList, bool submit);

@@ -49,11 +49,17 @@ void tellWhenNotSent(const FillResult& result, QList<Notice>& notices)
                            "password into the page's address.")};
 }
 
+void tellWhenUnguarded(const FillResult& result, QList<Notice>& notices)
+{
+    if (result.unguarded)
+        notices << UnguardedNotice();
+}
+
 // A page that shows none of the entry's fields (a page of another kind, or fields that cannot be
 // told by name or id) would otherwise end the log-on without a word.
 void tellWhenNothingFound(const FillResult& result, BrowserPage& page, QList<Notice>& notices)
 {
-    if (result.filled)
+    if (result.filled || result.unguarded)
         return;
     const QString address = QUrl(page.Location()).toDisplayString(QUrl::RemoveUserInfo);
     const QString title = page.Title();
@@ -125,7 +131,9 @@ void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringL
             field.name == LogonFieldList::ImageTabIndexName)
             next.Append(field.name, field.value);
     }
-    tellWhenNotSent(FillnCommit(target, next.ToText(), true), notices);
+    const FillResult result = FillnCommit(target, next.ToText(), true);
+    tellWhenUnguarded(result, notices);
+    tellWhenNotSent(result, notices);
 }
 
 Notice RefusedAddressNotice()
@@ -133,6 +141,13 @@ Notice RefusedAddressNotice()
     return {QString(), QString::fromLatin1(NotSentText),
             QStringLiteral("The page sends it with the password in its address, where the browser's history "
                            "and the site's logs would keep it.")};
+}
+
+Notice UnguardedNotice()
+{
+    return {QString(), QStringLiteral("The log-on form was not filled."),
+            QStringLiteral("The browser window could not be made to stop the requests that would carry the "
+                           "password in their address, so the password was not put into the page.")};
 }
 
 LogonRoad::LogonRoad(EntryStore& store, const MainSettings& settings) : m_store(store), m_settings(settings)
@@ -196,6 +211,7 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
         const QUrl location(page->Location());
         if (IsSameSite(location, entry.website, entry.websiteF)) {
             const FillResult first = FillnCommit(target, entry.pass, submit);
+            tellWhenUnguarded(first, result.notices);
             tellWhenNotSent(first, result.notices);
             tellWhenNothingFound(first, *page, result.notices);
             if (!submit)

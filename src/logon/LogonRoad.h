@@ -78,3 +78,6 @@ private:
 // What the user is told when the window refused to send the filled log-on form, because the
 // page sends it with the password in its address.
 Notice RefusedAddressNotice();
+// What the user is told when nothing was filled, because the window could not be made to refuse
+// the requests whose address would carry the password.
+Notice UnguardedNotice();

@@ -1,119 +1,19 @@
 // The log-on road against pages built the way sites of today build them (script forms, web
 // components, two-step log-ons), in real headless Chromium on 127.0.0.1. Every test also checks
 // that no request of the log-on carried the stored password in its address.
-#include "logon/LogonFieldList.h"
-#include "logon/LogonRoad.h"
-#include "platform/browser/BrowserPage.h"
-#include "store/EntryStore.h"
-#include "store/Settings.h"
-#include "support/LocalBrowserFixture.h"
-#include "support/NoticeLog.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QUrlQuery>
+#include "support/LogonPagesFixture.h"
 
 using namespace testsupport;
 
 namespace {
-
-constexpr int kLimitMs = 20000; // matters only when a test fails
 
 // A button outside the log-on form that tells the server how many log-on attempts the page
 // made; pressed after the road has returned, it shows deterministically what was sent.
 const char* const kMarker = R"html(<button name="marker" type="button"
  onclick="fetch('/marker?attempts=' + (window.attempts || 0))">marker</button>)html";
 
-class LogonRoadPagesTest : public LocalBrowserFixture
+class LogonRoadPagesTest : public LogonPagesFixture
 {
-protected:
-    LogonRoadPagesTest() : road(store, settings)
-    {
-        store.SetDataFile(s_home->file(QString("pages-%1.qvkx").arg(++s_files)));
-    }
-    ~LogonRoadPagesTest() override
-    {
-        if (road.LastPage())
-            road.LastPage()->Close();
-    }
-
-    void TearDown() override { expectNoSecretInAnyAddress(); }
-
-    int addEntry(const QString& website, const LogonFieldList& list)
-    {
-        caBlock block;
-        InitBlock(block);
-        block.New = true;
-        block.name = "Site";
-        block.website = website;
-        block.pass = list.ToText();
-        EXPECT_TRUE(store.ReadWriteXMLBlock(block));
-        return block.id;
-    }
-
-    // Presses the marker button and waits for its request; the number of attempts it reports.
-    int attemptsSeenByMarker()
-    {
-        BrowserPage* page = road.LastPage();
-        const std::optional<PageFields> fields = page ? page->ReadFields() : std::nullopt;
-        if (!fields)
-            return -1;
-        for (const BrowserElement& element : fields->outsideForms) {
-            if (element.name == "marker" && page->Click(element)) {
-                const auto* marker = waitFor("GET", "/marker", kLimitMs);
-                if (!marker)
-                    return -1;
-                return QUrlQuery(QUrl(QString::fromUtf8(marker->target))).queryItemValue("attempts").toInt();
-            }
-        }
-        return -1;
-    }
-
-    int count(const QByteArray& method, const QString& path) const
-    {
-        int n = 0;
-        for (const auto& request : server.requests())
-            n += request.method == method && QUrl(QString::fromUtf8(request.target)).path() == path;
-        return n;
-    }
-
-    // The check that matters most: a password never travels in an address, raw, percent-encoded
-    // or form-encoded.
-    bool anyAddressCarries(const QString& secret) const
-    {
-        for (const auto& request : server.requests()) {
-            const QString raw = QString::fromUtf8(request.target);
-            QByteArray plus = request.target;
-            plus.replace('+', ' ');
-            if (raw.contains(secret) || QUrl::fromPercentEncoding(request.target).contains(secret) ||
-                QUrl::fromPercentEncoding(plus).contains(secret))
-                return true;
-        }
-        return false;
-    }
-    void expectNoSecretInAnyAddress() const
-    {
-        for (const QString& secret : passwords)
-            EXPECT_FALSE(anyAddressCarries(secret)) << "a request's address carried a stored password";
-    }
-
-    static QJsonObject json(const LocalHttpServer::Request& request)
-    {
-        return QJsonDocument::fromJson(request.body).object();
-    }
-    static QUrlQuery form(const LocalHttpServer::Request& request)
-    {
-        QString text = QString::fromUtf8(request.body);
-        text.replace('+', ' ');
-        return QUrlQuery(text);
-    }
-
-    static inline int s_files = 0;
-    NoticeLog dialogs;
-    EntryStore store;
-    MainSettings settings;
-    LogonRoad road;
-    QStringList passwords; // checked against every address after each test
 };
 
 const QString kPassword = QString::fromUtf8("p&ss w?rd/\u00e9+1");
@@ -249,8 +149,6 @@ TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefusedAndThe
          1},
     };
     passwords << kPassword;
-    QList<Notice> late;
-    road.LateNotice = [&late](const Notice& notice) { late << notice; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
@@ -265,19 +163,13 @@ TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefusedAndThe
         ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
         BrowserPage* page = road.LastPage();
         ASSERT_NE(page, nullptr);
-        // Either the refusals or the leak show themselves; the check in TearDown says which it was.
-        QElapsedTimer since;
-        since.start();
-        while (page->RefusedAddresses() < c.tries && !anyAddressCarries(kPassword) &&
-               since.elapsed() < kLimitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitForRefusalsOrLeak(page, c.tries, kPassword);
         EXPECT_EQ(page->RefusedAddresses(), c.tries);
-        const QList<Notice> told = dialogs.messages + late;
-        ASSERT_EQ(told.size(), 1);
-        EXPECT_EQ(told[0], RefusedAddressNotice());
-        EXPECT_EQ(told[0].line1, "The log-on form was filled but not sent.");
-        EXPECT_TRUE(told[0].line2.contains("password in its address")) << told[0].line2.toStdString();
-        EXPECT_FALSE(told[0].line2.contains(kPassword));
+        ASSERT_EQ(told().size(), 1);
+        EXPECT_EQ(told()[0], RefusedAddressNotice());
+        EXPECT_EQ(told()[0].line1, "The log-on form was filled but not sent.");
+        EXPECT_TRUE(told()[0].line2.contains("password in its address")) << told()[0].line2.toStdString();
+        EXPECT_FALSE(told()[0].line2.contains(kPassword));
         page->Close();
     }
 }
@@ -547,11 +439,7 @@ TEST_F(LogonRoadPagesTest, APasswordInATextBoxIsGuardedAsAPasswordBoxIs)
     ASSERT_EQ(dialogs.take(road.Logon(id, true)), LogonOutcome::WebDone);
     BrowserPage* page = road.LastPage();
     ASSERT_NE(page, nullptr);
-    // Either the refusal or the leak shows itself; the check in TearDown says which it was.
-    QElapsedTimer since;
-    since.start();
-    while (page->RefusedAddresses() == 0 && !anyAddressCarries(kPassword) && since.elapsed() < kLimitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitForRefusalsOrLeak(page, 1, kPassword);
     EXPECT_EQ(page->RefusedAddresses(), 1);
 }
 

@@ -45,16 +45,27 @@ FakeBrowserWindow::~FakeBrowserWindow()
 
 void FakeBrowserWindow::Post(const QString& requestId, const QString& url, const QByteArray& body)
 {
-    const QJsonObject request{{QStringLiteral("url"), url},
-                              {QStringLiteral("method"), QStringLiteral("POST")},
-                              {QStringLiteral("postData"), QString::fromUtf8(body)}};
-    write(
-        {{QStringLiteral("method"), QStringLiteral("Fetch.requestPaused")},
-         {QStringLiteral("sessionId"), kSession},
-         {QStringLiteral("params"), QJsonObject{{QStringLiteral("requestId"), requestId},
-                                                {QStringLiteral("frameId"), kFrame},
-                                                {QStringLiteral("resourceType"), QStringLiteral("Document")},
-                                                {QStringLiteral("request"), request}}}});
+    pause(requestId, QStringLiteral("Document"),
+          {{QStringLiteral("url"), url},
+           {QStringLiteral("method"), QStringLiteral("POST")},
+           {QStringLiteral("postData"), QString::fromUtf8(body)}});
+}
+
+void FakeBrowserWindow::Request(const QString& requestId, const QString& resourceType, const QString& url)
+{
+    pause(requestId, resourceType,
+          {{QStringLiteral("url"), url}, {QStringLiteral("method"), QStringLiteral("GET")}});
+}
+
+void FakeBrowserWindow::pause(const QString& requestId, const QString& resourceType,
+                              const QJsonObject& request)
+{
+    write({{QStringLiteral("method"), QStringLiteral("Fetch.requestPaused")},
+           {QStringLiteral("sessionId"), kSession},
+           {QStringLiteral("params"), QJsonObject{{QStringLiteral("requestId"), requestId},
+                                                  {QStringLiteral("frameId"), kFrame},
+                                                  {QStringLiteral("resourceType"), resourceType},
+                                                  {QStringLiteral("request"), request}}}});
 }
 
 bool FakeBrowserWindow::WaitUntilAnswered(const QString& requestId, int timeoutMs)
@@ -87,12 +98,25 @@ void FakeBrowserWindow::answer(const QJsonObject& command)
     const QString method = command.value(QStringLiteral("method")).toString();
     const QJsonObject params = command.value(QStringLiteral("params")).toObject();
     m_methods << method;
+    if (m_refused.removeOne(method)) {
+        QJsonObject refusal{{QStringLiteral("id"), command.value(QStringLiteral("id"))},
+                            {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -32000},
+                                                                  {QStringLiteral("message"),
+                                                                   QStringLiteral("Refused by the test.")}}}};
+        if (command.contains(QStringLiteral("sessionId")))
+            refusal.insert(QStringLiteral("sessionId"), command.value(QStringLiteral("sessionId")));
+        write(refusal);
+        return;
+    }
     if (method == QLatin1String("Fetch.enable"))
         m_intercepting = true;
     else if (method == QLatin1String("Fetch.disable"))
         m_intercepting = false;
-    else if (method == QLatin1String("Fetch.continueRequest") || method == QLatin1String("Fetch.failRequest"))
+    else if (method == QLatin1String("Fetch.continueRequest") ||
+             method == QLatin1String("Fetch.failRequest")) {
         m_answered << params.value(QStringLiteral("requestId")).toString();
+        m_answers.insert(params.value(QStringLiteral("requestId")).toString(), method);
+    }
 
     QJsonObject result;
     QJsonObject reply{{QStringLiteral("id"), command.value(QStringLiteral("id"))}};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -29,15 +30,23 @@ public:
     // A form of the page sends a request: the window reports it as a document request, and holds
     // it until it is answered when anyone intercepts the window's navigations.
     void Post(const QString& requestId, const QString& url, const QByteArray& body);
+    // A request of another kind ("Image", "Ping", "Script", ...) that the window holds.
+    void Request(const QString& requestId, const QString& resourceType, const QString& url);
     // Runs the event loop until the request has been let go or dropped; false after the time
     // limit (which only matters when something is wrong).
     bool WaitUntilAnswered(const QString& requestId, int timeoutMs = 10000);
+    // How a held request was answered: "Fetch.continueRequest" or "Fetch.failRequest"; empty
+    // while it waits.
+    QString AnswerTo(const QString& requestId) const { return m_answers.value(requestId); }
     // Whether the window's navigations are held for a watcher at the moment.
     bool Intercepting() const { return m_intercepting; }
     // The methods of the commands received so far, in order.
     QStringList Methods() const { return m_methods; }
+    // The next command of that method is answered with an error, as a browser that refuses it.
+    void RefuseNext(const QString& method) { m_refused << method; }
 
 private:
+    void pause(const QString& requestId, const QString& resourceType, const QJsonObject& request);
     void readCommands();
     void answer(const QJsonObject& command);
     void write(const QJsonObject& message);
@@ -50,6 +59,8 @@ private:
     std::unique_ptr<BrowserPage> m_page;
     QStringList m_methods;
     QStringList m_answered;
+    QHash<QString, QString> m_answers;
+    QStringList m_refused;
     bool m_intercepting = false;
     int m_loaders = 0;
 };

@@ -6,9 +6,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMetaMethod>
-#include <QRegularExpression>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -21,6 +19,8 @@ constexpr int FieldPollMs = 150;
 constexpr int StatePollMs = 100;
 constexpr int WithinDocumentWaitMs = 1000;
 const char* const WorldName = "quillaby";
+// The binding through which a document's socket guard tells that it refused an address.
+const char* const RefusalBinding = "quillabyAddressRefused";
 
 // A node that a read of the fields kept in the world's store: the world (one per document), the
 // read and the node's place in it. Written into a handle as "world/read/place".
@@ -61,7 +61,37 @@ QString fillFunction()
     return QStringLiteral("(") + QLatin1String(PageScripts::FillFields) + QStringLiteral(")(") +
            QLatin1String(PageScripts::SetValue) + QStringLiteral(", ") +
            QLatin1String(PageScripts::SetChecked) + QStringLiteral(", ") +
-           QLatin1String(PageScripts::Submit) + QStringLiteral(")");
+           QLatin1String(PageScripts::Submit) + QStringLiteral(", \"") +
+           QLatin1String(PageScripts::SecretEvent) + QStringLiteral("\")");
+}
+
+QString socketGuardSource()
+{
+    return QStringLiteral("(") + QLatin1String(PageScripts::SocketGuard) + QStringLiteral(")(\"") +
+           QLatin1String(RefusalBinding) + QStringLiteral("\", \"") +
+           QLatin1String(PageScripts::SecretEvent) + QStringLiteral("\");");
+}
+
+QJsonObject heldPattern(const QString& urlPattern, const char* resourceType = nullptr)
+{
+    QJsonObject pattern{{QStringLiteral("urlPattern"), urlPattern},
+                        {QStringLiteral("requestStage"), QStringLiteral("Request")}};
+    if (resourceType)
+        pattern.insert(QStringLiteral("resourceType"), QLatin1String(resourceType));
+    return pattern;
+}
+
+// What the browser holds for us: every request of the window while it is guarded, else the
+// document requests, and the scripts' requests when asked for.
+QJsonArray heldPatterns(bool everything, bool scripts)
+{
+    const QString any = QStringLiteral("*");
+    if (everything)
+        return {heldPattern(any)};
+    QJsonArray patterns{heldPattern(any, "Document")};
+    if (scripts)
+        patterns << heldPattern(any, "XHR") << heldPattern(any, "Fetch");
+    return patterns;
 }
 
 QJsonObject argument(const QJsonValue& value)
@@ -484,6 +514,8 @@ std::optional<PageFields> BrowserPage::ReadFields(FieldReferences references)
     }
     for (const QJsonValue& control : description.value(QStringLiteral("outside")).toArray())
         fields.outsideForms.append(element(control.toObject(), -1, handles));
+    for (const QJsonValue& characterSet : description.value(QStringLiteral("characterSets")).toArray())
+        fields.characterSets.append(characterSet.toString());
     return fields;
 }
 
@@ -578,12 +610,18 @@ BrowserFillOutcome BrowserPage::FillFields(const QList<BrowserFieldFill>& steps,
     };
     QJsonArray stepArguments;
     for (const BrowserFieldFill& step : steps) {
+        if (step.secret && step.kind != BrowserFieldFill::Kind::Untick &&
+            (!m_guarding || !m_secrets->Contains(step.value))) {
+            m_error = QStringLiteral("The window does not refuse addresses that carry the value.");
+            return outcome;
+        }
         const char* kind = step.kind == BrowserFieldFill::Kind::Untick         ? "untick"
                            : step.kind == BrowserFieldFill::Kind::ValueAndTick ? "tick"
                                                                                : "value";
         QJsonObject described = reference(step.element.handle).toObject();
         described.insert(QStringLiteral("kind"), QLatin1String(kind));
         described.insert(QStringLiteral("value"), step.value);
+        described.insert(QStringLiteral("secret"), step.secret);
         stepArguments.append(described);
     }
     QJsonValue submission = QJsonValue::Null;
@@ -642,55 +680,100 @@ bool BrowserPage::SetNavigationInterception(bool enabled, bool scriptRequests)
     return true;
 }
 
-bool BrowserPage::RefuseAddressesCarrying(const QString& secret)
+bool BrowserPage::RefuseAddressesCarrying(const QString& secret, const QStringList& characterSets)
 {
-    if (secret.isEmpty() || m_secrets.contains(secret))
+    if (secret.isEmpty())
         return true;
-    m_secrets.append(secret);
-    if (m_secrets.size() > 1)
-        return true;
-    return updateHeldRequestTypes();
+    m_secrets->Add(secret, characterSets);
+    if (!m_guarding)
+        m_guarding = startGuard();
+    return m_guarding;
+}
+
+std::shared_ptr<const SecretAddressCheck> BrowserPage::GuardedSecrets() const
+{
+    return m_guarding ? m_secrets : nullptr;
+}
+
+void BrowserPage::ReportAddressRefused()
+{
+    ++m_refusedAddresses;
+    emit addressRefused();
+}
+
+// The guard is in place once the browser holds every request of the window and each of its
+// documents, this one included, has the socket guard; a window the page opens is held by
+// ChromiumBrowser, which asks GuardedSecrets. After a failure only what the browser did not do is
+// asked again.
+bool BrowserPage::startGuard()
+{
+    QList<std::pair<QString, QJsonObject>> commands;
+    if (!m_socketGuardAdded) {
+        commands << std::pair{QStringLiteral("Runtime.addBinding"),
+                              QJsonObject{{QStringLiteral("name"), QLatin1String(RefusalBinding)}}};
+        commands << std::pair{QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+                              QJsonObject{{QStringLiteral("source"), socketGuardSource()},
+                                          {QStringLiteral("runImmediately"), true}}};
+    }
+    commands << std::pair{QStringLiteral("Fetch.enable"),
+                          QJsonObject{{QStringLiteral("patterns"), heldPatterns(true, false)}}};
+    const QList<bool> done = commandsInTurn(commands);
+    // A script the browser took stays with the window; one it did not take is asked for again (the
+    // script guards each document once, however often it comes).
+    if (!m_socketGuardAdded)
+        m_socketGuardAdded = done[0] && done[1];
+    return std::all_of(done.cbegin(), done.cend(), [](bool ok) { return ok; });
+}
+
+QList<bool> BrowserPage::commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands)
+{
+    QList<bool> done(commands.size(), false);
+    if (!usable())
+        return done;
+    struct Answers
+    {
+        qsizetype received = 0;
+        QList<bool> ok;
+        QString error;
+    };
+    auto answers = std::make_shared<Answers>();
+    answers->ok = done;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const auto& [method, params] = commands[i];
+        const int sent = m_connection->Send(method, params, m_sessionId, [answers, i](const CdpReply& reply) {
+            ++answers->received;
+            answers->ok[i] = reply.ok;
+            if (!reply.ok && answers->error.isEmpty())
+                answers->error = reply.error.isEmpty() ? QStringLiteral("The browser refused.") : reply.error;
+        });
+        if (sent < 0) {
+            usable();
+            return done;
+        }
+    }
+    const QPointer<BrowserPage> self(this);
+    const QPointer<CdpConnection> connection = m_connection;
+    connection->WaitUntil([&] { return !self || answers->received == commands.size(); }, CommandTimeoutMs);
+    if (!self)
+        return done;
+    if (answers->received != commands.size()) {
+        m_error = QStringLiteral("The browser did not answer within %1 ms.").arg(CommandTimeoutMs);
+        return answers->ok;
+    }
+    m_error = answers->error;
+    return answers->ok;
 }
 
 // The browser holds the requests that someone here looks at: the documents while navigations are
-// intercepted, the scripts' requests too when asked for, and every kind once an address must be
+// intercepted, the scripts' requests too when asked for, and every request once addresses must be
 // checked for secrets.
 bool BrowserPage::updateHeldRequestTypes()
 {
-    const auto pattern = [](const char* type) {
-        return QJsonObject{{QStringLiteral("resourceType"), QLatin1String(type)},
-                           {QStringLiteral("requestStage"), QStringLiteral("Request")}};
-    };
-    const bool guarding = !m_secrets.isEmpty();
-    if (!m_intercepting && !guarding)
+    if (!m_intercepting && !m_guarding)
         return succeeded(command(QStringLiteral("Fetch.disable")));
-    QJsonArray patterns{pattern("Document")};
-    if (m_interceptingScripts || guarding)
-        patterns << pattern("XHR") << pattern("Fetch");
-    return succeeded(command(QStringLiteral("Fetch.enable"), {{QStringLiteral("patterns"), patterns}}));
-}
-
-// Exactly as a parameter's value or a path segment, decoded as a form or a script encodes it.
-bool BrowserPage::carriesSecret(const QString& url) const
-{
-    if (m_secrets.isEmpty())
-        return false;
-    const QUrl address(url);
-    const auto decoded = [](QString text) {
-        return QUrl::fromPercentEncoding(text.replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
-    };
-    QStringList parts;
-    for (const QString& segment : address.path(QUrl::FullyEncoded).split(QLatin1Char('/')))
-        parts << QUrl::fromPercentEncoding(segment.toUtf8());
-    for (const QString& text : {address.query(QUrl::FullyEncoded), address.fragment(QUrl::FullyEncoded)}) {
-        for (const QString& pair : text.split(QRegularExpression(QStringLiteral("[&;]")))) {
-            const qsizetype equals = pair.indexOf(QLatin1Char('='));
-            parts << decoded(equals < 0 ? pair : pair.mid(equals + 1));
-            parts << QUrl::fromPercentEncoding((equals < 0 ? pair : pair.mid(equals + 1)).toUtf8());
-        }
-    }
-    return std::any_of(m_secrets.begin(), m_secrets.end(),
-                       [&](const QString& secret) { return parts.contains(secret); });
+    return succeeded(
+        command(QStringLiteral("Fetch.enable"),
+                {{QStringLiteral("patterns"), heldPatterns(m_guarding, m_interceptingScripts)}}));
 }
 
 void BrowserPage::ContinueNavigation(const QString& requestId)
@@ -791,6 +874,9 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
         }
     } else if (method == QLatin1String("Fetch.requestPaused")) {
         handleRequestPaused(params);
+    } else if (method == QLatin1String("Runtime.bindingCalled")) {
+        if (params.value(QStringLiteral("name")).toString() == QLatin1String(RefusalBinding))
+            ReportAddressRefused();
     } else if (method == QLatin1String("Inspector.detached")) {
         markClosed();
     }
@@ -809,16 +895,17 @@ void BrowserPage::handleRequestPaused(const QJsonObject& params)
     const QString resourceType = params.value(QStringLiteral("resourceType")).toString();
     navigation.script = resourceType == QLatin1String("XHR") || resourceType == QLatin1String("Fetch");
     navigation.redirect = params.contains(QStringLiteral("redirectedRequestId"));
+    const bool reported =
+        navigation.script ? m_interceptingScripts : resourceType == QLatin1String("Document");
 
     // The browser waits for an answer to every held request, whatever happens here.
     m_heldRequests.insert(navigation.id);
-    if (carriesSecret(navigation.url)) {
+    if (m_secrets->Carries(navigation.url)) {
         CancelNavigation(navigation.id);
-        ++m_refusedAddresses;
-        emit addressRefused();
+        ReportAddressRefused();
         return;
     }
-    if (!m_intercepting || (navigation.script && !m_interceptingScripts) ||
+    if (!m_intercepting || !reported ||
         !isSignalConnected(QMetaMethod::fromSignal(&BrowserPage::beforeNavigate))) {
         ContinueNavigation(navigation.id);
         return;

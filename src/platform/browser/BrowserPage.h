@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/browser/BrowserTypes.h"
+#include "platform/browser/SecretAddressCheck.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,7 +19,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class CdpConnection;
 struct CdpReply;
@@ -96,7 +99,9 @@ public:
     bool SetChecked(const BrowserElement& element, bool checked);
     // The steps in order and then, when a form is given and every value took, its submission as
     // Submit makes it: all in one call to the page, each step in a task of its own, as separate
-    // calls would have them. The elements must come from one read.
+    // calls would have them. The elements must come from one read. Nothing goes in when a step
+    // is secret and the window does not refuse addresses carrying its value (see
+    // RefuseAddressesCarrying).
     // The watched elements' disabled state is read once the values are in, before the form goes.
     BrowserFillOutcome FillFields(const QList<BrowserFieldFill>& steps, const BrowserForm* form = nullptr,
                                   const BrowserElement* submitter = nullptr,
@@ -119,12 +124,24 @@ public:
     // The request is dropped and the window keeps its document.
     void CancelNavigation(const QString& requestId);
 
-    // From now on every request of the window (navigation, form submission, script request)
-    // whose address carries the secret, as a parameter's value or a path segment, is dropped:
-    // a password put into a page goes nowhere in an address (history, server logs, referrers).
-    bool RefuseAddressesCarrying(const QString& secret);
-    // How many requests were dropped so.
+    // From now on, for the window's whole life, every request of the window whose address
+    // carries the secret (see SecretAddressCheck) is dropped: navigations, form submissions,
+    // scripts' requests, images, beacons, style sheets, frames, media, event streams, and the
+    // requests of the windows it opens, which are held from their start. The browser cannot hold
+    // a WebSocket's opening request; the socket constructor of each document refuses one that
+    // carries a secret that went into that document (FillFields tells it). A password put into a
+    // page goes nowhere in an address (history, server logs, referrers).
+    // characterSets: those the page writes addresses in (PageFields::characterSets), so that the
+    // secret is also known as such a page spells it. False, with ErrorString(), when the browser
+    // would not hold the requests: the guard is not in place, and the next call asks again.
+    bool RefuseAddressesCarrying(const QString& secret, const QStringList& characterSets = {});
+    // The secrets the window refuses in addresses, for the windows it opens; none while the
+    // guard is not in place.
+    std::shared_ptr<const SecretAddressCheck> GuardedSecrets() const;
+    // How many requests were dropped so, in this window and the windows it opened.
     int RefusedAddresses() const { return m_refusedAddresses; }
+    // A window this one opened dropped a request that carried one of its secrets.
+    void ReportAddressRefused();
 
     // Closes the window.
     bool Close();
@@ -162,7 +179,10 @@ private:
     void handleRequestPaused(const QJsonObject& params);
     void markClosed();
     bool updateHeldRequestTypes();
-    bool carriesSecret(const QString& url) const;
+    bool startGuard();
+    // Sends the commands at once and waits for every answer: which of them the browser did, and
+    // the first error in ErrorString() when one failed or did not answer in time.
+    QList<bool> commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands);
 
     QPointer<CdpConnection> m_connection;
     QString m_windowId;
@@ -185,6 +205,8 @@ private:
     QSet<QString> m_loadedLoaders;
     QSet<QString> m_parsedLoaders; // documents that have fired DOMContentLoaded
     QSet<QString> m_heldRequests;
-    QStringList m_secrets; // never sent in an address
+    std::shared_ptr<SecretAddressCheck> m_secrets = std::make_shared<SecretAddressCheck>();
+    bool m_guarding = false;         // the browser holds every request of the window
+    bool m_socketGuardAdded = false; // every document of the window gets the socket guard
     int m_refusedAddresses = 0;
 };

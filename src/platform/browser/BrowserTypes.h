@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 // An open browser window (a page target).
 struct BrowserWindowInfo
@@ -70,6 +71,9 @@ struct PageFields
 {
     QList<BrowserForm> forms;
     QList<BrowserElement> outsideForms; // controls that belong to no form, in document order
+    // The character sets the page writes addresses in, as the browser names them: its documents'
+    // own and those its forms name for their submissions.
+    QStringList characterSets;
 };
 
 // One step of filling a form: a value put in as typing would (a check box ticked after it), or a
@@ -85,6 +89,8 @@ struct BrowserFieldFill
     BrowserElement element;
     Kind kind = Kind::Value;
     QString value;
+    // A stored password: it goes in only while the window refuses addresses that carry it.
+    bool secret = false;
 };
 
 struct BrowserFillOutcome
@@ -94,6 +100,9 @@ struct BrowserFillOutcome
     // For each watched element, whether it was disabled once the values had gone in; true for one
     // that has left the page.
     QList<bool> disabledAfter;
+    // Nothing went in: the window could not be made to refuse the addresses that would carry a
+    // stored password.
+    bool unguarded = false;
 };
 
 // A document request held before it goes out, until the caller lets it go or cancels it.

@@ -4,6 +4,7 @@
 #include "platform/browser/BrowserPage.h"
 #include "platform/browser/CdpConnection.h"
 #include "platform/browser/ChromiumPreferences.h"
+#include "platform/browser/OpenedWindowGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -219,6 +220,23 @@ bool ChromiumBrowser::Launch(const BrowserLaunchOptions& options)
         stopProcess(0);
         return fail(QStringLiteral("The browser refused to report its windows: %1").arg(discover.error));
     }
+    // Every new window waits for us before its first request, so that one a guarded page opens
+    // is guarded before anything leaves it. The browser attaches to the windows already open as
+    // it starts doing so; those are left at once.
+    m_holdingNewWindows = true;
+    const CdpReply hold =
+        m_connection->Call(QStringLiteral("Target.setAutoAttach"),
+                           {{QStringLiteral("autoAttach"), true},
+                            {QStringLiteral("waitForDebuggerOnStart"), true},
+                            {QStringLiteral("flatten"), true},
+                            {QStringLiteral("filter"),
+                             QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("page")}}}}},
+                           {}, ControlTimeoutMs);
+    m_holdingNewWindows = false;
+    if (!hold.ok) {
+        stopProcess(0);
+        return fail(QStringLiteral("The browser refused to hold the windows it opens: %1").arg(hold.error));
+    }
     m_running = true;
     return true;
 }
@@ -382,15 +400,27 @@ std::unique_ptr<BrowserPage> ChromiumBrowser::OpenWindow()
                 return page;
         }
     }
+    m_openingWindow = true;
     const CdpReply created = m_connection->Call(
         QStringLiteral("Target.createTarget"),
         {{QStringLiteral("url"), QStringLiteral("about:blank")}, {QStringLiteral("newWindow"), true}}, {},
         ControlTimeoutMs);
+    m_openingWindow = false;
+    const QString windowId =
+        created.ok ? created.result.value(QStringLiteral("targetId")).toString() : QString();
+    const QHash<QString, QString> sessions = std::exchange(m_unopenedSessions, {});
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        if (it.key() != windowId)
+            leaveWindow(it.value());
+    }
     if (!created.ok) {
         m_error = QStringLiteral("The browser did not open a window: %1").arg(created.error);
         return nullptr;
     }
-    return Attach(created.result.value(QStringLiteral("targetId")).toString());
+    // The browser attached us to the new window as it opened it: that session serves, and the
+    // window needs no second one.
+    const QString session = sessions.value(windowId);
+    return session.isEmpty() ? Attach(windowId) : startPage(windowId, session);
 }
 
 std::unique_ptr<BrowserPage> ChromiumBrowser::Attach(const QString& windowId)
@@ -406,12 +436,18 @@ std::unique_ptr<BrowserPage> ChromiumBrowser::Attach(const QString& windowId)
         m_error = QStringLiteral("The browser window could not be reached: %1").arg(attached.error);
         return nullptr;
     }
-    auto page = std::make_unique<BrowserPage>(m_connection, windowId,
-                                              attached.result.value(QStringLiteral("sessionId")).toString());
+    return startPage(windowId, attached.result.value(QStringLiteral("sessionId")).toString());
+}
+
+std::unique_ptr<BrowserPage> ChromiumBrowser::startPage(const QString& windowId, const QString& sessionId)
+{
+    auto page = std::make_unique<BrowserPage>(m_connection, windowId, sessionId);
     if (!page->Start()) {
         m_error = page->ErrorString();
         return nullptr;
     }
+    m_pages.removeIf([](const QPointer<BrowserPage>& kept) { return kept.isNull(); });
+    m_pages.append(page.get());
     return page;
 }
 
@@ -419,7 +455,13 @@ void ChromiumBrowser::handleEvent(const QString& method, const QJsonObject& para
 {
     if (!sessionId.isEmpty())
         return;
-    if (method == QLatin1String("Target.targetCreated")) {
+    if (method == QLatin1String("Target.attachedToTarget")) {
+        const QString session = params.value(QStringLiteral("sessionId")).toString();
+        if (params.value(QStringLiteral("waitingForDebugger")).toBool())
+            startWindow(params.value(QStringLiteral("targetInfo")).toObject(), session);
+        else if (m_holdingNewWindows)
+            leaveWindow(session);
+    } else if (method == QLatin1String("Target.targetCreated")) {
         const QJsonObject target = params.value(QStringLiteral("targetInfo")).toObject();
         const BrowserWindowInfo window = windowInfo(target);
         if (isWindow(target) && !m_windowIds.contains(window.id)) {
@@ -434,6 +476,53 @@ void ChromiumBrowser::handleEvent(const QString& method, const QJsonObject& para
             emit windowClosed(id);
         }
     }
+}
+
+// A window opened by a guarded window, or by a window that such a window opened, gets its
+// guard; any other goes its way at once.
+void ChromiumBrowser::startWindow(const QJsonObject& target, const QString& sessionId)
+{
+    const QString openerId = target.value(QStringLiteral("openerId")).toString();
+    std::shared_ptr<const SecretAddressCheck> secrets;
+    BrowserPage* origin = nullptr;
+    if (!openerId.isEmpty()) {
+        for (const QPointer<BrowserPage>& page : std::as_const(m_pages)) {
+            if (page && page->Id() == openerId && (secrets = page->GuardedSecrets())) {
+                origin = page;
+                break;
+            }
+        }
+        if (!secrets) {
+            if (const OpenedWindowGuard* opener = m_openedWindows.value(openerId)) {
+                secrets = opener->Secrets();
+                origin = opener->Origin();
+            }
+        }
+    }
+    const QString windowId = target.value(QStringLiteral("targetId")).toString();
+    if (!secrets) {
+        m_connection->Send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, sessionId);
+        // One of these is the window OpenWindow waits for, which keeps its session.
+        if (m_openingWindow && openerId.isEmpty())
+            m_unopenedSessions.insert(windowId, sessionId);
+        else
+            leaveWindow(sessionId);
+        return;
+    }
+    auto* guard = new OpenedWindowGuard(m_connection, windowId, sessionId, secrets, origin, this);
+    delete m_openedWindows.take(windowId);
+    m_openedWindows.insert(windowId, guard);
+    connect(guard, &OpenedWindowGuard::ended, this, [this, guard, windowId] {
+        if (m_openedWindows.value(windowId) == guard)
+            m_openedWindows.remove(windowId);
+        guard->deleteLater();
+    });
+    guard->Start();
+}
+
+void ChromiumBrowser::leaveWindow(const QString& sessionId)
+{
+    m_connection->Send(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), sessionId}});
 }
 
 void ChromiumBrowser::handleConnectionClosed()

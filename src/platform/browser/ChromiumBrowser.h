@@ -5,6 +5,7 @@
 
 #include "platform/browser/BrowserTypes.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@
 
 class BrowserPage;
 class CdpConnection;
+class OpenedWindowGuard;
 class QProcess;
 
 struct BrowserLaunchOptions
@@ -68,7 +70,9 @@ public:
     // A new window on "about:blank", attached; the window the browser opened at its start is
     // used first while nothing has been shown in it. Null with ErrorString() on failure.
     std::unique_ptr<BrowserPage> OpenWindow();
-    // Attaches to an open window; null with ErrorString() when that fails.
+    // Attaches to an open window; null with ErrorString() when that fails. A window that a page
+    // opens while its window refuses addresses carrying secrets (BrowserPage::
+    // RefuseAddressesCarrying) is held from its start by the same secrets.
     std::unique_ptr<BrowserPage> Attach(const QString& windowId);
 
     // Asks the browser to close, waits up to timeoutMs for it to end, then ends it by force.
@@ -90,6 +94,11 @@ private:
     bool fail(const QString& error);
     void handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
     void handleConnectionClosed();
+    // A new window waits for us before it makes its first request.
+    void startWindow(const QJsonObject& target, const QString& sessionId);
+    void leaveWindow(const QString& sessionId);
+    // The window's page on a session attached to it; null with ErrorString() when it fails to start.
+    std::unique_ptr<BrowserPage> startPage(const QString& windowId, const QString& sessionId);
     QStringList arguments(const BrowserLaunchOptions& options) const;
 
     QProcess* m_process = nullptr;
@@ -101,4 +110,11 @@ private:
     QString m_startWindowId; // the window of the start, while it is still unused
     QSet<QString> m_windowIds;
     bool m_running = false;
+    bool m_holdingNewWindows = false;     // being set up: the windows already open are left at once
+    QList<QPointer<BrowserPage>> m_pages; // the windows attached through Attach
+    QHash<QString, OpenedWindowGuard*> m_openedWindows; // guarded windows by id, owned
+    // While OpenWindow waits for the window it asked for: the sessions of the windows that opened
+    // meanwhile without an opener, by window id; that window's is among them.
+    bool m_openingWindow = false;
+    QHash<QString, QString> m_unopenedSessions;
 };

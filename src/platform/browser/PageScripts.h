@@ -90,6 +90,29 @@ struct PageScripts
     };
   });
   const outside = all.filter((el) => isControl(el) && !el.form).map(describe);
+  // The character sets the page writes addresses in: each document's own, and the first one a
+  // form names for its submission that the browser knows.
+  const characterSetOf = Object.getOwnPropertyDescriptor(Document.prototype, 'characterSet').get;
+  const characterSets = new Set([characterSetOf.call(document)]);
+  for (const el of all) {
+    const tag = tagOf.call(el);
+    if (tag === 'IFRAME' || tag === 'FRAME') {
+      let inner = null;
+      try { inner = el.contentDocument; } catch (e) { inner = null; }
+      if (inner)
+        characterSets.add(characterSetOf.call(inner));
+    } else if (tag === 'FORM') {
+      const labels = Element.prototype.getAttribute.call(el, 'accept-charset') || '';
+      for (const label of labels.split(/\s+/).filter((word) => word !== '')) {
+        try {
+          characterSets.add(new TextDecoder(label).encoding);
+          break;
+        } catch (e) {
+          // not a character set the browser knows: it tries the next
+        }
+      }
+    }
+  }
   let read = 0;
   if (keep) {
     const key = Symbol.for('quillaby.fields');
@@ -97,7 +120,7 @@ struct PageScripts
     reads.push(nodes);
     read = reads.length;
   }
-  return { read: read, forms: forms, outside: outside };
+  return { read: read, forms: forms, outside: outside, characterSets: Array.from(characterSets) };
 })JS";
 
     // Turns one of the functions below, which work on "this", into one that is given a kept node
@@ -250,7 +273,8 @@ struct PageScripts
   }
 })JS";
 
-    // Given SetValue, SetChecked and Submit, makes the function that fills a form in one call:
+    // Given SetValue, SetChecked, Submit and the event that tells a document's socket guard of a
+    // secret (see SocketGuard), makes the function that fills a form in one call:
     // each step (a kept node with its value; "tick" also ticks the check box, "untick" only clears
     // it) in a task of its own, as separate calls would have it, so that the page's handlers (a
     // framework that renders again after an input event) have run before the next step and
@@ -258,7 +282,7 @@ struct PageScripts
     // steps took, whether each watched element was disabled once the values were in (a page may
     // enable its button only on seeing them), and how the form went ("" when it did not).
     static constexpr const char* FillFields =
-        R"JS((setValue, setChecked, submit) => async function (steps, submission, watched) {
+        R"JS((setValue, setChecked, submit, secretEvent) => async function (steps, submission, watched) {
   const reads = globalThis[Symbol.for('quillaby.fields')] || [];
   const kept = (ref) => ref && reads[ref.read - 1] ? reads[ref.read - 1][ref.index] : undefined;
   const nextTask = () => new Promise((resolve) => {
@@ -271,6 +295,8 @@ struct PageScripts
     const el = kept(step);
     let took = false;
     try {
+      if (el && step.secret)
+        el.ownerDocument.dispatchEvent(new CustomEvent(secretEvent, { detail: step.value }));
       if (el && step.kind === 'untick') {
         took = setChecked.call(el, false);
       } else if (el) {
@@ -300,5 +326,82 @@ struct PageScripts
     }
   }
   return { taken: taken, disabled: disabled, submitted: submitted };
+})JS";
+
+    // The page's own world gets no value of ours as script text; the name of the event that hands
+    // a secret to a document's socket guard is a fixed word.
+    static constexpr const char* SecretEvent = "quillaby-secret";
+
+    // Run in the page's own world of every document of a guarded window, before its scripts. The
+    // browser cannot hold a WebSocket's opening request as it holds the others, so the socket
+    // constructor itself refuses an address that carries a secret put into this document, tells
+    // the program through the binding named in the call, and throws as a blocked address does.
+    // A secret arrives with the event SecretEvent, sent from our own world as the value goes in:
+    // the document that gets the value learns nothing it will not hold a moment later.
+    // The test of the address is the one SecretAddressCheck makes, for UTF-8 only: socket
+    // addresses are always written in it.
+    static constexpr const char* SocketGuard = R"JS((binding, secretEvent) => {
+  const key = Symbol.for('quillaby.socketGuard');
+  const Native = globalThis.WebSocket;
+  if (Object.prototype.hasOwnProperty.call(globalThis, key) || typeof Native !== 'function')
+    return;
+  Object.defineProperty(globalThis, key, { value: true });
+  const secrets = new Set();
+  const has = Set.prototype.has;
+  const add = Set.prototype.add;
+  const Url = URL;
+  const decode = decodeURIComponent;
+  const construct = Reflect.construct;
+  const report = globalThis[binding];
+  let longest = 0;
+  const decoded = (run) => { try { return decode(run); } catch (e) { return null; } };
+  const spelled = (run) => has.call(secrets, decoded(run)) ||
+      (run.indexOf('+') >= 0 && has.call(secrets, decoded(run.replace(/\+/g, ' '))));
+  const separators = '/?&;=#';
+  const carries = (address) => {
+    if (secrets.size === 0)
+      return false;
+    let url;
+    try { url = new Url(String(address), document.baseURI); } catch (e) { return false; }
+    if (url.password !== '' && spelled(url.password))
+      return true;
+    const rest = url.pathname + url.search + url.hash;
+    const ends = [];
+    for (let i = 0; i < rest.length; ++i) {
+      if (separators.indexOf(rest[i]) >= 0)
+        ends.push(i);
+    }
+    ends.push(rest.length);
+    for (let start = 0; start <= rest.length; ++start) {
+      if (start > 0 && separators.indexOf(rest[start - 1]) < 0)
+        continue;
+      for (const end of ends) {
+        if (end < start)
+          continue;
+        // A character of the secret is at most twelve characters of an address (four escapes).
+        if (end - start > 12 * longest)
+          break;
+        if (spelled(rest.slice(start, end)))
+          return true;
+      }
+    }
+    return false;
+  };
+  const guarded = new Proxy(Native, {
+    construct(target, args, newTarget) {
+      if (args.length > 0 && carries(args[0])) {
+        try { (typeof report === 'function' ? report : globalThis[binding])(''); } catch (e) { /* told or not, refused */ }
+        throw new DOMException('The address carries a password.', 'SecurityError');
+      }
+      return construct(target, args, newTarget);
+    }
+  });
+  Object.defineProperty(globalThis, 'WebSocket', { value: guarded, writable: true, configurable: true });
+  document.addEventListener(secretEvent, (event) => {
+    if (typeof event.detail === 'string' && event.detail !== '') {
+      add.call(secrets, event.detail);
+      longest = Math.max(longest, event.detail.length);
+    }
+  }, true);
 })JS";
 };
