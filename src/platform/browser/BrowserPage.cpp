@@ -179,19 +179,22 @@ BrowserPage::~BrowserPage()
                        {{QStringLiteral("sessionId"), m_sessionId}});
 }
 
+// The three are sent at once: a new window answers none of them before its first document is in,
+// and the browser handles a session's commands in order.
 bool BrowserPage::Start()
 {
-    if (!usable())
+    const QList<CdpReply> replies = commandsInTurn(
+        {{QStringLiteral("Page.enable"), {}},
+         {QStringLiteral("Page.setLifecycleEventsEnabled"), {{QStringLiteral("enabled"), true}}},
+         {QStringLiteral("Page.getFrameTree"), {}}});
+    if (!std::all_of(replies.cbegin(), replies.cend(),
+                     [this](const CdpReply& reply) { return succeeded(reply); }))
         return false;
-    if (!succeeded(command(QStringLiteral("Page.enable"))) ||
-        !succeeded(
-            command(QStringLiteral("Page.setLifecycleEventsEnabled"), {{QStringLiteral("enabled"), true}})))
-        return false;
-    const CdpReply tree = command(QStringLiteral("Page.getFrameTree"));
-    if (!succeeded(tree))
-        return false;
-    const QJsonObject frame =
-        tree.result.value(QStringLiteral("frameTree")).toObject().value(QStringLiteral("frame")).toObject();
+    const QJsonObject frame = replies[2]
+                                  .result.value(QStringLiteral("frameTree"))
+                                  .toObject()
+                                  .value(QStringLiteral("frame"))
+                                  .toObject();
     m_mainFrameId = frame.value(QStringLiteral("id")).toString();
     m_url =
         frame.value(QStringLiteral("url")).toString() + frame.value(QStringLiteral("urlFragment")).toString();
@@ -717,7 +720,10 @@ bool BrowserPage::startGuard()
     }
     commands << std::pair{QStringLiteral("Fetch.enable"),
                           QJsonObject{{QStringLiteral("patterns"), heldPatterns(true, false)}}};
-    const QList<bool> done = commandsInTurn(commands);
+    const QList<CdpReply> replies = commandsInTurn(commands);
+    QList<bool> done;
+    for (const CdpReply& reply : replies)
+        done << reply.ok;
     // A script the browser took stays with the window; one it did not take is asked for again (the
     // script guards each document once, however often it comes).
     if (!m_socketGuardAdded)
@@ -725,43 +731,49 @@ bool BrowserPage::startGuard()
     return std::all_of(done.cbegin(), done.cend(), [](bool ok) { return ok; });
 }
 
-QList<bool> BrowserPage::commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands)
+// Sent together and answered in the order sent; a command not answered comes back failed, and
+// m_error says why the first one failed.
+QList<CdpReply> BrowserPage::commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands)
 {
-    QList<bool> done(commands.size(), false);
+    const auto unanswered = [&](const QString& error) {
+        return QList<CdpReply>(commands.size(), CdpReply{false, {}, error});
+    };
     if (!usable())
-        return done;
+        return unanswered(m_error);
     struct Answers
     {
         qsizetype received = 0;
-        QList<bool> ok;
-        QString error;
+        QList<CdpReply> replies;
     };
     auto answers = std::make_shared<Answers>();
-    answers->ok = done;
+    answers->replies =
+        unanswered(QStringLiteral("The browser did not answer within %1 ms.").arg(CommandTimeoutMs));
     for (qsizetype i = 0; i < commands.size(); ++i) {
         const auto& [method, params] = commands[i];
-        const int sent = m_connection->Send(method, params, m_sessionId, [answers, i](const CdpReply& reply) {
+        const int sent = m_connection->Send(method, params, m_sessionId, [answers, i](CdpReply reply) {
             ++answers->received;
-            answers->ok[i] = reply.ok;
-            if (!reply.ok && answers->error.isEmpty())
-                answers->error = reply.error.isEmpty() ? QStringLiteral("The browser refused.") : reply.error;
+            if (!reply.ok && reply.error.isEmpty())
+                reply.error = QStringLiteral("The browser refused.");
+            answers->replies[i] = std::move(reply);
         });
         if (sent < 0) {
             usable();
-            return done;
+            return unanswered(m_error);
         }
     }
     const QPointer<BrowserPage> self(this);
     const QPointer<CdpConnection> connection = m_connection;
     connection->WaitUntil([&] { return !self || answers->received == commands.size(); }, CommandTimeoutMs);
     if (!self)
-        return done;
-    if (answers->received != commands.size()) {
-        m_error = QStringLiteral("The browser did not answer within %1 ms.").arg(CommandTimeoutMs);
-        return answers->ok;
+        return unanswered(QStringLiteral("The browser window has closed."));
+    m_error.clear();
+    for (const CdpReply& reply : answers->replies) {
+        if (!reply.ok) {
+            m_error = reply.error;
+            break;
+        }
     }
-    m_error = answers->error;
-    return answers->ok;
+    return answers->replies;
 }
 
 // The browser holds the requests that someone here looks at: the documents while navigations are

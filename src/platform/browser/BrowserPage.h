@@ -180,9 +180,9 @@ private:
     void markClosed();
     bool updateHeldRequestTypes();
     bool startGuard();
-    // Sends the commands at once and waits for every answer: which of them the browser did, and
-    // the first error in ErrorString() when one failed or did not answer in time.
-    QList<bool> commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands);
+    // Sends the commands at once and waits for every answer: each one's reply (failed when none
+    // came), and the first error in ErrorString() when one failed or did not answer in time.
+    QList<CdpReply> commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands);
 
     QPointer<CdpConnection> m_connection;
     QString m_windowId;
