@@ -313,7 +313,20 @@ double untilPosted(Fixture& f, Fn&& fn)
 // The bare clients' browser: started as the program starts its own, but then told to let every
 // new window start at once, as a client without any guard would leave it. The program's browser
 // holds each new window until it has looked at its opener; that counts on the program's side.
+// Its start window is closed, as the program's is after its first log-on, so that both browsers
+// hold only the window being timed. With an idle window kept in the bare browser alone, each
+// window the program's browser opened next answered about 100 ms later and the log-on came to
+// 1.22 times the bare client; with no idle window on either side, or one on each, 1.00-1.07.
 std::unique_ptr<ChromiumBrowser> s_bareBrowser;
+
+bool closeEveryWindow(ChromiumBrowser& browser)
+{
+    for (const BrowserWindowInfo& window : browser.Windows()) {
+        if (!browser.Connection()->Call("Target.closeTarget", {{"targetId", window.id}}, {}, 10000).ok)
+            return false;
+    }
+    return true;
+}
 
 // The program's first log-on starts its browser; then the bare clients' browser is started.
 // Nothing when that log-on's form was not sent or the bare browser did not start.
@@ -336,6 +349,10 @@ CdpConnection* bareBrowserAfterAFirstLogOn(Fixture& f, LogonRoad& road)
             {{"autoAttach", false}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, {}, 10000);
         if (!released.ok) {
             qWarning("The bare clients' browser holds its new windows: %s", qPrintable(released.error));
+            return nullptr;
+        }
+        if (!closeEveryWindow(*browser)) {
+            qWarning("The bare clients' browser did not close its start window.");
             return nullptr;
         }
         s_bareBrowser = std::move(browser);
