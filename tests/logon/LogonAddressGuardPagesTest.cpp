@@ -81,6 +81,18 @@ TEST_F(LogonAddressGuardPagesTest, NoRequestOfThePageOrOfAWindowItOpensCarriesTh
          sendingPage(R"(if (value !== 'plain') window.open('/opened?v=' + encodeURIComponent(value));)"),
          "utf-8",
          {}},
+        // A window opened without a way back to its opener is still the log-on page's doing.
+        {"window.open without an opener",
+         sendingPage(R"(if (value !== 'plain')
+ window.open('/opened?v=' + encodeURIComponent(value), '_blank', 'noopener');)"),
+         "utf-8",
+         {}},
+        {"a link to a new window without an opener or referrer",
+         sendingPage(R"(if (value === 'plain') return;
+ const link = document.createElement('a'); link.href = '/opened?v=' + encodeURIComponent(value);
+ link.target = '_blank'; link.rel = 'noopener noreferrer'; document.body.append(link); link.click();)"),
+         "utf-8",
+         {}},
         {"a window the page opened, sending on its own",
          sendingPage(R"(if (value === 'plain') window.open('/popup?v=plain');)"), "utf-8", "/popup?v=plain"},
         {"an image", sendingPage("new Image().src = '/pixel?v=' + value;"), "utf-8", "/pixel?v=plain"},
