@@ -13,6 +13,7 @@
 #include "support/OwnXServer.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/WorkingFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -108,13 +109,6 @@ private:
 class DefaultButtonsUnderXTest : public ::testing::Test
 {
 protected:
-    DefaultButtonsUnderXTest()
-    {
-        QDir().mkpath(home.file("cwd"));
-        QDir::setCurrent(home.file("cwd"));
-    }
-    ~DefaultButtonsUnderXTest() override { QDir::setCurrent(QDir::tempPath()); }
-
     // The main window over the last file, without a password: the list shows at once. There is no
     // demo file yet; it would be made from the template.
     void openWindowOnList()
@@ -153,6 +147,7 @@ protected:
     }
 
     TempHome home;
+    WorkingFolder workingFolder{home.file("cwd")};
     FakeDialogService dialogs;
     TcsMainStyle style;
     std::unique_ptr<TQuillabyMain> window;

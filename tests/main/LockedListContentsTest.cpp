@@ -12,6 +12,7 @@
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/WorkingFolder.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -161,8 +162,6 @@ class LockedListContentsTest : public ::testing::Test
 protected:
     LockedListContentsTest()
     {
-        QDir().mkpath(home.file("cwd"));
-        QDir::setCurrent(home.file("cwd"));
         UserRegistry().WriteString(TtcsMinimize::RegistryKey(), "Hide", "False");
         EntryStore store;
         store.SetDataFile(GetProductDocumentsDir() + "qvk-data.qvkx");
@@ -183,11 +182,7 @@ protected:
         // The start, which the window's showing queues, finds the file behind its password.
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->Session().Locked() && passwordPageShown(); }));
     }
-    ~LockedListContentsTest() override
-    {
-        window.reset();
-        QDir::setCurrent(QDir::tempPath());
-    }
+    ~LockedListContentsTest() override { window.reset(); }
 
     bool passwordPageShown() const
     {
@@ -213,6 +208,7 @@ protected:
     }
 
     TempHome home;
+    WorkingFolder workingFolder{home.file("cwd")};
     FakeDialogService dialogs;
     TcsMainStyle style;
     std::unique_ptr<TQuillabyMain> window;

@@ -20,6 +20,7 @@
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/WorkingFolder.h"
 #include "toolkit/TvaButton.h"
 
 #include <QAbstractButton>
@@ -88,8 +89,6 @@ class MainLockRoadsTest : public ::testing::Test
 protected:
     MainLockRoadsTest()
     {
-        QDir().mkpath(home.file("cwd"));
-        QDir::setCurrent(home.file("cwd"));
         // No minimise notice comes up while windows hide and show again.
         UserRegistry().WriteString(TtcsMinimize::RegistryKey(), "Hide", "False");
         // The second entry is a program: its log-on goes to the desktop, where the test sees it.
@@ -132,11 +131,7 @@ protected:
         });
         Control<AddWizardPage>(*window, "pgAdd")->Capture().OpenBrowser = [this] { return browser.Page(); };
     }
-    ~MainLockRoadsTest() override
-    {
-        window.reset();
-        QDir::setCurrent(QDir::tempPath());
-    }
+    ~MainLockRoadsTest() override { window.reset(); }
 
     static QString dataFile() { return GetProductDocumentsDir() + "qvk-data.qvkx"; }
 
@@ -252,6 +247,7 @@ protected:
     bool onTop() const { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
     TempHome home;
+    WorkingFolder workingFolder{home.file("cwd")};
     FakeDialogService dialogs;
     TcsMainStyle style;
     FakeBrowserWindow browser;

@@ -11,6 +11,7 @@
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/WorkingFolder.h"
 #include "tools/ToolDialogDriver.h"
 #include "tools/reports/ReportFile.h"
 #include "tools/restore/TcsToolsRestore.h"
@@ -71,12 +72,8 @@ protected:
     MainRestoreTest()
     {
         TestApplication();
-        QDir().mkpath(home.file("cwd"));
-        QDir::setCurrent(home.file("cwd"));
         QDir().mkpath(folder());
     }
-    ~MainRestoreTest() override { QDir::setCurrent(QDir::tempPath()); }
-
     QString folder() const { return home.file("data"); }
     QString dataFile() const { return folder() + "/data.qvkx"; }
 
@@ -105,6 +102,7 @@ protected:
     }
 
     TempHome home;
+    WorkingFolder workingFolder{home.file("cwd")};
     FakeDialogService dialogs;
     TcsMainStyle style;
 };

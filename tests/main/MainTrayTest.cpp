@@ -17,6 +17,7 @@
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/WorkingFolder.h"
 #include "toolkit/TvaButton.h"
 
 #include <QAbstractButton>
@@ -105,13 +106,6 @@ private:
 class MainTrayTest : public ::testing::Test
 {
 protected:
-    MainTrayTest()
-    {
-        QDir().mkpath(home.file("cwd"));
-        QDir::setCurrent(home.file("cwd"));
-    }
-    ~MainTrayTest() override { QDir::setCurrent(QDir::tempPath()); }
-
     std::unique_ptr<TQuillabyMain> start(const QString& password, const QList<DemoEntry>& entries)
     {
         makeDataFile(defaultFile(), password, entries);
@@ -143,6 +137,7 @@ protected:
     void pump() { testsupport::DeliverPostedEvents(); }
 
     TempHome home;
+    WorkingFolder workingFolder{home.file("cwd")};
     FakeDialogService dialogs;
     TcsMainStyle style;
 };

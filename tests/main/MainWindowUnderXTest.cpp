@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/WorkingFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,13 +44,6 @@ using testsupport::shownNames;
 class MainWindowUnderXTest : public ::testing::Test
 {
 protected:
-    MainWindowUnderXTest()
-    {
-        QDir().mkpath(home.file("cwd"));
-        QDir::setCurrent(home.file("cwd"));
-    }
-    ~MainWindowUnderXTest() override { QDir::setCurrent(QDir::tempPath()); }
-
     // Waits for what must come; the limit only matters when it never does.
     static bool eventually(const std::function<bool()>& condition)
     {
@@ -57,6 +51,7 @@ protected:
     }
 
     TempHome home;
+    WorkingFolder workingFolder{home.file("cwd")};
     FakeDialogService dialogs;
     TcsMainStyle style;
 };

@@ -16,6 +16,7 @@
 #include "support/RecordingProgram.h"
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
+#include "support/WorkingFolder.h"
 #include "toolkit/TvaButton.h"
 #include "tools/options/TcsToolsOptions.h"
 #include "tools/reports/TcsToolsReport.h"
@@ -145,13 +146,9 @@ protected:
     MainWindowTest()
     {
         TestApplication();
-        QDir().mkpath(home.file("cwd"));
-        QDir::setCurrent(home.file("cwd"));
         makeDataFile(home.file("template.qvd"), QString(),
                      {{"Web Mail", "Mail, Demo"}, {"Bank", "Finance, Demo"}, {"Shop", "Shopping"}});
     }
-    ~MainWindowTest() override { QDir::setCurrent(QDir::tempPath()); }
-
     std::unique_ptr<TQuillabyMain> start()
     {
         auto window = std::make_unique<TQuillabyMain>();
@@ -163,6 +160,7 @@ protected:
     QString defaultFile() const { return GetProductDocumentsDir() + "qvk-data.qvkx"; }
 
     TempHome home;
+    WorkingFolder workingFolder{home.file("cwd")};
     FakeDialogService dialogs;
     TcsMainStyle style;
 };

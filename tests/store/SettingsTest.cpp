@@ -5,6 +5,7 @@
 #include "store/EntryStore.h"
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
+#include "support/WorkingFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,17 +18,8 @@ namespace {
 class SettingsTest : public ::testing::Test
 {
 protected:
-    SettingsTest() : m_previousFolder(QDir::currentPath())
-    {
-        QDir().mkpath(home.file("cwd"));
-        QDir::setCurrent(home.file("cwd"));
-    }
-    ~SettingsTest() override { QDir::setCurrent(m_previousFolder); }
-
     TempHome home;
-
-private:
-    QString m_previousFolder;
+    WorkingFolder workingFolder{home.file("cwd")};
 };
 
 } // namespace
