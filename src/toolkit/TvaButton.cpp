@@ -103,15 +103,15 @@ DeviceGrid GridOf(const QImage& target, int width, int height)
             std::min(target.height(), qFloor(height * ratio)), target.width(), target.height()};
 }
 
+} // namespace
+
 // Qt breaks lines at line feeds only; a caption breaks at a carriage return too.
-QString CaptionForDrawing(QString caption)
+QString TvaButton::CaptionForDrawing(QString caption)
 {
     caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     caption.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return caption;
 }
-
-} // namespace
 
 QColor WinColorToQColor(quint32 value)
 {

@@ -150,6 +150,8 @@ public:
     void PaintButton(QImage& target) const;
     // The colours of the gradient's rows 0..height, from face to gradient end.
     static std::vector<quint32> GradientRows(quint32 face, quint32 gradient, int height);
+    // The caption as it is drawn: its line breaks, a carriage return among them, as line feeds.
+    static QString CaptionForDrawing(QString caption);
 
     bool DialogKey(QKeyEvent* event, bool focused) override;
     QSize sizeHint() const override;

@@ -349,13 +349,6 @@ Sharpness judgeSharpness(const Ink& ink, const TextLook& look, qreal ratio)
     return {likenessToBest(ink, drawn), likenessToBest(ink, scaled)};
 }
 
-QString captionForDrawing(QString caption)
-{
-    caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    caption.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return caption;
-}
-
 // The colour of the text as drawn: the pixel that the caption changed most. Text of a size that
 // can be read covers some pixels whole.
 QColor textColourOf(const QImage& withCaption, const QImage& withoutCaption)
@@ -401,7 +394,7 @@ QStringList JudgeCaption(QWidget* control)
     std::function<void(const QString&)> setCaption;
     if (auto* button = qobject_cast<TvaButton*>(control)) {
         // The button draws its caption off screen, into an image of the screen's resolution.
-        look.text = captionForDrawing(button->text());
+        look.text = TvaButton::CaptionForDrawing(button->text());
         look.flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic;
         look.dpi = QImage(1, 1, QImage::Format_RGB32).logicalDpiY();
         setCaption = [button](const QString& caption) { button->setText(caption); };

@@ -721,14 +721,11 @@ bool BrowserPage::startGuard()
     commands << std::pair{QStringLiteral("Fetch.enable"),
                           QJsonObject{{QStringLiteral("patterns"), heldPatterns(true, false)}}};
     const QList<CdpReply> replies = commandsInTurn(commands);
-    QList<bool> done;
-    for (const CdpReply& reply : replies)
-        done << reply.ok;
     // A script the browser took stays with the window; one it did not take is asked for again (the
     // script guards each document once, however often it comes).
     if (!m_socketGuardAdded)
-        m_socketGuardAdded = done[0] && done[1];
-    return std::all_of(done.cbegin(), done.cend(), [](bool ok) { return ok; });
+        m_socketGuardAdded = replies[0].ok && replies[1].ok;
+    return std::all_of(replies.cbegin(), replies.cend(), [](const CdpReply& reply) { return reply.ok; });
 }
 
 // Sent together and answered in the order sent; a command not answered comes back failed, and

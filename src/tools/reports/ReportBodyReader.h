@@ -46,7 +46,6 @@ private:
     QIODevice& m_device;
     QDataStream m_in;
     ReportLimits m_limits;
-    qint64 m_pages = 0;
     qint64 m_memory = 0;
     bool m_refused = false;
     QString m_refusal;

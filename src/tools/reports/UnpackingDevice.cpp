@@ -36,6 +36,17 @@ struct UnpackingDevice::Stream
     }
 
     bool inputUsedUp() const { return zlib.avail_in == 0 && handed == input.size(); }
+
+    // Unpacks up to room bytes to out; zlib's result, and in *produced how many bytes came.
+    int unpackInto(char* out, uInt room, qint64* produced)
+    {
+        feed();
+        zlib.next_out = reinterpret_cast<Bytef*>(out);
+        zlib.avail_out = room;
+        const int result = inflate(&zlib, Z_NO_FLUSH);
+        *produced = room - zlib.avail_out;
+        return result;
+    }
 };
 
 UnpackingDevice::UnpackingDevice(QByteArrayView packed) : m_stream(std::make_unique<Stream>())
@@ -63,13 +74,10 @@ qint64 UnpackingDevice::readData(char* data, qint64 maxSize)
     const qint64 wanted = std::min(maxSize, m_declared - m_unpacked);
     qint64 produced = 0;
     while (produced < wanted && !m_ended) {
-        m_stream->feed();
-        z_stream& zlib = m_stream->zlib;
         const qint64 room = std::min<qint64>(wanted - produced, std::numeric_limits<uInt>::max());
-        zlib.next_out = reinterpret_cast<Bytef*>(data + produced);
-        zlib.avail_out = uInt(room);
-        const int result = inflate(&zlib, Z_NO_FLUSH);
-        produced += room - zlib.avail_out;
+        qint64 came = 0;
+        const int result = m_stream->unpackInto(data + produced, uInt(room), &came);
+        produced += came;
         if (result == Z_STREAM_END) {
             m_ended = true;
         } else if (result != Z_OK) {
@@ -94,11 +102,8 @@ bool UnpackingDevice::EndsWhereDeclared()
     if (!m_ended) {
         // One more byte asked for: the stream must end without giving it.
         char extra = 0;
-        m_stream->feed();
-        z_stream& zlib = m_stream->zlib;
-        zlib.next_out = reinterpret_cast<Bytef*>(&extra);
-        zlib.avail_out = 1;
-        m_ended = inflate(&zlib, Z_NO_FLUSH) == Z_STREAM_END && zlib.avail_out == 1;
+        qint64 came = 0;
+        m_ended = m_stream->unpackInto(&extra, 1, &came) == Z_STREAM_END && came == 0;
         if (!m_ended)
             m_failed = true;
     }
