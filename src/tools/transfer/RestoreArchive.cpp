@@ -1,5 +1,6 @@
 #include "tools/transfer/RestoreArchive.h"
 
+#include "platform/AtomicFile.h"
 #include "store/DataFile.h"
 
 #include <QDir>
@@ -123,6 +124,33 @@ int openFolders(int target, const QStringList& folders, QString& reason)
         current.reset(next);
     }
     return current.release();
+}
+
+// A name in a folder, the folder told by what it is on disk, so that two paths to one folder
+// (through a link among others) give one name.
+struct NameInFolder
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray name;
+    bool operator==(const NameInFolder&) const = default;
+};
+
+// The names the window reads the open data file through: its path's own, and that of each link on
+// the way to the file. A restore that replaces any one of them replaces what the window reads; one
+// that replaces another name of the file (a second hard link) leaves it as it is.
+QVector<NameInFolder> namesOfOpenFile(const QString& path)
+{
+    QVector<NameInFolder> names;
+    if (path.isEmpty())
+        return names;
+    for (const QString& step : LinkChain(path)) {
+        const QFileInfo info(step);
+        struct stat folder;
+        if (::stat(QFile::encodeName(info.path()).constData(), &folder) == 0)
+            names.append({folder.st_dev, folder.st_ino, QFile::encodeName(info.fileName())});
+    }
+    return names;
 }
 
 // Writes the member to the restore's temporary file in folder and renames it over fileName;
@@ -352,9 +380,7 @@ RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString&
         zip_discard(archive);
         return result;
     }
-    struct stat openFile;
-    const bool haveOpen =
-        !openDataFile.isEmpty() && ::stat(QFile::encodeName(openDataFile).constData(), &openFile) == 0;
+    const QVector<NameInFolder> openNames = namesOfOpenFile(openDataFile);
 
     bool yesToAll = false;
     bool noToAll = false;
@@ -387,14 +413,16 @@ RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString&
         struct stat existing;
         const bool exists = ::fstatat(folder.get(), QFile::encodeName(fileName).constData(), &existing,
                                       AT_SYMLINK_NOFOLLOW) == 0;
-        bool isOpen = false;
+        struct stat folderStatus;
+        const bool isOpen = ::fstat(folder.get(), &folderStatus) == 0 &&
+                            openNames.contains(NameInFolder{folderStatus.st_dev, folderStatus.st_ino,
+                                                            QFile::encodeName(fileName)});
         if (exists) {
             if (S_ISDIR(existing.st_mode)) {
                 report.reason = QStringLiteral("a folder of that name exists");
                 result.members.append(report);
                 continue;
             }
-            isOpen = haveOpen && existing.st_dev == openFile.st_dev && existing.st_ino == openFile.st_ino;
             bool replace = yesToAll && !isOpen;
             if (!noToAll && !replace) {
                 switch (ask ? ask(report.path, isOpen) : OverwriteAnswer::No) {

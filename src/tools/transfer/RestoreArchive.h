@@ -54,8 +54,9 @@ class RestoreArchive
 {
 public:
     // Asked for every data file that already exists in the target folder: its path, and whether
-    // it is the data file that is open. The open data file is asked about even after "yes to
-    // all"; "no to all" keeps it as every other file.
+    // it is the data file that is open: the name the window reads it by, or that of a link on the
+    // way from there to the file, which a restore replaces itself. The open data file is asked
+    // about even after "yes to all"; "no to all" keeps it as every other file.
     using AskOverwrite = std::function<OverwriteAnswer(const QString& path, bool isOpenDataFile)>;
 
     // Called on the restoring thread after every piece written: the bytes written so far and the

@@ -585,4 +585,98 @@ TEST_F(RestoreArchiveTest, ABackupOfAHundredThousandEntriesRestoresWhole)
     EXPECT_EQ(restored.ReadXMLCount(), 100000);
 }
 
+TEST_F(RestoreArchiveTest, TheOpenDataFileIsKnownByEveryNameItIsReadThrough)
+{
+    const QString elsewhere = work.filePath("elsewhere");
+    const QString real = elsewhere + "/real.qvkx";
+    const QString data = target() + "/data.qvkx";
+    const QString folderLink = work.filePath("folder-link");
+    const QString path = archive({{"data.qvkx", "new"}});
+    const auto link = [](const QString& to, const QString& at) { ASSERT_TRUE(QFile::link(to, at)); };
+    const struct
+    {
+        const char* what;
+        // Makes the files; gives the path the window opened.
+        std::function<QString()> make;
+        bool isOpen;
+    } cases[] = {
+        {"the file itself",
+         [&] {
+             WriteFile(data, "old");
+             return data;
+         },
+         true},
+        {"a link in the target to a file elsewhere",
+         [&] {
+             WriteFile(real, "old");
+             link(real, data);
+             return data;
+         },
+         true},
+        {"a link in the target through a second link, both relative",
+         [&] {
+             WriteFile(real, "old");
+             link("real.qvkx", elsewhere + "/middle.qvkx");
+             link("../elsewhere/middle.qvkx", data);
+             return data;
+         },
+         true},
+        {"a link elsewhere to the file in the target",
+         [&] {
+             WriteFile(data, "old");
+             link(data, elsewhere + "/link.qvkx");
+             return elsewhere + "/link.qvkx";
+         },
+         true},
+        {"the file in the target reached through a link to the folder",
+         [&] {
+             WriteFile(data, "old");
+             link(target(), folderLink);
+             return folderLink + "/data.qvkx";
+         },
+         true},
+        // What the restore replaces is another name; the file the window reads stays.
+        {"the file elsewhere, with a link in the target to it",
+         [&] {
+             WriteFile(real, "old");
+             link(real, data);
+             return real;
+         },
+         false},
+        {"the file elsewhere, with a second name of it in the target",
+         [&] {
+             WriteFile(real, "old");
+             EXPECT_EQ(::link(QFile::encodeName(real).constData(), QFile::encodeName(data).constData()), 0);
+             return real;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QFile::remove(folderLink);
+        ASSERT_TRUE(QDir().mkpath(target()));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        const QString open = c.make();
+        QVector<bool> asked;
+        const RestoreResult result =
+            RestoreArchive::Restore(path, target(), open, [&](const QString&, bool isOpen) {
+                asked.append(isOpen);
+                return OverwriteAnswer::Yes;
+            });
+        ASSERT_TRUE(result.succeeded) << result.message.toStdString();
+        EXPECT_EQ(asked, QVector<bool>{c.isOpen});
+        EXPECT_EQ(result.openDataFileReplaced, c.isOpen);
+        // Told replaced exactly when what the window reads is the restored file.
+        EXPECT_EQ(ReadFile(open), c.isOpen ? "new" : "old");
+        // The name in the target is replaced itself, never the file a link there leads to.
+        EXPECT_FALSE(QFileInfo(data).isSymLink());
+        EXPECT_EQ(ReadFile(data), "new");
+        if (QFileInfo::exists(real)) {
+            EXPECT_EQ(ReadFile(real), "old");
+        }
+    }
+}
+
 } // namespace
