@@ -7,6 +7,7 @@
 #include "main/TcsMainStyle.h"
 #include "platform/IniFile.h"
 #include "store/EntryLists.h"
+#include "store/RestoreCopy.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
@@ -138,7 +139,7 @@ TEST_F(MainRestoreTest, ASavedReportBesideTheDataFileOutlivesOpeningAndRestoring
     ASSERT_EQ(ReportFile::Write(report, saved, false).outcome, FileWriteOutcome::Written);
     const QByteArray reportBytes = ReadBytes(report);
     // Beside them, what a restore of the file killed midway left.
-    const QString left = folder() + "/data.qvkx.quillaby-restore";
+    const QString left = folder() + "/" + RestoreCopy::NameFor("data.qvkx", 0x5eed);
     WriteBytes(left, ReadBytes(dataFile()).left(4000));
 
     // File > Open.

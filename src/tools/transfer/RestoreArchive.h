@@ -1,8 +1,9 @@
 // The restore of data files from a zip archive: every regular member whose name ends in ".qvkx"
 // (in any letter case, as file masks match on the system that wrote the archives) is extracted
 // into the target folder, each replacing an existing file atomically and only when the user
-// agrees. An archive that would unpack to far more than data files take up, or that holds more
-// members than any backup does, is refused before anything is written.
+// agrees; restores running at once, in this instance or others, each write a copy of their own. An archive
+// that would unpack to far more than data files take up, or that holds more members than any backup does, is
+// refused before anything is written.
 #pragma once
 
 #include <QString>
