@@ -98,13 +98,15 @@ void syncFolder(const QString& filePath)
 
 } // namespace
 
-QString ResolveSaveTarget(const QString& path)
+QStringList LinkChain(const QString& path)
 {
+    QStringList chain;
     QByteArray current = QFile::encodeName(path);
     for (int links = 0; links <= kMaxLinks; ++links) {
+        chain.append(QFile::decodeName(current));
         QByteArray target;
         if (!readLink(current, &target))
-            return QFile::decodeName(current);
+            return chain;
         if (!target.startsWith('/')) {
             const qsizetype slash = current.lastIndexOf('/');
             target = (slash < 0 ? QByteArray() : current.left(slash + 1)) + target;
@@ -112,6 +114,12 @@ QString ResolveSaveTarget(const QString& path)
         current = target;
     }
     return {};
+}
+
+QString ResolveSaveTarget(const QString& path)
+{
+    const QStringList chain = LinkChain(path);
+    return chain.isEmpty() ? QString() : chain.last();
 }
 
 namespace {

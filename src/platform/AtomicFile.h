@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <functional>
 #include <sys/types.h>
@@ -31,6 +32,10 @@ struct AtomicWrite
     // the replacement has returned: freeing the blocks of a large file takes milliseconds.
     bool releaseReplacedAside = false;
 };
+
+// The path and, when it is a symbolic link, the path each link leads to in turn, up to one that is
+// no link (which need not exist). Empty when the links go round in a circle or too deep.
+QStringList LinkChain(const QString& path);
 
 // The file a save to path replaces: a symbolic link is followed, link by link, to the file it
 // names (which need not exist yet); any other path is returned as it is. Empty when the links go

@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/LargePages.h"
 #include "platform/WorkInParts.h"
+#include "store/RestoreCopy.h"
 #include "store/StoreError.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -87,20 +89,21 @@ void DataFile::RemoveStaleTemporary() const
     // A save renames its temporary file into place, so one that is still there was left by a save
     // that never finished: a whole enciphered copy of the collection, perhaps with entries deleted
     // since, that nothing will ever read; the same for a restore killed before its rename. Only
-    // what is recognisably such a copy goes: anything else of that name is not ours to remove.
-    // A restore writes beside the name itself, not beside what a link at it names.
-    const QFileInfo info(m_path);
-    const QString restoring =
-        m_path.left(m_path.size() - info.fileName().size()) + RestoreTemporaryName(info.fileName());
-    for (const QString& temporary : {TemporaryPath(), restoring}) {
-        const QFileInfo left(temporary);
+    // what is recognisably such a copy goes: anything else of that name is not ours to remove,
+    // nor is the copy of a restore still running, in this instance or another.
+    const auto inFolderOf = [](const QString& path, const std::function<void(int, const QString&)>& clear) {
+        const QFileInfo info(path);
         const int folder =
-            ::open(QFile::encodeName(left.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
-            continue;
-        ClearLeftover(folder, QFile::encodeName(left.fileName()));
+            return;
+        clear(folder, info.fileName());
         ::close(folder);
-    }
+    };
+    inFolderOf(TemporaryPath(),
+               [](int folder, const QString& name) { ClearLeftover(folder, QFile::encodeName(name)); });
+    // A restore writes beside the name itself, not beside what a link at it names.
+    inFolderOf(m_path, RestoreCopy::ClearLeftovers);
 }
 
 bool DataFile::ClearLeftover(int folder, const QByteArray& name)
@@ -112,36 +115,32 @@ bool DataFile::ClearLeftover(int folder, const QByteArray& name)
         return errno == ENOENT;
     if (!S_ISREG(there.st_mode) || there.st_uid != ::geteuid() || there.st_nlink != 1)
         return false;
-    // What a killed write left starts as every data file does, as far as it got.
     const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    const auto done = qScopeGuard([fd] { ::close(fd); });
+    // A restore holds its copy locked while it writes it; a copy nobody holds is one whose writer
+    // has gone. Held here until it is removed, the copy cannot be taken up meanwhile.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+        return false;
+    struct stat opened
+    {
+    };
+    if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(fd, &opened) != 0 ||
+        opened.st_dev != there.st_dev || opened.st_ino != there.st_ino || opened.st_nlink != 1)
+        return false;
+    // What a killed write left starts as every data file does, as far as it got.
     char start[4];
     ssize_t got = 0;
     do
         got = ::pread(fd, start, sizeof start, 0);
     while (got < 0 && errno == EINTR);
-    struct stat opened
-    {
-    };
-    const bool same =
-        ::fstat(fd, &opened) == 0 && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
-    ::close(fd);
-    if (!same || got < 0)
+    if (got < 0)
         return false;
     const QByteArrayView begun(start, got);
     if (!kCipherMagic.startsWith(begun) && !kPlainMagic.startsWith(begun))
         return false;
     return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT;
-}
-
-QString DataFile::RestoreTemporaryName(const QString& fileName)
-{
-    const QString ending = QStringLiteral(".quillaby-restore");
-    QString name = fileName;
-    while (!name.isEmpty() && QFile::encodeName(name + ending).size() > NAME_MAX)
-        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
-    return name + ending;
 }
 
 QString DataFile::TemporaryPath() const

@@ -109,17 +109,12 @@ public:
     bool IsDamaged() const { return m_damaged; }
     // The temporary file's path: the data file's extension replaced by ".qvkz".
     QString TemporaryPath() const;
-    // The name a restore writes a data file of the name fileName under before renaming it into
-    // place, beside it: the whole name followed by ".quillaby-restore", a name no file of the
-    // user's takes (a saved report beside the data file shares its stem). A long name is cut
-    // before the ending so that the whole stays within what a folder allows. One that a restore
-    // killed midway left is cleared as a stale ".qvkz" is.
-    static QString RestoreTemporaryName(const QString& fileName);
     // Removes what a killed write of this program left at name in the folder (a descriptor),
     // where it is recognisably such a leftover: a regular file of this user's with no other name,
-    // holding the start of a data file or nothing yet. True when nothing is at the name any
-    // more; false, leaving it as it is, when something else is there (a folder, a link, a file of
-    // other content or another owner's).
+    // holding the start of a data file or nothing yet, that no running restore holds locked. True
+    // when nothing is at the name any more; false, leaving it as it is, when something else is
+    // there (a folder, a link, a file of other content or another owner's, a restore's copy being
+    // written). Never waits for the lock.
     static bool ClearLeftover(int folder, const QByteArray& name);
     bool IsReadOnly() const;
 

@@ -7,6 +7,7 @@
 #include "main/TcsMainStyle.h"
 #include "platform/IniFile.h"
 #include "store/EntryLists.h"
+#include "store/RestoreCopy.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
 #include "support/TempHome.h"
@@ -66,6 +67,24 @@ QStringList shownEntries(const TQuillabyMain& window)
     return names;
 }
 
+// The window, after a restore replaced its open file, shows none of the restored file's entries
+// before that file's own password is typed: the old file's password opens nothing, not even after
+// a first refusal.
+void opensOnlyWithItsOwnPassword(const TQuillabyMain& window, const QString& oldPassword,
+                                 const QString& ownPassword, const QString& entry)
+{
+    ASSERT_EQ(Control<QStackedWidget>(window, "nb")->currentIndex(), 1);
+    EXPECT_TRUE(shownEntries(window).isEmpty());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TypePasswordAndPressReturn(window, oldPassword);
+        ASSERT_EQ(Control<QStackedWidget>(window, "nb")->currentIndex(), 1);
+        EXPECT_TRUE(shownEntries(window).isEmpty());
+    }
+    TypePasswordAndPressReturn(window, ownPassword);
+    EXPECT_EQ(Control<QStackedWidget>(window, "nb")->currentIndex(), 0);
+    EXPECT_EQ(shownEntries(window), QStringList{entry});
+}
+
 class MainRestoreTest : public ::testing::Test
 {
 protected:
@@ -120,7 +139,7 @@ TEST_F(MainRestoreTest, ASavedReportBesideTheDataFileOutlivesOpeningAndRestoring
     ASSERT_EQ(ReportFile::Write(report, saved, false).outcome, FileWriteOutcome::Written);
     const QByteArray reportBytes = ReadBytes(report);
     // Beside them, what a restore of the file killed midway left.
-    const QString left = folder() + "/data.qvkx.quillaby-restore";
+    const QString left = folder() + "/" + RestoreCopy::NameFor("data.qvkx", 0x5eed);
     WriteBytes(left, ReadBytes(dataFile()).left(4000));
 
     // File > Open.
@@ -194,18 +213,7 @@ TEST_F(MainRestoreTest, AnOpenFileReplacedByAnEarlierRunOfTheDialogAsksForItsOwn
     EXPECT_FALSE(QFileInfo::exists(folder() + "/large.qvkx"));
     EXPECT_EQ(ReadBytes(folder() + "/other.qvkx"), restored);
 
-    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
-    EXPECT_TRUE(shownEntries(*window).isEmpty());
-    // The old file's password opens nothing, not even after a first refusal.
-    TypePasswordAndPressReturn(*window, "Old1");
-    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
-    EXPECT_TRUE(shownEntries(*window).isEmpty());
-    TypePasswordAndPressReturn(*window, "Old1");
-    ASSERT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 1);
-    EXPECT_TRUE(shownEntries(*window).isEmpty());
-    TypePasswordAndPressReturn(*window, "New1");
-    EXPECT_EQ(Control<QStackedWidget>(*window, "nb")->currentIndex(), 0);
-    EXPECT_EQ(shownEntries(*window), QStringList{"New entry"});
+    opensOnlyWithItsOwnPassword(*window, "Old1", "New1", "New entry");
 
     // Closing writes the restored file's own admin values back, nothing of the old file's.
     window->SetCloseMode(0);
@@ -214,4 +222,35 @@ TEST_F(MainRestoreTest, AnOpenFileReplacedByAnEarlierRunOfTheDialogAsksForItsOwn
     EXPECT_EQ(after.password, "New1");
     EXPECT_EQ(after.adminM2, "new m2");
     EXPECT_EQ(after.entry, "New entry");
+}
+
+TEST_F(MainRestoreTest, ADataFileThatIsALinkInTheTargetIsAskedAboutAsTheOpenFileAndThenAsksItsOwnPassword)
+{
+    // The window opened the data file by a link in the folder restored into; the file it leads to
+    // lies elsewhere.
+    QDir().mkpath(home.file("elsewhere"));
+    const QString real = home.file("elsewhere/real.qvkx");
+    makeCollection(real, {"Old1", "old m2", "Old entry"});
+    ASSERT_TRUE(QFile::link(real, dataFile()));
+    makeCollection(home.file("new.qvkx"), {"New1", "new m2", "New entry"});
+    const QByteArray restored = ReadBytes(home.file("new.qvkx"));
+    const QString archive = home.file("backup.zip");
+    MakeZip(archive, {{"data.qvkx", restored}});
+
+    auto window = startOn(dataFile(), "Old1");
+    ASSERT_EQ(shownEntries(*window), QStringList{"Old entry"});
+
+    QuestionAnswerer questions({QMessageBox::Yes});
+    ModalAnswerer<TcsToolsRestore> user([&](TcsToolsRestore* form) { restore(*form, archive); });
+    QTest::mouseClick(window->Ribbon()->Button("btnDRestore"), Qt::LeftButton);
+    ASSERT_EQ(user.seen, 1);
+    ASSERT_EQ(questions.asked.size(), 1);
+    EXPECT_TRUE(questions.asked.first().contains("the data file that is open"))
+        << questions.asked.first().toStdString();
+    // The link is what the restore replaced; the file it led to is as it was.
+    EXPECT_FALSE(QFileInfo(dataFile()).isSymLink());
+    EXPECT_EQ(ReadBytes(dataFile()), restored);
+    EXPECT_EQ(collectionIn(real).password, "Old1");
+
+    opensOnlyWithItsOwnPassword(*window, "Old1", "New1", "New entry");
 }

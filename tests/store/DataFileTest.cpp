@@ -5,6 +5,7 @@
 #include "PugiBlockWatch.h"
 #include "cipher/DECUtil.h"
 #include "store/EntryStore.h"
+#include "store/RestoreCopy.h"
 #include "store/StoreError.h"
 #include "support/FullDisk.h"
 #include "support/MemoryTrace.h"
@@ -15,12 +16,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 
@@ -403,10 +406,21 @@ TEST_F(DataFileTest, OpeningAFileRemovesOnlyWhatAKilledSaveOrRestoreOfItLeft)
     const QByteArray whole = ReadFile(path());
     const QString elsewhere = home.file("elsewhere.qvkx");
     WriteFile(elsewhere, whole);
-    // The names a save and a restore of the file write under before their rename.
+    // The names a save and a restore of the file write under before their rename, and the one
+    // name earlier versions' restores wrote under.
     const QString saving = home.file("data.qvkz");
-    const QString restoring = home.file("data.qvkx.quillaby-restore");
-    ASSERT_EQ(DataFile::RestoreTemporaryName("data.qvkx"), "data.qvkx.quillaby-restore");
+    const QString restoring = home.file(RestoreCopy::NameFor("data.qvkx", 0x0123456789abcdefULL));
+    const QString earlier = home.file("data.qvkx.quillaby-restore");
+    // A restore that runs meanwhile, here or in another instance, holds its copy.
+    const int folder = ::open(QFile::encodeName(home.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    std::unique_ptr<RestoreCopy> running;
+    const auto heldByARestore = [&](const QString&) {
+        running = std::make_unique<RestoreCopy>(folder, "data.qvkx");
+        ASSERT_TRUE(running->Valid()) << running->Error().toStdString();
+        ASSERT_EQ(::write(running->Descriptor(), whole.constData(), whole.size()), whole.size());
+    };
 
     struct Case
     {
@@ -423,6 +437,7 @@ TEST_F(DataFileTest, OpeningAFileRemovesOnlyWhatAKilledSaveOrRestoreOfItLeft)
         // collection as far as it got.
         {"a killed save's whole copy", saving, bytes(whole), true},
         {"a killed restore's whole copy", restoring, bytes(whole), true},
+        {"an earlier version's killed restore's copy", earlier, bytes(whole), true},
         {"a restore killed after its first bytes", restoring, bytes(whole.left(2)), true},
         {"a restore killed before its first bytes", restoring, bytes({}), true},
         {"a killed restore of a plain data file", restoring, bytes(QByteArray("\xFE\xFF\x00<\x00r", 6)),
@@ -435,6 +450,7 @@ TEST_F(DataFileTest, OpeningAFileRemovesOnlyWhatAKilledSaveOrRestoreOfItLeft)
         {"a folder", restoring, [](const QString& at) { ASSERT_TRUE(QDir().mkdir(at)); }, false},
         {"a link to a data file", restoring,
          [&](const QString& at) { ASSERT_TRUE(QFile::link(elsewhere, at)); }, false},
+        {"the copy a running restore writes", {}, heldByARestore, false},
         {"a data file's second name", restoring,
          [&](const QString& at) {
              ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(at).constData()),
@@ -445,23 +461,29 @@ TEST_F(DataFileTest, OpeningAFileRemovesOnlyWhatAKilledSaveOrRestoreOfItLeft)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.make(c.name);
-        const QByteArray before = ReadFile(c.name);
+        const QString name = running ? home.file(running->Name()) : c.name;
+        const QByteArray before = ReadFile(name);
 
         EntryStore reopened;
         reopened.SetDataFile(path());
         EXPECT_EQ(reopened.ReadXMLCount(), 1);
         if (c.removed) {
-            EXPECT_FALSE(QFileInfo::exists(c.name)) << "the stale copy stays until the next save";
+            EXPECT_FALSE(QFileInfo::exists(name)) << "the stale copy stays until the next save";
             continue;
         }
-        const QFileInfo left(c.name);
+        const QFileInfo left(name);
         ASSERT_TRUE(left.exists() || left.isSymLink());
-        EXPECT_EQ(ReadFile(c.name), before);
+        EXPECT_EQ(ReadFile(name), before);
         EXPECT_EQ(ReadFile(elsewhere), whole);
-        if (left.isDir())
-            ASSERT_TRUE(QDir().rmdir(c.name));
-        else
-            ASSERT_TRUE(QFile::remove(c.name));
+        if (running) {
+            // Dropped by its restore, it goes with it.
+            running.reset();
+            EXPECT_FALSE(QFileInfo::exists(name));
+        } else if (left.isDir()) {
+            ASSERT_TRUE(QDir().rmdir(name));
+        } else {
+            ASSERT_TRUE(QFile::remove(name));
+        }
     }
 
     // Another user's file is not ours either, whatever it holds; only the superuser can make one.
@@ -473,25 +495,51 @@ TEST_F(DataFileTest, OpeningAFileRemovesOnlyWhatAKilledSaveOrRestoreOfItLeft)
     }
 }
 
-TEST_F(DataFileTest, TheRestoresNameForAFileStaysWithinWhatAFolderAllows)
+TEST_F(DataFileTest, TheRestoresNamesForAFileStayWithinWhatAFolderAllowsAndAreKnownAgain)
 {
+    constexpr quint64 own = 0x0123456789abcdefULL;
+    const QString part = QStringLiteral(".0123456789abcdef.quillaby-restore");
     const struct
     {
         QString name;
-        QString temporary;
+        QString copy;
     } cases[] = {
-        {"data.qvkx", "data.qvkx.quillaby-restore"},
-        {"Passwords.QVKX", "Passwords.QVKX.quillaby-restore"},
-        {QString(240, 'a') + ".qvkx", QString(238, 'a') + ".quillaby-restore"},
+        {"data.qvkx", "data.qvkx" + part},
+        {"Passwords.QVKX", "Passwords.QVKX" + part},
+        {QString(240, 'a') + ".qvkx", QString(221, 'a') + part},
         // Two bytes a character: cut at a character, never inside one.
-        {QString(120, QChar(0xE9)) + ".qvkx", QString(119, QChar(0xE9)) + ".quillaby-restore"},
+        {QString(120, QChar(0xE9)) + ".qvkx", QString(110, QChar(0xE9)) + part},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QString temporary = DataFile::RestoreTemporaryName(c.name);
-        EXPECT_EQ(temporary, c.temporary);
-        EXPECT_LE(QFile::encodeName(temporary).size(), 255);
+        const QString copy = RestoreCopy::NameFor(c.name, own);
+        EXPECT_EQ(copy, c.copy);
+        EXPECT_LE(QFile::encodeName(copy).size(), 255);
+        EXPECT_TRUE(RestoreCopy::IsCopyOf(c.name, copy));
+        EXPECT_TRUE(RestoreCopy::IsCopyOf(c.name, RestoreCopy::NameFor(c.name, 7)));
     }
+
+    const struct
+    {
+        const char* name;
+        bool copy;
+    } names[] = {
+        {"data.qvkx.quillaby-restore", true},
+        {"data.qvkx.fedcba9876543210.quillaby-restore", true},
+        {"data.qvkx", false},
+        {"data.qvkr", false},
+        {"data.qvkz", false},
+        {"data.qvkx.0123456789ABCDEF.quillaby-restore", false},
+        {"data.qvkx.0123456789abcde.quillaby-restore", false},
+        {"data.qvkx.0123456789abcdefg.quillaby-restore", false},
+        {"data.qvkx.0123456789abcdeg.quillaby-restore", false},
+        {"data.qvkx.0123456789abcdef.quillaby-restore.txt", false},
+        {"other.qvkx.0123456789abcdef.quillaby-restore", false},
+        {"xdata.qvkx.0123456789abcdef.quillaby-restore", false},
+        {"data.qvkx.quillaby-restore.0123456789abcdef", false},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(RestoreCopy::IsCopyOf("data.qvkx", n.name), n.copy) << n.name;
 }
 
 TEST_F(DataFileTest, ADocumentNotValidInItsEncodingIsDamagedAndNeverWrittenOver)

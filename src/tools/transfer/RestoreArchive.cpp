@@ -1,6 +1,7 @@
 #include "tools/transfer/RestoreArchive.h"
 
-#include "store/DataFile.h"
+#include "platform/AtomicFile.h"
+#include "store/RestoreCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,37 +126,54 @@ int openFolders(int target, const QStringList& folders, QString& reason)
     return current.release();
 }
 
-// Writes the member to the restore's temporary file in folder and renames it over fileName;
-// false with the reason. What the member unpacks to must be exactly the size the archive declares
-// for it, so that a lying archive cannot write more than was checked before.
+// A name in a folder, the folder told by what it is on disk, so that two paths to one folder
+// (through a link among others) give one name.
+struct NameInFolder
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray name;
+    bool operator==(const NameInFolder&) const = default;
+};
+
+// The names the window reads the open data file through: its path's own, and that of each link on
+// the way to the file. A restore that replaces any one of them replaces what the window reads; one
+// that replaces another name of the file (a second hard link) leaves it as it is.
+QVector<NameInFolder> namesOfOpenFile(const QString& path)
+{
+    QVector<NameInFolder> names;
+    if (path.isEmpty())
+        return names;
+    for (const QString& step : LinkChain(path)) {
+        const QFileInfo info(step);
+        struct stat folder;
+        if (::stat(QFile::encodeName(info.path()).constData(), &folder) == 0)
+            names.append({folder.st_dev, folder.st_ino, QFile::encodeName(info.fileName())});
+    }
+    return names;
+}
+
+// Writes the member to a copy of its own in folder and renames that copy over fileName; false
+// with the reason. What the member unpacks to must be exactly the size the archive declares for
+// it, so that a lying archive cannot write more than was checked before.
 bool extract(zip_t* archive, zip_uint64_t index, qint64 declared, int folder, const QString& fileName,
              const struct stat* existing, qint64& written, qint64 total,
              const RestoreArchive::Progress& progress, bool& cancelled, QString& reason)
 {
+    // What a restore killed midway left is cleared here too, and when the data file is opened;
+    // the copy of a restore still running, in this instance or another, is left to it.
+    RestoreCopy::ClearLeftovers(folder, fileName);
+    RestoreCopy copy(folder, fileName);
+    if (!copy.Valid()) {
+        reason = copy.Error();
+        return false;
+    }
     zip_file_t* member = zip_fopen_index(archive, index, 0);
     if (!member) {
         reason = QString::fromLocal8Bit(zip_strerror(archive));
         return false;
     }
-    // The name is always the same, so that one a killed restore left is found and cleared: here,
-    // and when the data file is opened. Whatever else has that name is left alone.
-    const QString temporaryName = DataFile::RestoreTemporaryName(fileName);
-    const QByteArray temporary = QFile::encodeName(temporaryName);
-    if (!DataFile::ClearLeftover(folder, temporary)) {
-        reason = QStringLiteral("\"%1\", the name it is written under first, is taken by a file or "
-                                "folder that no restore left")
-                     .arg(temporaryName);
-        zip_fclose(member);
-        return false;
-    }
-    // Owner-only from the first byte: the file holds every password of the collection.
-    const int fd =
-        ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        reason = QStringLiteral("the file cannot be created: %1").arg(systemError(errno));
-        zip_fclose(member);
-        return false;
-    }
+    const int fd = copy.Descriptor();
     bool ok = true;
     qint64 unpacked = 0;
     char buffer[65536];
@@ -211,19 +229,8 @@ bool extract(zip_t* archive, zip_uint64_t index, qint64 declared, int folder, co
         reason = QStringLiteral("the file cannot be flushed: %1").arg(systemError(errno));
         ok = false;
     }
-    if (::close(fd) != 0 && ok) {
-        reason = QStringLiteral("the file cannot be written: %1").arg(systemError(errno));
-        ok = false;
-    }
-    // The rename replaces a link at the name itself, never the file it leads to.
-    if (ok &&
-        ::renameat(folder, temporary.constData(), folder, QFile::encodeName(fileName).constData()) != 0) {
-        reason = QStringLiteral("the file cannot replace the old one: %1").arg(systemError(errno));
-        ok = false;
-    }
-    if (!ok)
-        ::unlinkat(folder, temporary.constData(), 0);
-    return ok;
+    // The copy goes with `copy` unless it is in place.
+    return ok && copy.PutInPlace(declared, &reason);
 }
 
 // What the archive's data files declare before anything is unpacked; an empty reason when the
@@ -352,9 +359,7 @@ RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString&
         zip_discard(archive);
         return result;
     }
-    struct stat openFile;
-    const bool haveOpen =
-        !openDataFile.isEmpty() && ::stat(QFile::encodeName(openDataFile).constData(), &openFile) == 0;
+    const QVector<NameInFolder> openNames = namesOfOpenFile(openDataFile);
 
     bool yesToAll = false;
     bool noToAll = false;
@@ -387,14 +392,16 @@ RestoreResult RestoreArchive::Restore(const QString& archivePath, const QString&
         struct stat existing;
         const bool exists = ::fstatat(folder.get(), QFile::encodeName(fileName).constData(), &existing,
                                       AT_SYMLINK_NOFOLLOW) == 0;
-        bool isOpen = false;
+        struct stat folderStatus;
+        const bool isOpen = ::fstat(folder.get(), &folderStatus) == 0 &&
+                            openNames.contains(NameInFolder{folderStatus.st_dev, folderStatus.st_ino,
+                                                            QFile::encodeName(fileName)});
         if (exists) {
             if (S_ISDIR(existing.st_mode)) {
                 report.reason = QStringLiteral("a folder of that name exists");
                 result.members.append(report);
                 continue;
             }
-            isOpen = haveOpen && existing.st_dev == openFile.st_dev && existing.st_ino == openFile.st_ino;
             bool replace = yesToAll && !isOpen;
             if (!noToAll && !replace) {
                 switch (ask ? ask(report.path, isOpen) : OverwriteAnswer::No) {

@@ -1,8 +1,9 @@
 // The restore of data files from a zip archive: every regular member whose name ends in ".qvkx"
 // (in any letter case, as file masks match on the system that wrote the archives) is extracted
 // into the target folder, each replacing an existing file atomically and only when the user
-// agrees. An archive that would unpack to far more than data files take up, or that holds more
-// members than any backup does, is refused before anything is written.
+// agrees; restores running at once, in this instance or others, each write a copy of their own. An archive
+// that would unpack to far more than data files take up, or that holds more members than any backup does, is
+// refused before anything is written.
 #pragma once
 
 #include <QString>
@@ -54,8 +55,9 @@ class RestoreArchive
 {
 public:
     // Asked for every data file that already exists in the target folder: its path, and whether
-    // it is the data file that is open. The open data file is asked about even after "yes to
-    // all"; "no to all" keeps it as every other file.
+    // it is the data file that is open: the name the window reads it by, or that of a link on the
+    // way from there to the file, which a restore replaces itself. The open data file is asked
+    // about even after "yes to all"; "no to all" keeps it as every other file.
     using AskOverwrite = std::function<OverwriteAnswer(const QString& path, bool isOpenDataFile)>;
 
     // Called on the restoring thread after every piece written: the bytes written so far and the

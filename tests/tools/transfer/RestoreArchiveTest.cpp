@@ -5,6 +5,7 @@
 #include "store/DataFile.h"
 #include "store/DataFileFixtures.h"
 #include "store/EntryStore.h"
+#include "store/RestoreCopy.h"
 #include "support/FullDisk.h"
 #include "tools/transfer/BackupArchive.h"
 
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -463,7 +465,6 @@ TEST_F(RestoreArchiveTest, WhatARestoreKilledMidwayLeftIsClearedByTheNextRestore
     const QByteArray big = DataFileMember(300000);
     const QString path = archive({{"data.qvkx", big}});
     const QString data = target() + "/data.qvkx";
-    const QString left = target() + "/data.qvkx.quillaby-restore";
     for (int round = 0; round < 2; ++round) {
         WriteFile(data, "old");
         const pid_t child = ::fork();
@@ -478,7 +479,11 @@ TEST_F(RestoreArchiveTest, WhatARestoreKilledMidwayLeftIsClearedByTheNextRestore
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        ASSERT_EQ(everything(target()), (QStringList{"data.qvkx", "data.qvkx.quillaby-restore"}));
+        const QStringList files = everything(target());
+        ASSERT_EQ(files.size(), 2);
+        ASSERT_EQ(files[0], "data.qvkx");
+        EXPECT_TRUE(RestoreCopy::IsCopyOf("data.qvkx", files[1])) << files[1].toStdString();
+        const QString left = target() + "/" + files[1];
         struct stat mode;
         ASSERT_EQ(::stat(QFile::encodeName(left).constData(), &mode), 0);
         EXPECT_EQ(mode.st_mode & 0777, 0600u) << "the half-written copy was readable by others";
@@ -502,71 +507,83 @@ TEST_F(RestoreArchiveTest, WhatNoRestoreLeftBesideTheFileIsKept)
     const QByteArray restored = DataFileMember(1000);
     const QString path = archive({{"data.qvkx", restored}});
     const QString data = target() + "/data.qvkx";
-    // A saved report of the same name, and under the restore's own name a file or a folder of the
-    // user's.
+    // A saved report of the same name, and under a name the restore's copies take a file or a
+    // folder of the user's.
     const QString report = target() + "/data.qvkr";
     WriteFile(report, QByteArray("QVKR\r\n\x1a\n", 8) + randomBytes(200));
     const QByteArray reportBytes = ReadFile(report);
-    const QString taken = target() + "/data.qvkx.quillaby-restore";
     const auto yes = [](const QString&, bool) { return OverwriteAnswer::Yes; };
+    const QString earlier = "data.qvkx.quillaby-restore";
+    const QString ownName = RestoreCopy::NameFor("data.qvkx", 42);
     const struct
     {
         const char* what;
-        std::function<void()> make;
-        std::function<bool()> stillThere;
+        QString name;
+        std::function<void(const QString&)> make;
+        std::function<bool(const QString&)> stillThere;
     } cases[] = {
-        {"a file", [&] { WriteFile(taken, "my own notes"); },
-         [&] { return ReadFile(taken) == "my own notes"; }},
-        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(taken)); }, [&] { return QFileInfo(taken).isDir(); }},
+        {"a file under the name earlier versions wrote under", earlier,
+         [](const QString& at) { WriteFile(at, "my own notes"); },
+         [](const QString& at) { return ReadFile(at) == "my own notes"; }},
+        {"a folder under the name earlier versions wrote under", earlier,
+         [](const QString& at) { ASSERT_TRUE(QDir().mkdir(at)); },
+         [](const QString& at) { return QFileInfo(at).isDir(); }},
+        {"a file under a copy's name", ownName, [](const QString& at) { WriteFile(at, "my own notes"); },
+         [](const QString& at) { return ReadFile(at) == "my own notes"; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const QString taken = target() + "/" + c.name;
         WriteFile(data, "old");
-        c.make();
-        const RestoreResult refused = RestoreArchive::Restore(path, target(), {}, yes);
-        EXPECT_FALSE(refused.succeeded);
-        EXPECT_TRUE(refused.message.contains(
-            "\"data.qvkx.quillaby-restore\", the name it is written under first, is taken by a file or "
-            "folder that no restore left"))
-            << refused.message.toStdString();
-        EXPECT_EQ(ReadFile(data), "old");
-        EXPECT_TRUE(c.stillThere());
+        c.make(taken);
+        const RestoreResult result = RestoreArchive::Restore(path, target(), {}, yes);
+        ASSERT_TRUE(result.succeeded) << result.message.toStdString();
+        EXPECT_EQ(ReadFile(data), restored);
+        EXPECT_TRUE(c.stillThere(taken));
         EXPECT_EQ(ReadFile(report), reportBytes);
+        EXPECT_EQ(everything(target()), (QStringList{"data.qvkr", "data.qvkx", c.name}));
         ASSERT_TRUE(QFileInfo(taken).isDir() ? QDir().rmdir(taken) : QFile::remove(taken));
     }
+}
 
-    const RestoreResult result = RestoreArchive::Restore(path, target(), {}, yes);
-    ASSERT_TRUE(result.succeeded) << result.message.toStdString();
-    EXPECT_EQ(ReadFile(data), restored);
-    EXPECT_EQ(ReadFile(report), reportBytes);
-    EXPECT_EQ(everything(target()), (QStringList{"data.qvkr", "data.qvkx"}));
+// A data file of `count` entries named after tag, written at path; its bytes. Which one lies in a
+// place afterwards, and whether it is whole, both show by reading it.
+QByteArray writeCollection(const QString& path, const QString& tag, int count)
+{
+    {
+        EntryStore store;
+        store.SetDataFile(path);
+        caBlock block;
+        InitBlock(block, QDate(2026, 12, 12));
+        block.New = true;
+        block.name = tag;
+        EXPECT_TRUE(store.ReadWriteXMLBlock(block));
+    }
+    DataDocument document;
+    DataFile file;
+    file.SetPath(path);
+    file.Read(document);
+    pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
+    for (int i = 1; i < count; ++i) {
+        pugi::xml_node link = list.append_child("link");
+        DataDocument::SetAttribute(link, "id", QString::number(2 * i + 1));
+        DataDocument::SetAttribute(link, "name", QStringLiteral("%1 %2").arg(tag).arg(i));
+    }
+    EXPECT_TRUE(file.Write(document));
+    return ReadFile(path);
+}
+
+int entriesIn(const QString& path)
+{
+    EntryStore store;
+    store.SetDataFile(path);
+    return store.ReadXMLCount();
 }
 
 TEST_F(RestoreArchiveTest, ABackupOfAHundredThousandEntriesRestoresWhole)
 {
     const QString original = work.filePath("big.qvkx");
-    {
-        EntryStore store;
-        store.SetDataFile(original);
-        caBlock block;
-        InitBlock(block, QDate(2026, 12, 12));
-        block.New = true;
-        block.name = QStringLiteral("first");
-        ASSERT_TRUE(store.ReadWriteXMLBlock(block));
-    }
-    {
-        DataDocument document;
-        DataFile file;
-        file.SetPath(original);
-        file.Read(document);
-        pugi::xml_node list = DataDocument::FindChild(document.Root(), "linkslist");
-        for (int i = 1; i < 100000; ++i) {
-            pugi::xml_node link = list.append_child("link");
-            DataDocument::SetAttribute(link, "id", QString::number(2 * i + 1));
-            DataDocument::SetAttribute(link, "name", QStringLiteral("Site %1").arg(i));
-        }
-        ASSERT_TRUE(file.Write(document));
-    }
+    writeCollection(original, "Site", 100000);
     const BackupResult backup = BackupArchive::BackUp(work.path(), original, QDate(2026, 12, 13));
     ASSERT_TRUE(backup.saved) << backup.detail.toStdString();
 
@@ -580,9 +597,328 @@ TEST_F(RestoreArchiveTest, ABackupOfAHundredThousandEntriesRestoresWhole)
     EXPECT_TRUE(result.message.isEmpty());
     EXPECT_EQ(last, QFileInfo(original).size());
     EXPECT_EQ(ReadFile(target() + "/big.qvkx"), ReadFile(original));
-    EntryStore restored;
-    restored.SetDataFile(target() + "/big.qvkx");
-    EXPECT_EQ(restored.ReadXMLCount(), 100000);
+    EXPECT_EQ(entriesIn(target() + "/big.qvkx"), 100000);
+}
+
+// A restore run by another process, as another instance of the program runs it, held at a point
+// of its writing until the test lets it go on.
+class RestoreInAnotherProcess
+{
+public:
+    enum class HoldAt
+    {
+        // Its first piece is written.
+        Midway,
+        // Every byte is written; next come the checks and the rename.
+        AllWritten
+    };
+
+    RestoreInAnotherProcess(const QString& archive, const QString& target, HoldAt at, const QString& told)
+        : m_told(told)
+    {
+        if (::pipe(m_held) != 0 || ::pipe(m_go) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child != 0)
+            return;
+        bool held = false;
+        const RestoreResult result = RestoreArchive::Restore(
+            archive, target, {}, [](const QString&, bool) { return OverwriteAnswer::Yes; },
+            [&](qint64 written, qint64 total) {
+                if (!held && (at == HoldAt::Midway || written == total)) {
+                    held = true;
+                    char byte = 1;
+                    if (::write(m_held[1], &byte, 1) != 1 || ::read(m_go[0], &byte, 1) != 1)
+                        ::_exit(2);
+                }
+                return true;
+            });
+        QFile file(told);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(result.message.toUtf8());
+        file.close();
+        ::_exit(result.succeeded && held ? 0 : 1);
+    }
+    RestoreInAnotherProcess(const RestoreInAnotherProcess&) = delete;
+    RestoreInAnotherProcess& operator=(const RestoreInAnotherProcess&) = delete;
+    ~RestoreInAnotherProcess()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+        for (int fd : {m_held[0], m_held[1], m_go[0], m_go[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // Whether it has come to where it is held.
+    bool WaitUntilHeld()
+    {
+        char byte = 0;
+        return m_child > 0 && ::read(m_held[0], &byte, 1) == 1;
+    }
+
+    // Lets it go on and waits for its end: whether it reported success, and what it told.
+    bool Finish(QString* told)
+    {
+        char byte = 1;
+        if (m_child <= 0 || ::write(m_go[1], &byte, 1) != 1)
+            return false;
+        int status = 0;
+        const bool ended = ::waitpid(m_child, &status, 0) == m_child;
+        m_child = -1;
+        *told = QString::fromUtf8(ReadFile(m_told));
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    QString m_told;
+    int m_held[2] = {-1, -1};
+    int m_go[2] = {-1, -1};
+    pid_t m_child = -1;
+};
+
+TEST_F(RestoreArchiveTest, TwoRestoresAtOnceAndAnOpeningMeanwhileEachLeaveAWholeFile)
+{
+    const QString data = target() + "/data.qvkx";
+    const QByteArray old = writeCollection(work.filePath("old.qvkx"), "Old", 10);
+    // Several pieces of the restore's writing each.
+    const QByteArray first = writeCollection(work.filePath("first.qvkx"), "First", 5000);
+    const QByteArray second = writeCollection(work.filePath("second.qvkx"), "Second", 4000);
+    ASSERT_GT(first.size(), 3 * 65536);
+    ASSERT_GT(second.size(), 3 * 65536);
+    const QString firstArchive = archive({{"data.qvkx", first}});
+    const QString secondArchive = archive({{"data.qvkx", second}});
+    const auto yes = [](const QString&, bool) { return OverwriteAnswer::Yes; };
+    const auto restoredAll = [](const RestoreResult& result) {
+        return result.succeeded && result.message.isEmpty() && result.members.size() == 1 &&
+               result.members[0].outcome == MemberOutcome::Restored;
+    };
+
+    using HoldAt = RestoreInAnotherProcess::HoldAt;
+    enum class Meanwhile
+    {
+        // A restore here runs from start to end.
+        SecondRestoreWhole,
+        // A restore here writes its first piece; the other one ends; this one goes on.
+        FirstEndsWhileSecondIsMidway,
+        // The data file is opened here.
+        FileOpened
+    };
+    const struct
+    {
+        const char* what;
+        HoldAt at;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"a second restore runs whole while the first is midway", HoldAt::Midway,
+         Meanwhile::SecondRestoreWhole},
+        {"a second restore runs whole while the first has written all", HoldAt::AllWritten,
+         Meanwhile::SecondRestoreWhole},
+        {"the first renames its copy while a second restore is midway", HoldAt::AllWritten,
+         Meanwhile::FirstEndsWhileSecondIsMidway},
+        {"the first ends while a second restore is midway", HoldAt::Midway,
+         Meanwhile::FirstEndsWhileSecondIsMidway},
+        {"the file is opened while the restore is midway", HoldAt::Midway, Meanwhile::FileOpened},
+        {"the file is opened while the restore has written all", HoldAt::AllWritten, Meanwhile::FileOpened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target()));
+        WriteFile(data, old);
+        RestoreInAnotherProcess firstRun(firstArchive, target(), c.at, work.filePath("told"));
+        ASSERT_TRUE(firstRun.WaitUntilHeld());
+
+        bool firstSucceeded = false;
+        QString firstTold;
+        QByteArray last = first;
+        switch (c.meanwhile) {
+        case Meanwhile::SecondRestoreWhole: {
+            const RestoreResult result = RestoreArchive::Restore(secondArchive, target(), {}, yes);
+            EXPECT_TRUE(restoredAll(result)) << result.message.toStdString();
+            EXPECT_TRUE(ReadFile(data) == second);
+            firstSucceeded = firstRun.Finish(&firstTold);
+            break;
+        }
+        case Meanwhile::FirstEndsWhileSecondIsMidway: {
+            QByteArray whenFirstEnded;
+            const RestoreResult result =
+                RestoreArchive::Restore(secondArchive, target(), {}, yes, [&](qint64, qint64) {
+                    if (whenFirstEnded.isNull()) {
+                        firstSucceeded = firstRun.Finish(&firstTold);
+                        whenFirstEnded = ReadFile(data);
+                    }
+                    return true;
+                });
+            EXPECT_TRUE(restoredAll(result)) << result.message.toStdString();
+            // What the first restore put in place, as it ended, is its own file whole.
+            EXPECT_EQ(whenFirstEnded.size(), first.size());
+            EXPECT_TRUE(whenFirstEnded == first);
+            last = second;
+            break;
+        }
+        case Meanwhile::FileOpened:
+            EXPECT_EQ(entriesIn(data), 10);
+            firstSucceeded = firstRun.Finish(&firstTold);
+            break;
+        }
+        EXPECT_TRUE(firstSucceeded) << firstTold.toStdString();
+        EXPECT_TRUE(firstTold.isEmpty()) << firstTold.toStdString();
+        EXPECT_EQ(ReadFile(data).size(), last.size());
+        EXPECT_TRUE(ReadFile(data) == last);
+        EXPECT_EQ(entriesIn(data), last == first ? 5000 : 4000);
+        EXPECT_EQ(everything(target()), QStringList{"data.qvkx"});
+    }
+}
+
+TEST_F(RestoreArchiveTest, ACopyThatSomethingElseChangedOnceWrittenIsNeverPutInPlace)
+{
+    const QString data = target() + "/data.qvkx";
+    const QByteArray restored = DataFileMember(300000);
+    const QString path = archive({{"data.qvkx", restored}});
+    const QByteArray foreign = DataFileMember(1000, 7);
+    const struct
+    {
+        const char* what;
+        // Done to the copy at its name once every byte is written.
+        std::function<void(const QString& copy)> change;
+        bool copyStays;
+    } cases[] = {
+        {"removed", [](const QString& copy) { ASSERT_TRUE(QFile::remove(copy)); }, false},
+        {"replaced by another file",
+         [&](const QString& copy) {
+             WriteFile(work.filePath("foreign"), foreign);
+             ASSERT_EQ(::rename(QFile::encodeName(work.filePath("foreign")).constData(),
+                                QFile::encodeName(copy).constData()),
+                       0);
+         },
+         true},
+        {"cut short",
+         [](const QString& copy) { ASSERT_EQ(::truncate(QFile::encodeName(copy).constData(), 10), 0); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target()));
+        WriteFile(data, "old");
+        QString copy;
+        const RestoreResult result = RestoreArchive::Restore(
+            path, target(), {}, [](const QString&, bool) { return OverwriteAnswer::Yes; },
+            [&](qint64 written, qint64 total) {
+                if (written == total) {
+                    QStringList files = everything(target());
+                    files.removeAll("data.qvkx");
+                    EXPECT_EQ(files.size(), 1);
+                    copy = target() + "/" + files.value(0);
+                    c.change(copy);
+                }
+                return true;
+            });
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_TRUE(result.message.contains(data)) << result.message.toStdString();
+        EXPECT_EQ(ReadFile(data), "old");
+        if (c.copyStays) {
+            // Not the restore's own: it is left where it is.
+            EXPECT_EQ(ReadFile(copy), foreign);
+        }
+    }
+}
+
+TEST_F(RestoreArchiveTest, TheOpenDataFileIsKnownByEveryNameItIsReadThrough)
+{
+    const QString elsewhere = work.filePath("elsewhere");
+    const QString real = elsewhere + "/real.qvkx";
+    const QString data = target() + "/data.qvkx";
+    const QString folderLink = work.filePath("folder-link");
+    const QString path = archive({{"data.qvkx", "new"}});
+    const auto link = [](const QString& to, const QString& at) { ASSERT_TRUE(QFile::link(to, at)); };
+    const struct
+    {
+        const char* what;
+        // Makes the files; gives the path the window opened.
+        std::function<QString()> make;
+        bool isOpen;
+    } cases[] = {
+        {"the file itself",
+         [&] {
+             WriteFile(data, "old");
+             return data;
+         },
+         true},
+        {"a link in the target to a file elsewhere",
+         [&] {
+             WriteFile(real, "old");
+             link(real, data);
+             return data;
+         },
+         true},
+        {"a link in the target through a second link, both relative",
+         [&] {
+             WriteFile(real, "old");
+             link("real.qvkx", elsewhere + "/middle.qvkx");
+             link("../elsewhere/middle.qvkx", data);
+             return data;
+         },
+         true},
+        {"a link elsewhere to the file in the target",
+         [&] {
+             WriteFile(data, "old");
+             link(data, elsewhere + "/link.qvkx");
+             return elsewhere + "/link.qvkx";
+         },
+         true},
+        {"the file in the target reached through a link to the folder",
+         [&] {
+             WriteFile(data, "old");
+             link(target(), folderLink);
+             return folderLink + "/data.qvkx";
+         },
+         true},
+        // What the restore replaces is another name; the file the window reads stays.
+        {"the file elsewhere, with a link in the target to it",
+         [&] {
+             WriteFile(real, "old");
+             link(real, data);
+             return real;
+         },
+         false},
+        {"the file elsewhere, with a second name of it in the target",
+         [&] {
+             WriteFile(real, "old");
+             EXPECT_EQ(::link(QFile::encodeName(real).constData(), QFile::encodeName(data).constData()), 0);
+             return real;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QFile::remove(folderLink);
+        ASSERT_TRUE(QDir().mkpath(target()));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        const QString open = c.make();
+        QVector<bool> asked;
+        const RestoreResult result =
+            RestoreArchive::Restore(path, target(), open, [&](const QString&, bool isOpen) {
+                asked.append(isOpen);
+                return OverwriteAnswer::Yes;
+            });
+        ASSERT_TRUE(result.succeeded) << result.message.toStdString();
+        EXPECT_EQ(asked, QVector<bool>{c.isOpen});
+        EXPECT_EQ(result.openDataFileReplaced, c.isOpen);
+        // Told replaced exactly when what the window reads is the restored file.
+        EXPECT_EQ(ReadFile(open), c.isOpen ? "new" : "old");
+        // The name in the target is replaced itself, never the file a link there leads to.
+        EXPECT_FALSE(QFileInfo(data).isSymLink());
+        EXPECT_EQ(ReadFile(data), "new");
+        if (QFileInfo::exists(real)) {
+            EXPECT_EQ(ReadFile(real), "old");
+        }
+    }
 }
 
 } // namespace
