@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTest>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -317,6 +318,13 @@ TEST_F(StartWithFileTest, AFileHandedOverWhileTheEditorIsOpenWaitsForItAndNothin
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->VisibleWindows().size() == 2; }, 30000))
         << "the editor did not open; the program's errors:\n"
         << errors();
+    // On a busy machine the editor shows a moment before the window manager gives it the focus:
+    // the user looks at it first, as a click on it would.
+    const QList<unsigned long> shown = first->VisibleWindows();
+    const auto editor =
+        std::find_if(shown.begin(), shown.end(), [&](unsigned long w) { return w != window; });
+    ASSERT_NE(editor, shown.end());
+    ASSERT_TRUE(first->Activate(*editor));
     keyboard.Type({XK_Alt_L, XK_l});
     keyboard.Type({XK_Control_L, XK_a});
     keyboard.TypeText("Alpha ");
