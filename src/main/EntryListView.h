@@ -47,4 +47,6 @@ public:
     virtual void HideToTray() = 0;
     // The window, or the dialog over it, comes to the front: a later start asked for it.
     virtual void WMActivateInstance() = 0;
+    // The "Add using Browser" page is shown: the user is adding an entry.
+    virtual bool AddWizardShown() const = 0;
 };

@@ -4,6 +4,7 @@
 #include "main/CommandActions.h"
 #include "main/EntryListView.h"
 #include "main/FileNewRules.h"
+#include "main/HandOverNotice.h"
 #include "main/TcsFileNew.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowHelpers.h"
@@ -11,15 +12,18 @@
 #include "store/StoreError.h"
 #include "toolkit/DialogService.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 
 FileCommands::FileCommands(Session& session, MainView& view, QWidget* dialogOwner, QObject* parent)
-    : QObject(parent), m_session(session), m_view(view)
+    : QObject(parent), m_session(session), m_view(view), m_window(dialogOwner)
 {
     m_templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/default.qvd");
     m_chooseFileToOpen = [this, dialogOwner] {
@@ -39,10 +43,10 @@ FileCommands::FileCommands(Session& session, MainView& view, QWidget* dialogOwne
     m_fileNewDialog = [](int& mode, QString& path, QString& password, bool& forceDemo) {
         return ShowFileNewDialog(mode, path, password, forceDemo);
     };
-    // Queued: the command that made the session busy is still returning when it says so.
+    // Later: the command that made the session busy is still returning when it says so.
     connect(&m_session, &Session::BusyChanged, this, [this](bool busy) {
         if (!busy)
-            QMetaObject::invokeMethod(this, &FileCommands::OpenHandedOverWhenIdle, Qt::QueuedConnection);
+            RetryHandedOverLater();
     });
 }
 
@@ -155,32 +159,70 @@ void FileCommands::ListenForSecondInstance(SingleInstance& instance)
 void FileCommands::OpenHandedOverFile(const QString& path)
 {
     m_view.WMActivateInstance();
-    m_handedOver = path;
+    m_handOver.Take(path);
     OpenHandedOverWhenIdle();
+}
+
+HandOverNotice* FileCommands::WaitingNotice() const
+{
+    return m_notice.data();
+}
+
+void FileCommands::WorkEnded()
+{
+    RetryHandedOverLater();
+}
+
+void FileCommands::RetryHandedOverLater()
+{
+    if (!m_handOver.Waiting() || std::exchange(m_retryQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &FileCommands::OpenHandedOverWhenIdle, Qt::QueuedConnection);
 }
 
 void FileCommands::OpenHandedOverWhenIdle()
 {
-    if (m_handedOver.isEmpty())
+    m_retryQueued = false;
+    if (!m_handOver.Waiting())
         return;
-    bool waiting = m_session.Busy();
-    // Held by guards: ending one dialog may end another one with it.
-    QList<QPointer<QDialog>> dialogs;
-    for (QDialog* dialog : ShownModalDialogs())
-        dialogs << dialog;
-    for (const QPointer<QDialog>& dialog : dialogs) {
-        if (dialog.isNull() || !dialog->isVisible())
-            continue;
-        waiting = true;
-        // Queued: the next try comes once the dialog's caller has returned, and so has ended what
-        // it does after the dialog.
-        connect(dialog, &QDialog::finished, this, &FileCommands::OpenHandedOverWhenIdle,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-        dialog->reject();
+    // A modal window that is no dialog counts as one.
+    const int dialogs = std::max(static_cast<int>(ShownModalDialogs().size()),
+                                 QApplication::activeModalWidget() != nullptr ? 1 : 0);
+    const WorkUnderWay work{dialogs, m_view.AddWizardShown(), m_session.Busy()};
+    const QString file = m_handOver.TakeWhenFree(work);
+    if (file.isEmpty()) {
+        ShowWaitingNotice(work);
+        return;
     }
-    if (waiting)
-        return;
+    EndWaiting();
     // A dialog that had come to the front has gone: the window comes itself.
-    if (m_session.OpenFile(std::exchange(m_handedOver, QString())))
+    if (m_session.OpenFile(file))
         m_view.WMActivateInstance();
+}
+
+void FileCommands::ShowWaitingNotice(const WorkUnderWay& work)
+{
+    // Every window shown or hidden may be a dialog opened or closed: each is a reason to look again.
+    qApp->installEventFilter(this);
+    // Beside the window the user works in, where it is seen whatever covers the main window.
+    QWidget* anchor = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_window;
+    if (m_notice && m_notice->Anchor() != anchor)
+        delete m_notice;
+    if (!m_notice)
+        m_notice = new HandOverNotice(anchor);
+    m_notice->SetText(m_handOver.NoticeText(work));
+}
+
+void FileCommands::EndWaiting()
+{
+    qApp->removeEventFilter(this);
+    delete m_notice;
+}
+
+bool FileCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
+        watched != m_notice && static_cast<QWidget*>(watched)->isWindow())
+        RetryHandedOverLater();
+    return QObject::eventFilter(watched, event);
 }

@@ -2,11 +2,15 @@
 // Open, Save As and Close; and the file a later start of the program hands over.
 #pragma once
 
+#include "main/PendingHandOver.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
 class CommandActions;
+class HandOverNotice;
 class MainView;
 class QWidget;
 class Session;
@@ -44,15 +48,29 @@ public:
 
     // What a later start asks of this one: the window to come forward, or a file to open.
     void ListenForSecondInstance(SingleInstance& instance);
+    // Work on the window that is no dialog (the "Add using Browser" page) has ended: a handed-over
+    // file that waited for it opens unless other work still holds it back.
+    void WorkEnded();
+    // The notice of a handed-over file that waits; none while no file waits.
+    HandOverNotice* WaitingNotice() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A file handed over by a later start: the window comes forward and asks for the file's
-    // password, as Open does. Whatever still works on the open file ends first, so that what it
-    // writes goes to the file it came from: the dialogs over the window end as cancelled (a ping
-    // or dead-links run stops and saves its dates), a command waiting in its nested event loop is
-    // let finish. A file handed over meanwhile takes the place of the one waiting.
+    // A file handed over by a later start: the window (or the dialog on top) comes forward and the
+    // file is opened, asking for its password as Open does, once the user has ended the work under
+    // way: the open dialogs closed, "Add using Browser" left, a command waiting in its nested event
+    // loop finished. Nothing is ended or cancelled for it, so nothing the user typed is lost, and a
+    // ping or dead-links run saves into its own file when the user closes it. Meanwhile a notice
+    // beside the window the user works in says so. A file handed over meanwhile takes the place of
+    // the one waiting.
     void OpenHandedOverFile(const QString& path);
     void OpenHandedOverWhenIdle();
+    // The next try, once what the event at hand belongs to has returned; one at a time.
+    void RetryHandedOverLater();
+    void ShowWaitingNotice(const WorkUnderWay& work);
+    void EndWaiting();
 
     Session& m_session;
     MainView& m_view;
@@ -60,6 +78,9 @@ private:
     std::function<QString()> m_chooseFileToSave;
     std::function<bool(int&, QString&, QString&, bool&)> m_fileNewDialog;
     QString m_templatePath;
-    // A handed-over file waiting for the work on the open file to end.
-    QString m_handedOver;
+    QWidget* m_window;
+    // A handed-over file waiting for the work on the window to end.
+    PendingHandOver m_handOver;
+    QPointer<HandOverNotice> m_notice;
+    bool m_retryQueued = false;
 };

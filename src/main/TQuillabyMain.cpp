@@ -166,6 +166,7 @@ void TQuillabyMain::BuildControllers()
     m_tools = new ToolCommands(m_session, *this, *m_tray, this);
     m_tray->SetAddFromHotKey([this] { m_entries->btnPAddAClick(true); });
     m_tray->SetExit([this] { btnExitClick(); });
+    connect(pgAdd, &AddWizardPage::finished, m_files, &FileCommands::WorkEnded);
     connect(m_entries, &EntryCommands::EditButtonReleased, this,
             [this] { main->Button(QStringLiteral("btnPEdit"))->setDown(false); });
 }
@@ -374,6 +375,11 @@ void TQuillabyMain::WMActivateInstance()
     }
     show();
     ForceForegroundWindow(this, true);
+}
+
+bool TQuillabyMain::AddWizardShown() const
+{
+    return control->currentWidget() == pgAdd;
 }
 
 void TQuillabyMain::WMQueryEndSession()

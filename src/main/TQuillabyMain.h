@@ -70,6 +70,7 @@ public:
     void LockCommand() override;
     void ShowFirstPasswordPage(const QString& path) override;
     void HideToTray() override;
+    bool AddWizardShown() const override;
 
 public slots:
     void FormShow();

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -23,11 +24,18 @@ const QByteArray ActivateRequest("activate\n");
 // "open ", the path's UTF-8 bytes in Base64 (so that no byte of the path can end or change the
 // request), and a line end.
 const QByteArray OpenRequest("open ");
+// The running instance's answer to a request: it will act on it once the later start takes the
+// answer back with the acknowledgement. Only then does it act, so that a later start that gave up
+// before the answer came (and so told the user that nothing happens) leaves nothing behind.
 const QByteArray ConfirmReply("ok\n");
+const QByteArray AcknowledgeLine("ack\n");
 // Room for the longest path Linux accepts (4096 bytes) in Base64.
 const qint64 MaxLineLength = 6000;
 const qsizetype MaxPathBytes = 4096;
-// A connection that never sends a whole request is dropped after this time.
+// A connection that never sends a whole request is dropped after this time. One whose request was
+// answered waits for the acknowledgement or the end of the connection without a time limit: the
+// later start decides, and once it has written the acknowledgement it has told the user that the
+// request is carried out.
 const int ConnectionTimeoutMs = 5000;
 const int ConnectRetryMs = 50;
 // The folder's name in the temporary folder; the user id follows it.
@@ -228,9 +236,10 @@ HandOverResult SingleInstance::HandOverFile(const QString& path, int timeoutMs)
     return sendRequest(OpenRequest + bytes.toBase64() + '\n', path, timeoutMs);
 }
 
-int SingleInstance::RunAsLaterInstance(const QString& file)
+int SingleInstance::RunAsLaterInstance(const QString& file, int timeoutMs)
 {
-    const HandOverResult handOver = file.isEmpty() ? ActivateFirstInstance() : HandOverFile(file);
+    const HandOverResult handOver =
+        file.isEmpty() ? ActivateFirstInstance(timeoutMs) : HandOverFile(file, timeoutMs);
     if (handOver.confirmed)
         return 0;
     std::fprintf(stderr, "%s\n", qPrintable(handOver.failure));
@@ -285,6 +294,11 @@ HandOverResult SingleInstance::sendRequest(const QByteArray& request, const QStr
     }
     if (socket.readLine(MaxLineLength + 1) != ConfirmReply)
         return noAnswer;
+    // From here the running instance acts exactly when the acknowledgement reaches it, whatever the
+    // time: a local socket takes these few bytes at once, or fails when the other end has gone.
+    socket.write(AcknowledgeLine);
+    if (!socket.flush() || socket.bytesToWrite() > 0)
+        return noAnswer;
     return {true, QString()};
 }
 
@@ -313,35 +327,49 @@ void SingleInstance::acceptConnections()
             socket->deleteLater();
             continue;
         }
+        // What the connection asked for once it was answered: the path of an open request, an empty
+        // one for an activation; none before.
+        const auto answered = std::make_shared<std::optional<QString>>();
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket, answered] { readRequest(socket, *answered); });
+        QTimer::singleShot(ConnectionTimeoutMs, socket, [socket, answered] {
+            if (!answered->has_value())
+                socket->abort();
+        });
     }
 }
 
-void SingleInstance::readRequest(QLocalSocket* socket)
+void SingleInstance::readRequest(QLocalSocket* socket, std::optional<QString>& answered)
 {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > MaxLineLength)
-            socket->abort();
-        return;
-    }
-    const QByteArray request = socket->readLine(MaxLineLength + 1);
-    QString path;
-    if (request != ActivateRequest) {
-        path = handedOverPath(request);
-        if (path.isEmpty()) {
-            socket->abort();
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(MaxLineLength + 1);
+        if (answered.has_value()) {
+            // Anything but the acknowledgement withdraws the request.
+            if (line != AcknowledgeLine) {
+                socket->abort();
+                return;
+            }
+            const QString path = *answered;
+            socket->disconnectFromServer();
+            if (path.isEmpty())
+                emit activationRequested();
+            else
+                emit fileHandedOver(path);
             return;
         }
+        QString path;
+        if (line != ActivateRequest) {
+            path = handedOverPath(line);
+            if (path.isEmpty()) {
+                socket->abort();
+                return;
+            }
+        }
+        answered = path;
+        socket->write(ConfirmReply);
+        socket->flush();
     }
-    // Confirm before telling the program: whatever it does on the signal (a dialog, say) must not
-    // keep the other instance waiting.
-    socket->write(ConfirmReply);
-    socket->flush();
-    socket->disconnectFromServer();
-    if (path.isEmpty())
-        emit activationRequested();
-    else
-        emit fileHandedOver(path);
+    if (socket->bytesAvailable() > MaxLineLength)
+        socket->abort();
 }

@@ -42,16 +42,19 @@ public:
     void CreateInstanceMutex(const QString& name);
     bool IsFirstInstance() const;
 
-    // In a later instance: asks the running one to come to the front; confirmed when it did so
-    // within timeoutMs. Not confirmed in the first instance.
+    // In a later instance: asks the running one to come to the front. Confirmed when the running
+    // one answered within timeoutMs: it then comes to the front; otherwise it never does, however
+    // late it reads the request (it acts only on an acknowledgement of its answer, which a later
+    // start that gave up never sends). Not confirmed in the first instance.
     HandOverResult ActivateFirstInstance(int timeoutMs = 2000);
-    // In a later instance: hands the file (an absolute path) to the running one, which opens it;
-    // confirmed when it did so within timeoutMs. Not confirmed in the first instance.
+    // In a later instance: hands the file (an absolute path) to the running one. Confirmed, as an
+    // activation is, exactly when the running one takes the file and opens it. Not confirmed in
+    // the first instance.
     HandOverResult HandOverFile(const QString& path, int timeoutMs = 2000);
     // The whole part of a later start: hands the file over, or with none asks the running instance
     // to come to the front. Returns the process's exit code: 0 when that was confirmed; otherwise 1,
     // after saying why on stderr.
-    int RunAsLaterInstance(const QString& file);
+    int RunAsLaterInstance(const QString& file, int timeoutMs = 2000);
 
     // The socket's path for an instance name; the lock file is that path + ".lock".
     static QString ServerNameFor(const QString& name);
@@ -78,7 +81,9 @@ private:
     bool peerIsTheUser(const QLocalSocket& socket) const;
     void release();
     void acceptConnections();
-    void readRequest(QLocalSocket* socket);
+    // answered: what the connection's request asked for once it was answered; acted on when the
+    // acknowledgement follows.
+    void readRequest(QLocalSocket* socket, std::optional<QString>& answered);
 
     uid_t m_peerUserId;
     QString m_serverName;

@@ -22,6 +22,7 @@
 #include "support/TestApplication.h"
 #include "support/WorkingFolder.h"
 #include "toolkit/TvaButton.h"
+#include "tools/ToolDialogDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,21 +61,6 @@ public:
     void Unregister(int) override {}
     void UnregisterAll() override {}
 };
-
-// Runs step once the event loop of a modal window is running, inside that loop; the step is
-// dropped with the timer returned.
-std::unique_ptr<QTimer> whenModal(const std::function<void(QWidget*)>& step)
-{
-    auto timer = std::make_unique<QTimer>();
-    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer = timer.get(), step] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            step(modal);
-        }
-    });
-    timer->start(5);
-    return timer;
-}
 
 void processQueued()
 {
@@ -413,7 +399,7 @@ TEST_F(MainLockRoadsTest, AnEntryEditorOpenWhenTheTrayLocksTheListEndsCancelled)
     const QByteArray before = fileDigest();
     bool editorSeen = false;
     bool stillOpen = false;
-    const auto modalStep = whenModal([&](QWidget* modal) {
+    const auto modalStep = WhenModal([&](QWidget* modal) {
         auto* editor = qobject_cast<TcsEditDetail*>(modal);
         ASSERT_NE(editor, nullptr);
         editorSeen = true;
@@ -464,7 +450,7 @@ TEST_F(MainLockRoadsTest, PropertiesOpenWhenTheLockComesEndsCancelledAndTheListS
     const QByteArray before = fileDigest();
     bool dialogSeen = false;
     bool stillOpen = false;
-    const auto modalStep = whenModal([&](QWidget* modal) {
+    const auto modalStep = WhenModal([&](QWidget* modal) {
         auto* properties = qobject_cast<TcsNewMasterPass*>(modal);
         ASSERT_NE(properties, nullptr);
         dialogSeen = true;

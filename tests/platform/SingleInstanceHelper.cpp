@@ -1,9 +1,9 @@
 // A second program for the single-instance tests: it becomes an instance of "QVK" and prints
 // "first" or "second". As a second instance it asks the first to come to the front (with --open
-// PATH: to open the file) as the program does: it exits with 0 when that was confirmed, or writes
-// why not to stderr and exits with 1. As a first instance it exits at once, or with --serve waits to
-// be activated (prints "activated") or handed a file (prints "opened" and the path), or with --crash
-// ends without cleaning up, as a crash would.
+// PATH: to open the file) as the program does, waiting as long as the program does or --wait MS:
+// it exits with 0 when that was confirmed, or writes why not to stderr and exits with 1. As a first instance
+// it exits at once, or with --serve waits to be activated (prints "activated") or handed a file (prints
+// "opened" and the path), or with --crash ends without cleaning up, as a crash would.
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,9 @@ int main(int argc, char** argv)
     instance.CreateInstanceMutex("QVK");
     if (!instance.IsFirstInstance()) {
         out << "second" << Qt::endl;
-        return instance.RunAsLaterInstance(valueOf("--open"));
+        const QString wait = valueOf("--wait");
+        return wait.isEmpty() ? instance.RunAsLaterInstance(valueOf("--open"))
+                              : instance.RunAsLaterInstance(valueOf("--open"), wait.toInt());
     }
     out << "first" << Qt::endl;
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -56,6 +57,14 @@ bool makeFolder(const QString& path, mode_t mode)
 {
     return ::mkdir(QFile::encodeName(path).constData(), mode) == 0 &&
            ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Runs the event loop until the instance has ended every connection it took, each request
+// carried out or dropped.
+bool allConnectionsEnded(const SingleInstance& instance)
+{
+    return QTest::qWaitFor([&] { return instance.findChildren<QLocalSocket*>().isEmpty(); },
+                           ProcessTimeoutMs);
 }
 
 bool isEmptyFolder(const QString& path)
@@ -181,6 +190,105 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsFileToTheFirstWhole)
     EXPECT_FALSE(second.HandOverFile("/" + QString(5000, QLatin1Char('d')), 500).confirmed);
     QCoreApplication::processEvents();
     EXPECT_EQ(files.count(), paths.size());
+}
+
+TEST_F(SingleInstanceTest, AFileALaterStartGaveUpOnIsNeverOpenedWhenTheBusyInstanceGetsToIt)
+{
+    SingleInstance first;
+    first.CreateInstanceMutex("QVK");
+    ASSERT_TRUE(first.IsFirstInstance());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    QSignalSpy files(&first, &SingleInstance::fileHandedOver);
+
+    // This instance is busy: its event loop does not run until the later start has ended.
+    const QString path = "/home/ann/given up.qvkx";
+    QProcess later;
+    ASSERT_NO_FATAL_FAILURE(startHelper(later, {"--open", path, "--wait", "300"}));
+    ASSERT_TRUE(later.waitForFinished(ProcessTimeoutMs));
+    EXPECT_EQ(later.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(later.readAllStandardError()).trimmed(),
+              "Quillaby is already running but does not answer: the file " + path + " was not opened.");
+
+    // Free again, the instance reads the request that waited for it, and a later start after it
+    // comes to the front; once no connection is left, the file given up on has not been opened.
+    const HelperResult activation = runHelper();
+    ASSERT_TRUE(activation.finished);
+    EXPECT_EQ(activation.exitCode, 0) << activation.errors.toStdString();
+    ASSERT_TRUE(allConnectionsEnded(first));
+    EXPECT_EQ(files.count(), 0);
+    EXPECT_EQ(activations.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, ALaterStartStillWaitingWhenTheBusyInstanceAnswersHasItsFileOpened)
+{
+    SingleInstance first;
+    first.CreateInstanceMutex("QVK");
+    ASSERT_TRUE(first.IsFirstInstance());
+    QSignalSpy files(&first, &SingleInstance::fileHandedOver);
+
+    // This instance is busy until the later start has connected and waits for its answer.
+    const QString path = "/home/ann/waited for.qvkx";
+    QProcess later;
+    ASSERT_NO_FATAL_FAILURE(startHelper(later, {"--open", path, "--wait", "60000"}));
+    auto* server = first.findChild<QLocalServer*>();
+    ASSERT_NE(server, nullptr);
+    // The connection is taken here, without the event loop that would read its request.
+    bool timedOut = true;
+    server->waitForNewConnection(ProcessTimeoutMs, &timedOut);
+    ASSERT_FALSE(timedOut);
+    ASSERT_EQ(first.findChildren<QLocalSocket*>().size(), 1);
+    EXPECT_EQ(files.count(), 0);
+
+    const HelperResult result = finishHelper(later);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.toStdString();
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files.at(0).at(0).toString(), path);
+}
+
+// What a running instance does with each way a connection goes on after its request was
+// answered: only the acknowledgement makes it act.
+TEST_F(SingleInstanceTest, AnAnsweredRequestIsCarriedOutOnlyOnItsAcknowledgement)
+{
+    SingleInstance first;
+    first.CreateInstanceMutex("QVK");
+    ASSERT_TRUE(first.IsFirstInstance());
+    QSignalSpy files(&first, &SingleInstance::fileHandedOver);
+
+    const QString path = "/home/ann/qvk-data.qvkx";
+    const QByteArray request = "open " + path.toUtf8().toBase64() + "\n";
+    const struct
+    {
+        const char* name;
+        // Sent after the answer; none: the connection ends there.
+        QByteArray after;
+        bool opened;
+    } cases[] = {
+        {"the acknowledgement", "ack\n", true},
+        {"the end of the connection", QByteArray(), false},
+        {"another line", "nak\n", false},
+        {"the request again", request, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.clear();
+        QLocalSocket socket;
+        socket.connectToServer(SingleInstance::ServerNameFor("QVK"));
+        ASSERT_TRUE(socket.waitForConnected(ProcessTimeoutMs));
+        socket.write(request);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket.canReadLine(); }, ProcessTimeoutMs));
+        EXPECT_EQ(socket.readLine(), "ok\n");
+        EXPECT_EQ(files.count(), 0) << "acted on before the acknowledgement";
+        if (c.after.isEmpty())
+            socket.disconnectFromServer();
+        else
+            socket.write(c.after);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; },
+                                    ProcessTimeoutMs));
+        ASSERT_TRUE(allConnectionsEnded(first));
+        EXPECT_EQ(files.count(), c.opened ? 1 : 0);
+    }
 }
 
 TEST_F(SingleInstanceTest, AMalformedOpenRequestIsDroppedUnanswered)

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace testsupport {
 
@@ -121,6 +122,21 @@ private:
     QTimer m_timer;
     bool m_busy = false;
 };
+
+// Runs step once a modal window shows, inside its event loop, once; the step is dropped with the
+// timer returned.
+inline std::unique_ptr<QTimer> WhenModal(const std::function<void(QWidget*)>& step)
+{
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer = timer.get(), step] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            step(modal);
+        }
+    });
+    timer->start(5);
+    return timer;
+}
 
 // Answers each question box with the next of answers (No when none is left) by clicking its
 // button, and keeps what each asked.
