@@ -12,10 +12,10 @@ namespace {
 
 constexpr qint64 FirstRoom = 64 * 1024;
 
-RegularFileRead failed(int error)
+RegularFileRead failed(int error, RegularFileRead::Outcome outcome = RegularFileRead::Outcome::Failed)
 {
     RegularFileRead result;
-    result.outcome = RegularFileRead::Outcome::Failed;
+    result.outcome = outcome;
     result.why = qt_error_string(error);
     return result;
 }
@@ -90,7 +90,7 @@ RegularFileRead ReadRegularFile(const QString& path, qint64 mostBytes)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return failed(errno);
+            return failed(errno, RegularFileRead::Outcome::Unreadable);
         }
         if (got == 0)
             break;

@@ -16,7 +16,9 @@ struct RegularFileRead
         NotAFile,
         // The file holds more than the bound.
         TooLarge,
+        // It could not be opened, or (Unreadable) read.
         Failed,
+        Unreadable,
     };
     Outcome outcome = Outcome::Failed;
     QByteArray bytes;

@@ -108,12 +108,17 @@ TEST(RegularFileRead, AFileIsReadToItsEndUpToTheBoundAndNeverPastItWhateverItsSi
          RegularFileRead::Outcome::TooLarge},
         {"a file of size 0 that holds less than the bound", home.file("map.qvkr"), 1 << 20,
          RegularFileRead::Outcome::Read},
+        // The process's own memory, whose first page no process has: its read fails.
+        {"a file that cannot be read", "/proc/self/mem", 1 << 20, RegularFileRead::Outcome::Unreadable},
     };
     for (const auto& c : cases) {
         const RegularFileRead read = readBeside(c.path, c.mostBytes);
         EXPECT_EQ(read.outcome, c.outcome) << c.what;
         if (c.outcome == RegularFileRead::Outcome::TooLarge) {
             EXPECT_TRUE(read.bytes.isEmpty()) << c.what;
+        }
+        if (c.outcome == RegularFileRead::Outcome::Unreadable) {
+            EXPECT_EQ(read.why.toStdString(), "Input/output error") << c.what;
         }
     }
     EXPECT_EQ(readBeside(home.file("hundred"), 100).bytes, hundred);

@@ -264,7 +264,7 @@ TEST_F(ReportFileTest, AFileLargerThanAReportMayTakeIsNotReadAtAll)
         << read.message.toStdString();
 }
 
-TEST_F(ReportFileTest, APipeOrADeviceNamedAsAReportIsRefusedWithItsReasonAndALinkToAReportOpens)
+TEST_F(ReportFileTest, APipeADeviceOrAFileThatCannotBeReadIsRefusedWithItsReasonAndALinkToAReportOpens)
 {
     const QString pipe = home.file("pipe.qvkr");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
@@ -272,6 +272,9 @@ TEST_F(ReportFileTest, APipeOrADeviceNamedAsAReportIsRefusedWithItsReasonAndALin
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
     const PreparedReport written = prepare(BookmarkListTemplate());
     ASSERT_EQ(ReportFile::Write(home.file("saved.qvkr"), written, false).outcome, FileWriteOutcome::Written);
+    // The process's own memory, whose first page no process has: its read fails.
+    const QString memory = home.file("memory.qvkr");
+    ASSERT_EQ(::symlink("/proc/self/mem", QFile::encodeName(memory).constData()), 0);
     const QString link = home.file("link.qvkr");
     ASSERT_EQ(::symlink("saved.qvkr", QFile::encodeName(link).constData()), 0);
 
@@ -284,6 +287,7 @@ TEST_F(ReportFileTest, APipeOrADeviceNamedAsAReportIsRefusedWithItsReasonAndALin
                    .arg(pipe)},
         {zero,
          QStringLiteral("The report file \"%1\" could not be opened: it is a device, not a file").arg(zero)},
+        {memory, QStringLiteral("The report file \"%1\" could not be read: Input/output error").arg(memory)},
     };
     for (const auto& c : refused) {
         const ReportReadResult read = ReadFreeingPipe(c.path, [&c] { return ReportFile::Read(c.path); });

@@ -153,6 +153,9 @@ ReportReadResult Read(const QString& path, const ReportLimits& limits)
         result.message =
             QStringLiteral("The report file \"%1\" could not be opened: %2").arg(shown, file.why);
         return result;
+    case RegularFileRead::Outcome::Unreadable:
+        result.message = QStringLiteral("The report file \"%1\" could not be read: %2").arg(shown, file.why);
+        return result;
     }
     QString why;
     result.report = FromBytes(file.bytes, &why, limits);
