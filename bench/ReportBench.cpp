@@ -3,10 +3,13 @@
 // in the preview once prepared (the goal is under 50 ms a search, and under 50 ms a step of the find
 // box, the page it goes to drawn with the mark), and opened from its saved file with what the
 // preview needs to find and outline it (the goal is under 1 s). A crafted report file that declares
-// far more than it holds is refused in under 100 ms.
+// far more than it holds, or a page more crowded than its paper can show, a named pipe and a link to
+// a device named as reports are refused in under 100 ms. The fullest page a report file may hold is drawn in
+// under 100 ms.
 #include "BenchCollection.h"
 #include "support/CraftedReports.h"
 #include "support/FakeDialogService.h"
+#include "tools/reports/PageCapacity.h"
 #include "tools/reports/ReportData.h"
 #include "tools/reports/ReportExport.h"
 #include "tools/reports/ReportFile.h"
@@ -17,13 +20,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +62,26 @@ PreparedReport prepareBookmarkList(int entries)
     return BandEngine(QDateTime(QDate(2026, 12, 13), QTime(10, 11, 12)))
         .Prepare(BookmarkListTemplate(), data);
 }
+
+// The preview of a report, shown, on a printer of the report's own paper.
+class ShownPreview
+{
+public:
+    explicit ShownPreview(const PreparedReport& report, ReportPreviewFiles files = {})
+    {
+        m_printer.setPageLayout(BandEngine::PageLayoutOf(report));
+        m_preview =
+            std::make_unique<ReportPreview>(report, &m_printer, std::move(files), std::nullopt, nullptr);
+        m_preview->show();
+        QApplication::processEvents();
+    }
+    ReportPreview& operator*() { return *m_preview; }
+    ReportPreview* operator->() { return m_preview.get(); }
+
+private:
+    QPrinter m_printer;
+    std::unique_ptr<ReportPreview> m_preview;
+};
 
 // One search of the preview's find box, case-insensitive: for the name of one entry near the end
 // (range 1 = 0), or for a word that is nowhere (range 1 = 1), so every cell is looked at.
@@ -106,42 +133,46 @@ void BM_BookmarkListOpenSaved(benchmark::State& state)
 void BM_BookmarkListPreviewFindStep(benchmark::State& state)
 {
     const PreparedReport report = prepareBookmarkList(int(state.range(0)));
-    QPrinter printer;
-    printer.setPageLayout(BandEngine::PageLayoutOf(report));
-    ReportPreview preview(report, &printer, {}, std::nullopt, nullptr);
-    preview.show();
-    QApplication::setActiveWindow(&preview);
-    preview.actFind->trigger();
+    ShownPreview preview(report);
+    QApplication::setActiveWindow(&*preview);
+    preview->actFind->trigger();
     // In the names of entries 1000, 2000, ... 9000: nine hits, each on a page of its own.
-    QTest::keyClicks(preview.edtFind, QStringLiteral("000 "));
+    QTest::keyClicks(preview->edtFind, QStringLiteral("000 "));
     QApplication::processEvents();
     for (auto _ : state) {
-        QTest::keyClick(preview.edtFind, Qt::Key_F3);
+        QTest::keyClick(preview->edtFind, Qt::Key_F3);
         QApplication::processEvents();
     }
-    state.counters["pages"] = double(preview.PreviewWidget()->pageCount());
-    state.counters["page_at_end"] = double(preview.PreviewWidget()->currentPage());
+    state.counters["pages"] = double(preview->PreviewWidget()->pageCount());
+    state.counters["page_at_end"] = double(preview->PreviewWidget()->currentPage());
 }
 
-// A crafted report file, as small as it is made: 16,777,216 pages of no rows (range 0 = 0), or
-// one page of one row that declares 16,777,216 cells (range 0 = 1).
+// A crafted report file, as small as it is made: 16,777,216 pages of no rows (range 0 = 0), one
+// page of one row that declares 16,777,216 cells (range 0 = 1), or one page of 9,000,000 one-letter
+// lines (range 0 = 2).
 QByteArray craftedReport(int kind)
 {
     if (kind == 0)
         return testsupport::PageBombFile(16'777'216);
     testsupport::CraftedReportBody body;
-    body.Count(1)
-        .Count(1)
-        .Number(0)
-        .Number(30)
-        .Count(16'777'216)
-        .Raw(QByteArray(qsizetype(16'777'216) * 4, '\0'));
+    body.Count(1).Count(1).Number(0).Number(30);
+    if (kind == 1)
+        body.Count(16'777'216).Raw(QByteArray(qsizetype(16'777'216) * 4, '\0'));
+    else
+        body.Count(1).CellOfLines(4, 9'000'000, QStringLiteral("x"));
     return body.File();
 }
 
+// The crafted file of the kind (as craftedReport makes them), or in its place a named pipe no one
+// writes into (kind = 3) or a link to /dev/zero (kind = 4). Nothing when it could not be made.
 QString writeCraftedReport(const QTemporaryDir& folder, int kind)
 {
     const QString path = folder.filePath(QStringLiteral("crafted.qvkr"));
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == 3)
+        return ::mkfifo(native.constData(), 0600) == 0 ? path : QString();
+    if (kind == 4)
+        return ::symlink("/dev/zero", native.constData()) == 0 ? path : QString();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(craftedReport(kind)) < 0)
         return QString();
@@ -153,6 +184,10 @@ void BM_CraftedReportRefused(benchmark::State& state)
 {
     QTemporaryDir folder;
     const QString path = writeCraftedReport(folder, int(state.range(0)));
+    if (path.isEmpty()) {
+        state.SkipWithError("the crafted file could not be made");
+        return;
+    }
     for (auto _ : state) {
         const ReportReadResult read = ReportFile::Read(path);
         if (read.report) {
@@ -170,26 +205,103 @@ void BM_CraftedReportRefusedInPreview(benchmark::State& state)
 {
     QTemporaryDir folder;
     const QString path = writeCraftedReport(folder, int(state.range(0)));
+    if (path.isEmpty()) {
+        state.SkipWithError("the crafted file could not be made");
+        return;
+    }
     const PreparedReport report = prepareBookmarkList(100);
-    QPrinter printer;
-    printer.setPageLayout(BandEngine::PageLayoutOf(report));
     ReportPreviewFiles files;
     files.openFile = [&](QWidget*) { return path; };
-    ReportPreview preview(report, &printer, files, std::nullopt, nullptr);
-    preview.show();
-    QApplication::processEvents();
+    ShownPreview preview(report, files);
     testsupport::FakeDialogService messages;
-    QWidget* openTool = preview.tbReport->widgetForAction(preview.actOpen);
+    QWidget* openTool = preview->tbReport->widgetForAction(preview->actOpen);
     for (auto _ : state)
         QTest::mouseClick(openTool, Qt::LeftButton);
-    if (messages.messages.size() != qsizetype(state.iterations()) || preview.Report().title != report.title)
+    if (messages.messages.size() != qsizetype(state.iterations()) || preview->Report().title != report.title)
         state.SkipWithError("the crafted report was not refused with a message");
+}
+
+// The fullest page a report file may hold on A4, read from its file: as many lines on the paper as
+// fit, each a cell of its own with its share of the characters that fit, spread over the paper
+// (range 0 = 0); or lines down the whole paper, each as long as its share of those characters
+// (range 0 = 1). Range 0 = 2 is the first page of the list of 10,000 entries, for comparison.
+PreparedReport fullestPage(int kind)
+{
+    if (kind == 2) {
+        PreparedReport report = prepareBookmarkList(10000);
+        report.pages.resize(1);
+        return report;
+    }
+    const PageCapacity capacity(QPageSize::A4, testsupport::CraftedReportBody::Margin);
+    const QString text = getenv("BENCH_TEXT") ? QString::fromUtf8(getenv("BENCH_TEXT")) : QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit. ");
+    testsupport::CraftedReportBody body;
+    if (kind == 0) {
+        // A grid of cells over the paper: so many across, each row a line's height below the last.
+        const qint64 cells = capacity.MostLines();
+        const qsizetype share = capacity.MostCharacters() / cells;
+        const int across = 100;
+        body.Count(1).Count(1).Number(0).Number(1000).Count(quint32(cells));
+        for (qint64 i = 0; i < cells; ++i) {
+            const QString line = text.mid(i % (text.size() - share), share);
+            body.Number(double(i % across) * 7)
+                .Number(double(i / across % 70) * 15 - 40)
+                .Number(7)
+                .Number(15);
+            body.Text(line).Count(1).Text(line);
+        }
+    } else {
+        const int lines = 73;
+        const qsizetype share = capacity.MostCharacters() / lines;
+        const QString line = text.repeated(int(share / text.size()) + 1).left(share);
+        body.Count(1).Count(1).Number(0).Number(1000).Count(1).CellOfLines(-40, lines, line);
+    }
+    QString why;
+    std::optional<PreparedReport> report = ReportFile::FromBytes(body.File(), &why);
+    if (!report)
+        qFatal("the fullest page was refused: %s", qPrintable(why));
+    return *report;
+}
+
+// The page drawn on a picture of the paper at the screen's 96 dots per inch, as a window shows it at
+// 100 %.
+void BM_FullestPageDrawn(benchmark::State& state)
+{
+    const PreparedReport report = fullestPage(int(state.range(0)));
+    const QPageLayout layout = BandEngine::PageLayoutOf(report);
+    const QRect paper = layout.fullRectPixels(96);
+    QImage picture(paper.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.translate(layout.paintRectPixels(96).topLeft());
+        BandEngine::PaintPage(painter, report, 0, 96);
+    }
+    qint64 lines = 0;
+    for (const PreparedBand& band : report.pages[0].bands)
+        for (const PreparedCell& cell : band.cells)
+            lines += cell.lines.size();
+    state.counters["lines"] = double(lines);
+}
+
+// The page shown in the preview: its pages made again (as a new report or a change of printer makes
+// them) and the preview's view drawn.
+void BM_FullestPageShownInPreview(benchmark::State& state)
+{
+    const PreparedReport report = fullestPage(int(state.range(0)));
+    ShownPreview preview(report);
+    for (auto _ : state) {
+        preview->PreviewWidget()->updatePreview();
+        const QImage shown = preview->PreviewWidget()->grab().toImage();
+        benchmark::DoNotOptimize(shown.constBits());
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_CraftedReportRefused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CraftedReportRefusedInPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedReportRefused)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedReportRefusedInPreview)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullestPageDrawn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullestPageShownInPreview)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookmarkListPreviewFindStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BookmarkListFind)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookmarkListOpenSaved)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);

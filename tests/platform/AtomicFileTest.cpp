@@ -2,6 +2,7 @@
 
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
+#include "support/WriteBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@
 using namespace testsupport;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -51,7 +45,7 @@ TEST(AtomicFile, AFailingWriteLeavesTheOldFileWholeAndNoTemporaryFile)
 {
     TempHome home;
     const QString path = home.file("options.ini");
-    writeFile(path, "old content\n");
+    WriteBytes(path, "old content\n");
 
     // Each case fails at another point of the replacement.
     struct Case
@@ -111,7 +105,7 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItNamesAndKeepsTheLink)
     ASSERT_TRUE(QDir().mkpath(home.file("real")));
     ASSERT_TRUE(QDir().mkpath(home.file("links")));
     const QString target = home.file("real/data.qvkx");
-    writeFile(target, "old");
+    WriteBytes(target, "old");
     ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadGroup));
     // A relative link to a relative link to the file.
@@ -151,8 +145,8 @@ TEST(AtomicFile, AFixedTemporaryNameNeverFollowsALinkLeftThere)
     TempHome home;
     const QString path = home.file("data.qvkx");
     const QString elsewhere = home.file("elsewhere.txt");
-    writeFile(path, "old");
-    writeFile(elsewhere, "not ours");
+    WriteBytes(path, "old");
+    WriteBytes(elsewhere, "not ours");
     ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
                         QFile::encodeName(home.file("data.qvkz")).constData()),
               0);
@@ -168,7 +162,7 @@ TEST(AtomicFile, PermissionsOfNewAndReplacedFiles)
 {
     TempHome home;
     const QString path = home.file("copy.qvkx");
-    writeFile(path, "old");
+    WriteBytes(path, "old");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
     AtomicWrite how;
     how.newFileMode = 0600;
@@ -189,7 +183,7 @@ TEST(AtomicFile, AFullFileSystemLeavesTheOldFileWhole)
         GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.Refusal().toStdString()
                      << "); the injected failures above still run";
     const QString path = home.file("disk/options.ini");
-    writeFile(path, "old content\n");
+    WriteBytes(path, "old content\n");
     ASSERT_TRUE(disk.Fill());
     QString error;
     EXPECT_FALSE(ReplaceFileAtomically(path, QByteArray(5000, 'n'), &error));
@@ -202,7 +196,7 @@ TEST(AtomicFile, ContentMadeInPiecesReplacesTheFileOnlyWhenAllOfItWasMade)
 {
     TempHome home;
     const QString path = home.file("data.qvkx");
-    writeFile(path, "old content\n");
+    WriteBytes(path, "old content\n");
 
     // The content cannot be made, or a write fails half-way: nothing of the new content stays.
     struct Case
@@ -280,7 +274,7 @@ TEST(AtomicFile, ContentMadeInPiecesReplacesTheFileOnlyWhenAllOfItWasMade)
 TEST(AtomicFile, ANewFileIsCreatedWholeOnlyWhereNothingIs)
 {
     TempHome home;
-    writeFile(home.file("taken"), "someone else's\n");
+    WriteBytes(home.file("taken"), "someone else's\n");
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(home.file("dangling")).constData()), 0);
 
     // A write that fails half-way leaves no file at all, neither the new name nor a temporary one.

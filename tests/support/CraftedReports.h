@@ -15,11 +15,14 @@ namespace testsupport {
 class CraftedReportBody
 {
 public:
-    explicit CraftedReportBody(const QString& title = QStringLiteral("Crafted"))
+    explicit CraftedReportBody(const QString& title = QStringLiteral("Crafted"),
+                               QPageSize::PageSizeId paper = QPageSize::A4)
     {
         m_out.setVersion(ReportFile::BodyStreamVersion);
-        m_out << title << qint32(QPageSize::A4) << 12.7 << false << 718.0 << 1040.0;
+        m_out << title << qint32(paper) << Margin << false << 718.0 << 1040.0;
     }
+    // The margin every crafted report has, in millimetres.
+    static constexpr double Margin = 12.7;
     CraftedReportBody(const CraftedReportBody&) = delete;
     CraftedReportBody& operator=(const CraftedReportBody&) = delete;
 
@@ -42,6 +45,18 @@ public:
     CraftedReportBody& Cell(const QString& text)
     {
         return Number(2).Number(4).Number(200).Number(19).Text(text).Count(1).Text(text);
+    }
+    // A cell at top (report units down from the row's top) of that many lines, each the text.
+    CraftedReportBody& CellOfLines(double top, quint32 lines, const QString& line)
+    {
+        Number(2).Number(top).Number(200).Number(19).Text(line).Count(lines);
+        QByteArray one;
+        {
+            QDataStream out(&one, QIODevice::WriteOnly);
+            out.setVersion(ReportFile::BodyStreamVersion);
+            out << line;
+        }
+        return Raw(one.repeated(lines));
     }
     // Bytes as they are, which the counts before them may claim.
     CraftedReportBody& Raw(const QByteArray& bytes)

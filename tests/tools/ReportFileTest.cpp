@@ -5,15 +5,20 @@
 
 #include "ReportFixtures.h"
 #include "support/CraftedReports.h"
+#include "support/ReadFreeingPipe.h"
 #include "support/TestApplication.h"
+#include "tools/reports/PageCapacity.h"
 #include "tools/reports/ReportData.h"
 #include "tools/reports/ReportTextIndex.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using namespace reportfixtures;
@@ -257,6 +262,264 @@ TEST_F(ReportFileTest, AFileLargerThanAReportMayTakeIsNotReadAtAll)
     EXPECT_FALSE(read.report.has_value());
     EXPECT_TRUE(read.message.endsWith("The report file is larger than the 999 bytes that Quillaby opens."))
         << read.message.toStdString();
+}
+
+TEST_F(ReportFileTest, APipeADeviceOrAFileThatCannotBeReadIsRefusedWithItsReasonAndALinkToAReportOpens)
+{
+    const QString pipe = home.file("pipe.qvkr");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = home.file("zero.qvkr");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const PreparedReport written = prepare(BookmarkListTemplate());
+    ASSERT_EQ(ReportFile::Write(home.file("saved.qvkr"), written, false).outcome, FileWriteOutcome::Written);
+    // The process's own memory, whose first page no process has: its read fails.
+    const QString memory = home.file("memory.qvkr");
+    ASSERT_EQ(::symlink("/proc/self/mem", QFile::encodeName(memory).constData()), 0);
+    const QString link = home.file("link.qvkr");
+    ASSERT_EQ(::symlink("saved.qvkr", QFile::encodeName(link).constData()), 0);
+
+    const struct
+    {
+        QString path;
+        QString message;
+    } refused[] = {
+        {pipe, QStringLiteral("The report file \"%1\" could not be opened: it is a named pipe, not a file")
+                   .arg(pipe)},
+        {zero,
+         QStringLiteral("The report file \"%1\" could not be opened: it is a device, not a file").arg(zero)},
+        {memory, QStringLiteral("The report file \"%1\" could not be read: Input/output error").arg(memory)},
+    };
+    for (const auto& c : refused) {
+        const ReportReadResult read = ReadFreeingPipe(c.path, [&c] { return ReportFile::Read(c.path); });
+        EXPECT_FALSE(read.report.has_value());
+        EXPECT_EQ(read.message.toStdString(), c.message.toStdString());
+    }
+
+    const ReportReadResult read = ReportFile::Read(link);
+    ASSERT_TRUE(read.report.has_value()) << read.message.toStdString();
+    expectSamePages(*read.report, written);
+}
+
+TEST_F(ReportFileTest, AFileWhoseSizeSaysNothingIsReadNoFurtherThanAReportMayTake)
+{
+    // The system gives the process's own map a size of 0; it holds far more than 64 bytes.
+    const QString map = home.file("map.qvkr");
+    ASSERT_EQ(::symlink("/proc/self/maps", QFile::encodeName(map).constData()), 0);
+    const ReportReadResult read = ReportFile::Read(map, ReportLimits{3, 64});
+    EXPECT_FALSE(read.report.has_value());
+    EXPECT_EQ(read.message.toStdString(),
+              QStringLiteral("\"%1\": The report file is larger than the 64 bytes that Quillaby opens.")
+                  .arg(map)
+                  .toStdString());
+}
+
+// What a page of the crafted reports' paper shows.
+PageCapacity craftedPage()
+{
+    return PageCapacity(QPageSize::A4, CraftedReportBody::Margin);
+}
+
+QString tooMany(qint64 count, const char* what, const char* paper = "A4",
+                const PageCapacity& capacity = craftedPage())
+{
+    return QStringLiteral("Page 1 of the report file holds %L1 %2, more than a page of %3 can show (%L4).")
+        .arg(count)
+        .arg(QLatin1String(what), QLatin1String(paper))
+        .arg(capacity.MostLines());
+}
+
+QString tooMuchText()
+{
+    return QStringLiteral(
+               "Page 1 of the report file holds more text than a page of A4 can show (%L1 characters).")
+        .arg(craftedPage().MostCharacters());
+}
+
+TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWithItsReason)
+{
+    const qint64 lines = craftedPage().MostLines();
+    const qint64 characters = craftedPage().MostCharacters();
+    // Some thousands of lines of 10-point text fit on a sheet of A4, tens of thousands of characters.
+    EXPECT_GT(lines, 3'000);
+    EXPECT_LT(lines, 10'000);
+    EXPECT_GT(characters, 20'000);
+    EXPECT_LT(characters, 100'000);
+    const QString x = QStringLiteral("x");
+
+    // Each body: one page of one row (at the page's top) that holds what the case names.
+    auto onePage = [](CraftedReportBody& body, quint32 cells) -> CraftedReportBody& {
+        return body.Count(1).Count(1).Number(0).Number(30).Count(cells);
+    };
+    // Cells side by side of sixty lines each (all on the paper), that many lines in all.
+    auto linesOnThePaper = [&onePage, &x](CraftedReportBody& body, qint64 count) {
+        const quint32 full = quint32(count / 60);
+        const quint32 rest = quint32(count % 60);
+        onePage(body, full + (rest > 0 ? 1 : 0));
+        for (quint32 c = 0; c < full; ++c)
+            body.CellOfLines(4, 60, x);
+        if (rest > 0)
+            body.CellOfLines(4, rest, x);
+    };
+    CraftedReportBody millions;
+    onePage(millions, 1).CellOfLines(4, 9'000'000, x);
+    const QByteArray millionsFile = millions.File();
+    CraftedReportBody oneLineTooMany;
+    linesOnThePaper(oneLineTooMany, lines + 1);
+    CraftedReportBody cells;
+    onePage(cells, quint32(lines) + 1).Raw(QByteArray((lines + 1) * 40, '\0'));
+    CraftedReportBody rows;
+    rows.Count(1).Count(quint32(lines) + 1).Raw(QByteArray((lines + 1) * 20, '\0'));
+    CraftedReportBody longLine;
+    onePage(longLine, 1).CellOfLines(4, 1, QString(characters + 1, QChar('i')));
+    // Sixty lines down the paper, that together hold one character too many.
+    CraftedReportBody longLines;
+    onePage(longLines, 1).CellOfLines(4, 60, QString(characters / 60 + 1, QChar('i')));
+    // Below the paper, each line counts as one character.
+    CraftedReportBody tooManyBelow;
+    onePage(tooManyBelow, 1).CellOfLines(2000, quint32(characters) + 1, x);
+    // Letter is wider and shorter than A4.
+    const PageCapacity letter(QPageSize::Letter, CraftedReportBody::Margin);
+    EXPECT_NE(letter.MostLines(), lines);
+    CraftedReportBody rowsOnLetter(QStringLiteral("Crafted"), QPageSize::Letter);
+    rowsOnLetter.Count(1)
+        .Count(quint32(letter.MostLines()) + 1)
+        .Raw(QByteArray((letter.MostLines() + 1) * 20, '\0'));
+    CraftedReportBody noPaper(QStringLiteral("Crafted"), QPageSize::Custom);
+    onePage(noPaper, 1).Cell(x);
+
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        QString message;
+    } refused[] = {
+        {"9,000,000 one-letter lines in one cell", millionsFile, tooMuchText()},
+        {"one line on the paper more than fits", oneLineTooMany.File(),
+         tooMany(lines + 1, "lines on the paper")},
+        {"one cell more than fits", cells.File(), tooMany(lines + 1, "cells")},
+        {"one row more than fits", rows.File(), tooMany(lines + 1, "rows")},
+        {"one row more than fits on Letter", rowsOnLetter.File(),
+         tooMany(letter.MostLines() + 1, "rows", "Letter", letter)},
+        {"one line of one character more than fits", longLine.File(), tooMuchText()},
+        {"lines down the paper that hold one character more than fits", longLines.File(), tooMuchText()},
+        {"one line below the paper more than there are characters", tooManyBelow.File(), tooMuchText()},
+        {"a paper of no size", noPaper.File(), "The report file is damaged or incomplete."},
+    };
+    // The report of millions of lines is a small file.
+    EXPECT_LT(millionsFile.size(), 100'000);
+    for (const auto& c : refused) {
+        QString why;
+        EXPECT_FALSE(ReportFile::FromBytes(c.bytes, &why).has_value()) << c.what;
+        EXPECT_EQ(why.toStdString(), c.message.toStdString()) << c.what;
+    }
+
+    // What fits opens, and so do lines below the paper, whatever they hold: they are not drawn.
+    CraftedReportBody asManyLines;
+    linesOnThePaper(asManyLines, lines);
+    CraftedReportBody asMuchText;
+    onePage(asMuchText, 1).CellOfLines(4, 60, QString(characters / 60, QChar('i')));
+    CraftedReportBody belowThePaper;
+    onePage(belowThePaper, 1).CellOfLines(2000, 1, QString(characters + 1, QChar('i')));
+    CraftedReportBody tallerThanThePage;
+    onePage(tallerThanThePage, 1).CellOfLines(4, 20'000, QString(40, QChar('i')));
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } opened[] = {
+        {"as many lines on the paper as fit", asManyLines.File()},
+        {"as many characters on the paper as fit", asMuchText.File()},
+        {"a long line below the paper", belowThePaper.File()},
+        {"20,000 lines of 40 characters, most of them below the paper", tallerThanThePage.File()},
+    };
+    for (const auto& c : opened) {
+        QString why;
+        EXPECT_TRUE(ReportFile::FromBytes(c.bytes, &why).has_value()) << c.what << ": " << why.toStdString();
+    }
+}
+
+// Of every page of the report, the most lines on its paper and the most characters, each line on the
+// paper counting as one at least, each line below it as one.
+struct Fullest
+{
+    qint64 lines = 0;
+    qint64 characters = 0;
+};
+
+Fullest fullestPage(const PreparedReport& report)
+{
+    const PageCapacity capacity(report);
+    Fullest fullest;
+    for (const PreparedPage& page : report.pages) {
+        Fullest holds;
+        for (const PreparedBand& band : page.bands) {
+            for (const PreparedCell& cell : band.cells) {
+                const PageCapacity::LineRange shown =
+                    capacity.LinesOnPaper(band.top, cell.rect, cell.lines.size());
+                holds.lines += shown.size();
+                holds.characters += cell.lines.size() - shown.size();
+                for (qsizetype i = shown.first; i < shown.end; ++i)
+                    holds.characters += std::max<qsizetype>(1, cell.lines[i].size());
+            }
+        }
+        fullest.lines = std::max(fullest.lines, holds.lines);
+        fullest.characters = std::max(fullest.characters, holds.characters);
+    }
+    return fullest;
+}
+
+TEST_F(ReportFileTest, TheFullestPagesOfBothReportsAndEntriesTallerThanAPageOpenAgain)
+{
+    // Entries whose every field fills its column of either report down a whole page with the
+    // narrowest letters and marks (in the password list the address runs on beyond the paper),
+    // some named with emoji joined into families; entries of a few lines each; an address that is
+    // a picture of 150 KB and a field list of 3,000 items, each far taller than a page.
+    const QString narrow = QStringLiteral("il.|I,j:'!");
+    const QString family = QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    auto append = [this](const QString& name, const QString& folder, const QString& website,
+                         const QString& pass) {
+        caBlock entry;
+        InitBlock(entry, QDate(2026, 12, 1));
+        entry.name = name;
+        entry.folder = folder;
+        entry.website = website;
+        entry.pass = pass;
+        session.AppendEntry(entry);
+    };
+    for (int i = 0; i < 30; ++i) {
+        append(i % 3 == 2 ? family.repeated(1200) : narrow.repeated(420), "/" + narrow.repeated(350),
+               "https://" + narrow.repeated(680), narrow.repeated(610) + "|");
+    }
+    for (int i = 0; i < 100; ++i) {
+        append(narrow.repeated(30), "/" + narrow.repeated(30), "https://" + narrow.repeated(60),
+               i % 2 == 0 ? QStringLiteral("i=l|").repeated(40) : narrow.repeated(60) + "|");
+    }
+    QByteArray picture(150'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 7919 + 13) % 251);
+    append("Picture", "", "data:image/png;base64," + QString::fromLatin1(picture.toBase64()), "");
+    QString manyFields;
+    for (int i = 0; i < 3000; ++i)
+        manyFields += QStringLiteral("field%1=value%1|").arg(i);
+    append("Many fields", "", "https://fields.example/", manyFields);
+
+    for (const ReportTemplate* report : {&BookmarkListTemplate(), &PasswordListTemplate()}) {
+        SCOPED_TRACE(report->title.toStdString());
+        const PreparedReport written = prepare(*report);
+        const PageCapacity capacity(written);
+        // The pages are as full as pages of this program get, and one holds a tall entry.
+        const Fullest fullest = fullestPage(written);
+        EXPECT_GT(fullest.characters, capacity.MostCharacters() / 4);
+        const QString path = home.file(written.title + ".qvkr");
+        ASSERT_EQ(ReportFile::Write(path, written, false).outcome, FileWriteOutcome::Written);
+        const ReportReadResult read = ReportFile::Read(path);
+        ASSERT_TRUE(read.report.has_value()) << read.message.toStdString();
+        expectSamePages(*read.report, written);
+        std::cout << written.title.toStdString() << ": " << written.pages.size()
+                  << " pages; the fullest holds " << fullest.lines << " of " << capacity.MostLines()
+                  << " lines on the paper, " << fullest.characters << " of " << capacity.MostCharacters()
+                  << " characters" << std::endl;
+    }
 }
 
 } // namespace

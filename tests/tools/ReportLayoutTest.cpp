@@ -7,6 +7,10 @@
 #include "tools/reports/ReportData.h"
 
 #include <QMap>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -40,6 +44,71 @@ QVector<QMap<QString, QString>> namedRows(int count)
                      {"URL", QStringLiteral("https://e%1.example/").arg(i)}});
     return rows;
 }
+
+// A paint device of a sheet of A4 at 96 dots per inch that keeps each text drawn on it and where it
+// was drawn, in the painter's own units.
+class TextRecorder : public QPaintDevice
+{
+public:
+    struct Drawn
+    {
+        QString text;
+        QPointF at;
+    };
+    QVector<Drawn> drawn;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 794;
+        case PdmHeight:
+            return 1123;
+        case PdmWidthMM:
+            return 210;
+        case PdmHeightMM:
+            return 297;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(TextRecorder& device) : QPaintEngine(AllFeatures), m_device(device) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            m_device.drawn.append({item.text(), at});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder& m_device;
+    };
+    mutable Engine m_engine{*this};
+};
 
 class ReportLayoutTest : public ::testing::Test
 {
@@ -149,6 +218,60 @@ TEST_F(ReportLayoutTest, EntriesGiveTheirFieldsInFileOrderPrivateOnesIncluded)
     // Names are compared with their case; "ID" has no value.
     EXPECT_EQ(data.dsDataGetValue("ID"), QString());
     EXPECT_EQ(data.dsDataGetValue("name"), QString());
+}
+
+TEST_F(ReportLayoutTest, ACellTallerThanThePaperDrawsTheLinesOnThePaperWhereTheyStandAndNoOthers)
+{
+    // One cell of 300 lines in a row at the page's top, as a very long entry makes it, and the same
+    // in a row that starts far above the paper.
+    const qreal lineHeight = BandEngine::LineHeight();
+    PreparedCell cell;
+    cell.rect = QRectF(3.78, 4.78, 294.53, 300 * lineHeight + 2 * BandEngine::GapY);
+    for (int i = 0; i < 300; ++i)
+        cell.lines << QStringLiteral("line %1").arg(i);
+    cell.text = cell.lines.join('\n');
+    PreparedReport report;
+    report.paper = QPageSize::A4;
+    report.marginMm = 12.7;
+    report.pages.append(PreparedPage{
+        {PreparedBand{0, cell.rect.height(), {cell}}, PreparedBand{-2000, cell.rect.height(), {cell}}}});
+
+    TextRecorder device;
+    QPainter painter(&device);
+    BandEngine::PaintPage(painter, report, 0, 96);
+    painter.end();
+
+    // The paper, from the printable area's top: the margin above it, 297 mm down from there.
+    const qreal paperTop = -12.7 / 25.4 * 96;
+    const qreal paperBottom = paperTop + 297 / 25.4 * 96;
+    QStringList expected;
+    QVector<qreal> tops;
+    for (const PreparedBand& band : report.pages[0].bands) {
+        for (int i = 0; i < 300; ++i) {
+            const qreal top = band.top + cell.rect.top() + BandEngine::GapY + i * lineHeight;
+            if (top + lineHeight > paperTop && top < paperBottom) {
+                expected << cell.lines[i];
+                tops << top;
+            }
+        }
+    }
+    // Each row shows some seventy lines of its three hundred.
+    ASSERT_GT(expected.size(), 100);
+    ASSERT_LT(expected.size(), 180);
+    QStringList drawn;
+    for (const TextRecorder::Drawn& text : device.drawn)
+        drawn << text.text;
+    EXPECT_EQ(drawn, expected);
+    // Each at its own line's place: the same height above every line's baseline (text is placed
+    // in 64ths of a unit).
+    ASSERT_EQ(device.drawn.size(), tops.size());
+    const qreal placing = 1.0 / 32;
+    for (int i = 0; i < tops.size(); ++i) {
+        EXPECT_NEAR(device.drawn[i].at.x(), cell.rect.left() + BandEngine::GapX, placing) << i;
+        EXPECT_NEAR(device.drawn[i].at.y() - tops[i], device.drawn[0].at.y() - tops[0], placing) << i;
+    }
+    EXPECT_GT(device.drawn[0].at.y(), tops[0]);
+    EXPECT_LT(device.drawn[0].at.y(), tops[0] + lineHeight);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using namespace reportfixtures;
@@ -497,20 +498,46 @@ TEST_F(ReportPreviewTest, ADamagedFileIsRefusedAndTheReportShownStays)
     const QString truncated = home.file("truncated.qvkr");
     const QString foreign = home.file("foreign.qvkr");
     const QString bomb = home.file("bomb.qvkr");
-    for (const auto& [path, bytes] : {std::pair{truncated, good.left(good.size() - 100)},
-                                      std::pair{foreign, QByteArray("List of Bookmarks;Date/Time\r\n")},
-                                      std::pair{bomb, PageBombFile(16'777'216)}}) {
+    // One page of 9,000,000 one-letter lines in a file of some 80 KB.
+    const QString crowded = home.file("crowded.qvkr");
+    CraftedReportBody crowdedBody;
+    crowdedBody.Count(1).Count(1).Number(0).Number(30).Count(1).CellOfLines(4, 9'000'000, "x");
+    for (const auto& [path, bytes] :
+         {std::pair{truncated, good.left(good.size() - 100)},
+          std::pair{foreign, QByteArray("List of Bookmarks;Date/Time\r\n")},
+          std::pair{bomb, PageBombFile(16'777'216)}, std::pair{crowded, crowdedBody.File()}}) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     }
+    const QString pipe = home.file("pipe.qvkr");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = home.file("zero.qvkr");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+
+    const struct
+    {
+        QString path;
+        // What the message says, in part.
+        const char* says;
+    } refused[] = {
+        {truncated, "damaged or incomplete"},
+        {foreign, "not a report saved by Quillaby"},
+        {home.file("missing.qvkr"), "could not be opened"},
+        // 16,777,216 pages in 65 KB: refused before a page is made.
+        {bomb, "The report file declares 16,777,216 pages; Quillaby opens reports of up to 50,000 pages."},
+        // Neither waited on nor read.
+        {pipe, "could not be opened: it is a named pipe, not a file"},
+        {zero, "could not be opened: it is a device, not a file"},
+        {crowded, "Page 1 of the report file holds more text than a page of A4 can show ("},
+    };
 
     preview(
         [&](ReportPreview& preview) {
             const QVector<ReportTextSpot> shown = ReportTextIndex(preview.Report()).Spots();
             const int pages = preview.PreviewWidget()->pageCount();
-            for (const QString& path : {truncated, foreign, home.file("missing.qvkr"), bomb}) {
-                openPath = path;
+            for (const auto& c : refused) {
+                openPath = c.path;
                 clickToolbar(preview, "Open");
                 EXPECT_EQ(preview.windowTitle(), "Password List");
                 EXPECT_EQ(preview.PreviewWidget()->pageCount(), pages);
@@ -520,18 +547,12 @@ TEST_F(ReportPreviewTest, ADamagedFileIsRefusedAndTheReportShownStays)
             }
         },
         true);
-    ASSERT_EQ(dialogs.messages.size(), 4);
-    EXPECT_FALSE(dialogs.messages[0].question);
-    EXPECT_TRUE(dialogs.messages[0].line1.contains("damaged or incomplete"))
-        << dialogs.messages[0].line1.toStdString();
-    EXPECT_TRUE(dialogs.messages[1].line1.contains("not a report saved by Quillaby"))
-        << dialogs.messages[1].line1.toStdString();
-    EXPECT_TRUE(dialogs.messages[2].line1.contains("could not be opened"))
-        << dialogs.messages[2].line1.toStdString();
-    // 16,777,216 pages in 65 KB: refused before a page is made.
-    EXPECT_TRUE(dialogs.messages[3].line1.endsWith(
-        "The report file declares 16,777,216 pages; Quillaby opens reports of up to 50,000 pages."))
-        << dialogs.messages[3].line1.toStdString();
+    ASSERT_EQ(dialogs.messages.size(), std::size(refused));
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        EXPECT_FALSE(dialogs.messages[i].question) << refused[i].says;
+        EXPECT_TRUE(dialogs.messages[i].line1.contains(QString::fromUtf8(refused[i].says)))
+            << dialogs.messages[i].line1.toStdString();
+    }
 }
 
 TEST_F(ReportPreviewTest, ThePreviewAnswersWhileASavedReportIsRead)

@@ -1,5 +1,6 @@
 #include "tools/reports/BandEngine.h"
 
+#include "tools/reports/PageCapacity.h"
 #include "tools/reports/ReportData.h"
 
 #include <QFontMetricsF>
@@ -13,12 +14,11 @@
 namespace {
 
 constexpr qreal MmPerInch = 25.4;
-constexpr qreal FontPoints = 10.0;
 
 QFont reportFont()
 {
     QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(FontPoints);
+    font.setPointSizeF(BandEngine::FontPoints);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
@@ -37,10 +37,21 @@ const QImage& measuringDevice()
     return device;
 }
 
-const QFontMetricsF& metrics()
+// Measured once, by whichever thread asks first (a saved report is weighed beside the window):
+// afterwards they are plain numbers that every thread may read.
+struct TextMeasures
 {
-    static const QFontMetricsF fm(reportFont(), &measuringDevice());
-    return fm;
+    qreal ascent;
+    qreal lineHeight;
+};
+
+const TextMeasures& measures()
+{
+    static const TextMeasures measured = [] {
+        const QFontMetricsF fm(reportFont(), &measuringDevice());
+        return TextMeasures{fm.ascent(), fm.lineSpacing()};
+    }();
+    return measured;
 }
 
 QStringList paragraphsOf(const QString& text)
@@ -199,7 +210,7 @@ QStringList BandEngine::WrapText(const QString& text, qreal width)
 
 qreal BandEngine::LineHeight()
 {
-    return metrics().lineSpacing();
+    return measures().lineHeight;
 }
 
 QPageLayout BandEngine::PageLayoutOf(const PreparedReport& report)
@@ -209,8 +220,9 @@ QPageLayout BandEngine::PageLayoutOf(const PreparedReport& report)
                        QPageLayout::Millimeter);
 }
 
-void BandEngine::PaintPage(QPainter& painter, const PreparedPage& page, qreal deviceDpi)
+void BandEngine::PaintPage(QPainter& painter, const PreparedReport& report, qsizetype page, qreal deviceDpi)
 {
+    const PageCapacity capacity(report);
     const qreal scale = deviceDpi / UnitsPerInch;
     painter.save();
     painter.scale(scale, scale);
@@ -219,13 +231,15 @@ void BandEngine::PaintPage(QPainter& painter, const PreparedPage& page, qreal de
     font.setPointSizeF(FontPoints / scale);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    const qreal ascent = metrics().ascent();
+    const qreal ascent = measures().ascent;
     const qreal lineHeight = LineHeight();
-    for (const PreparedBand& band : page.bands) {
+    for (const PreparedBand& band : report.pages[page].bands) {
         for (const PreparedCell& cell : band.cells) {
             const qreal left = cell.rect.left() + GapX;
             const qreal top = band.top + cell.rect.top() + GapY + ascent;
-            for (int i = 0; i < cell.lines.size(); ++i)
+            const PageCapacity::LineRange shown =
+                capacity.LinesOnPaper(band.top, cell.rect, cell.lines.size());
+            for (qsizetype i = shown.first; i < shown.end; ++i)
                 painter.drawText(QPointF(left, top + i * lineHeight), cell.lines[i]);
         }
     }
@@ -241,7 +255,7 @@ bool BandEngine::PaintReport(QPagedPaintDevice& device, const PreparedReport& re
     for (int i = 0; i < report.pages.size(); ++i) {
         if (i > 0 && !device.newPage())
             return false;
-        PaintPage(painter, report.pages[i], dpi);
+        PaintPage(painter, report, i, dpi);
     }
     return painter.end();
 }

@@ -56,6 +56,8 @@ public:
     static constexpr qreal UnitsPerInch = 96.0;
     static constexpr qreal GapX = 2.0;
     static constexpr qreal GapY = 1.0;
+    // The size of the report's text, all of it.
+    static constexpr qreal FontPoints = 10.0;
 
     // The moment printed by [<Date>] and [<Time>], in the locale's formats.
     BandEngine(const QDateTime& now, const QLocale& locale = QLocale());
@@ -72,9 +74,10 @@ public:
 
     // The page layout (paper, portrait, margins) of a prepared report, for a printer or a writer.
     static QPageLayout PageLayoutOf(const PreparedReport& report);
-    // Paints one page on a painter whose origin is the top-left corner of the printable area of a
-    // device with the given resolution.
-    static void PaintPage(QPainter& painter, const PreparedPage& page, qreal deviceDpi);
+    // Paints one page of the report (from 0) on a painter whose origin is the top-left corner of the
+    // printable area of a device with the given resolution; lines that fall beyond the paper are not
+    // drawn.
+    static void PaintPage(QPainter& painter, const PreparedReport& report, qsizetype page, qreal deviceDpi);
     // Paints every page on the device, starting a new page between them. False when the device
     // cannot be painted on.
     static bool PaintReport(QPagedPaintDevice& device, const PreparedReport& report);

@@ -76,6 +76,27 @@ quint32 ReportBodyReader::count(const Kind& kind)
     return reckon(qint64(n) * kind.memoryBytes) ? n : 0;
 }
 
+bool ReportBodyReader::hold(qint64& held, qint64 more, const char* what)
+{
+    held += more;
+    if (held <= m_capacity->MostLines())
+        return true;
+    refuse(m_capacity->TooMany(m_page, held, what));
+    return false;
+}
+
+bool ReportBodyReader::holdLines(quint32 lines, const PageCapacity::LineRange& onPaper)
+{
+    if (!hold(m_holds.linesOnPaper, onPaper.size(), "lines on the paper"))
+        return false;
+    // One character each, to begin with: the text of those on the paper is added as it is read.
+    m_holds.characters += lines;
+    if (m_holds.characters <= m_capacity->MostCharacters())
+        return true;
+    refuse(m_capacity->TooMuchText(m_page));
+    return false;
+}
+
 qreal ReportBodyReader::number()
 {
     double value = 0;
@@ -94,7 +115,7 @@ QRectF ReportBodyReader::rect()
     return QRectF(x, y, w, h);
 }
 
-QString ReportBodyReader::text()
+QString ReportBodyReader::text(bool onPaper)
 {
     QString value;
     char length[4];
@@ -103,6 +124,14 @@ QString ReportBodyReader::text()
         return value;
     }
     const quint32 bytes = qFromBigEndian<quint32>(length);
+    if (onPaper && bytes != NullText && bytes / 2 > 1) {
+        // The line was counted as one character already.
+        m_holds.characters += bytes / 2 - 1;
+        if (m_holds.characters > m_capacity->MostCharacters()) {
+            refuse(m_capacity->TooMuchText(m_page));
+            return value;
+        }
+    }
     if (bytes != NullText && bytes > 0) {
         if (qint64(bytes) > m_device.bytesAvailable() - 4) {
             refuse(QStringLiteral("The report file is damaged: it declares more text than it holds."));
@@ -129,26 +158,38 @@ std::optional<PreparedReport> ReportBodyReader::Read()
     if (paper < 0 || paper > QPageSize::LastPageSize)
         return std::nullopt;
     report.paper = QPageSize::PageSizeId(paper);
+    m_capacity.emplace(report);
+    if (!m_capacity->IsValid())
+        return std::nullopt;
     const quint32 pages = count(Pages);
     report.pages.reserve(pages);
     for (quint32 p = 0; p < pages && good(); ++p) {
         PreparedPage& page = report.pages.emplace_back();
+        m_page = int(p) + 1;
+        m_holds = {};
         const quint32 bands = count(Rows);
+        if (!hold(m_holds.rows, bands, "rows"))
+            break;
         page.bands.reserve(bands);
         for (quint32 b = 0; b < bands && good(); ++b) {
             PreparedBand& band = page.bands.emplace_back();
             band.top = number();
             band.height = number();
             const quint32 cells = count(Cells);
+            if (!hold(m_holds.cells, cells, "cells"))
+                break;
             band.cells.reserve(cells);
             for (quint32 c = 0; c < cells && good(); ++c) {
                 PreparedCell& cell = band.cells.emplace_back();
                 cell.rect = rect();
                 cell.text = text();
                 const quint32 lines = count(Lines);
+                const PageCapacity::LineRange onPaper = m_capacity->LinesOnPaper(band.top, cell.rect, lines);
+                if (!holdLines(lines, onPaper))
+                    break;
                 cell.lines.reserve(lines);
                 for (quint32 l = 0; l < lines && good(); ++l)
-                    cell.lines.append(text());
+                    cell.lines.append(text(l >= onPaper.first && l < onPaper.end));
             }
         }
     }

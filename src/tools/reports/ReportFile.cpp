@@ -1,14 +1,13 @@
 #include "tools/reports/ReportFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFileRead.h"
 #include "tools/reports/ReportBodyReader.h"
 #include "tools/reports/UnpackingDevice.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QtEndian>
 
@@ -140,27 +139,28 @@ ReportWriteResult Write(const QString& path, const PreparedReport& report, bool 
 ReportReadResult Read(const QString& path, const ReportLimits& limits)
 {
     ReportReadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.message = QStringLiteral("The report file \"%1\" could not be opened: %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString());
-        return result;
-    }
+    const QString shown = QDir::toNativeSeparators(path);
     // Its pages would take more than the file: a file larger than they may take is not read at all.
-    if (file.size() > limits.memoryBytes) {
-        result.message = QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), tooLarge(limits));
+    const RegularFileRead file = ReadRegularFile(path, limits.memoryBytes);
+    switch (file.outcome) {
+    case RegularFileRead::Outcome::Read:
+        break;
+    case RegularFileRead::Outcome::TooLarge:
+        result.message = QStringLiteral("\"%1\": %2").arg(shown, tooLarge(limits));
         return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.message = QStringLiteral("The report file \"%1\" could not be read: %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString());
+    case RegularFileRead::Outcome::NotAFile:
+    case RegularFileRead::Outcome::Failed:
+        result.message =
+            QStringLiteral("The report file \"%1\" could not be opened: %2").arg(shown, file.why);
+        return result;
+    case RegularFileRead::Outcome::Unreadable:
+        result.message = QStringLiteral("The report file \"%1\" could not be read: %2").arg(shown, file.why);
         return result;
     }
     QString why;
-    result.report = FromBytes(bytes, &why, limits);
+    result.report = FromBytes(file.bytes, &why, limits);
     if (!result.report)
-        result.message = QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), why);
+        result.message = QStringLiteral("\"%1\": %2").arg(shown, why);
     return result;
 }
 

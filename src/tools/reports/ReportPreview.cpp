@@ -398,7 +398,7 @@ void ReportPreview::paintPages(QPrinter* target)
     for (int i = 0; i < m_report.pages.size(); ++i) {
         if (i > 0 && !target->newPage())
             return;
-        BandEngine::PaintPage(painter, m_report.pages[i], dpi);
+        BandEngine::PaintPage(painter, m_report, i, dpi);
     }
 }
 
