@@ -2,6 +2,7 @@
 
 #include "app/CommandTable.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 Session::BusyScope::BusyScope(Session& session) : m_session(session)
@@ -130,6 +131,19 @@ bool Session::OpenFile(const QString& path)
     return true;
 }
 
+bool Session::PreviousFileIsThere() const
+{
+    // What is kept of the previous file is only good while that is another file than the one
+    // opened, and still there. The open file opened again under any of its names (a restore put
+    // other contents in its place, Open or a later start chose the file that is open) leaves
+    // nothing to go back to: the values kept are those of contents that are gone, and a save would
+    // write them over the file's own. Nor does a file opened while none was open, or one removed
+    // meanwhile. The page then goes on asking for the opened file's own password.
+    const QFileInfo previous(m_previous.path);
+    return previous.exists() &&
+           previous.canonicalFilePath() != QFileInfo(m_store.DataFile()).canonicalFilePath();
+}
+
 void Session::RestorePreviousFile()
 {
     m_store.SetDataFile(m_previous.path);
@@ -236,9 +250,11 @@ void Session::btnOkAClick(QString typed)
     if (typed != m_store.MasterPassword) {
         if (m_pendingAction == paOpenFile) {
             // The lock command runs while the refused file's password is still the one it
-            // compares with, so it keeps the page; only then the previous file comes back.
+            // compares with, so it keeps the page; only then the previous file comes back, when
+            // there is one to go back to.
             btnPLockClick(typed);
-            RestorePreviousFile();
+            if (PreviousFileIsThere())
+                RestorePreviousFile();
         }
         emit PasswordCleared();
         emit InfoChanged(QStringLiteral("Password is invalid. Please try again"));

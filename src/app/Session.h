@@ -57,7 +57,8 @@ public:
     // A file the first-password page has just given its first password: written, then locked.
     void StartFileWithPassword(const QString& path, const QString& password);
     // An existing file, asked for its own password; a refused password puts the open file back
-    // whole. False (with the notice raised) when the file cannot be read as a data file.
+    // whole when that is another file, still there, else the page goes on asking for this file's
+    // own password. False (with the notice raised) when the file cannot be read as a data file.
     bool OpenFile(const QString& path);
     // Whether the file can be read as a data file; when not, the notice is raised.
     bool CanOpen(const QString& path);
@@ -177,6 +178,8 @@ private:
     void SetReadOnlyPanel(const QString& text) override;
     void LockCommand(QString typed);
     void ShowPasswordPage();
+    // Whether a refused password of an opened file has a previous file to go back to.
+    bool PreviousFileIsThere() const;
     void RestorePreviousFile();
     void SetLockedCommandsEnabled(bool enabled);
 
@@ -192,7 +195,8 @@ private:
     QString m_readOnlyNotice;
     int m_busy = 0;
 
-    // The open file before Open, put back when the opened file's password is refused.
+    // The open file before Open, put back when the opened file's password is refused and it is
+    // still there to go back to.
     struct PreviousFile
     {
         QString path;

@@ -112,11 +112,19 @@ TEST_F(SessionLockTest, LockRequestedWhileAToolAsksForThePasswordEndsLocked)
 
 TEST_F(SessionLockTest, RefusedPasswordOfAnOpenedFilePutsThePreviousFileBack)
 {
+    const QString previous = session.DataFile();
+    const QString opened = home.file("opened.qvkx");
+    {
+        Session writer;
+        writer.CreateFile(opened, QStringLiteral("Opened1"));
+    }
     btnPLockClick();
-    session.SetPendingAction(paOpenFile);
+    ASSERT_TRUE(session.OpenFile(opened));
+    ASSERT_EQ(session.PendingAction(), paOpenFile);
     view.password = QStringLiteral("guess");
     btnOkAClick();
     EXPECT_EQ(view.restored, 1);
+    EXPECT_EQ(session.DataFile(), previous);
     EXPECT_TRUE(session.Locked());
     EXPECT_EQ(session.PendingAction(), paNone);
 }

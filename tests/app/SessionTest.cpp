@@ -146,6 +146,146 @@ TEST_F(SessionTest, RefusedPasswordOfAnOpenedFileKeepsTheOpenFile)
     EXPECT_EQ(view.info, "Password is invalid. Please try again");
 }
 
+namespace {
+
+struct Collection
+{
+    QString password;
+    QString adminM2;
+    QString entry;
+};
+
+void writeCollection(const QString& path, const Collection& collection)
+{
+    Session writer;
+    writer.CreateFile(path, collection.password);
+    writer.Store().AdminM2 = collection.adminM2;
+    caBlock entry;
+    InitBlock(entry);
+    entry.name = collection.entry;
+    ASSERT_GT(writer.AppendEntry(entry), 0);
+    writer.SaveLists();
+}
+
+Collection collectionIn(const QString& path)
+{
+    Session reader;
+    reader.Store().SetDataFile(path);
+    reader.LoadLists();
+    const QVector<EntryRow>& rows = reader.Lists().Rows();
+    return {reader.Store().MasterPassword, reader.Store().AdminM2,
+            rows.isEmpty() ? QString() : rows.first().name};
+}
+
+// Puts another file in the place of the one at the path, as a restore does.
+void replaceFile(const QString& path, const QString& by)
+{
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(by, path));
+}
+
+} // namespace
+
+TEST_F(SessionTest, ARefusedPasswordGoesBackOnlyToAnotherFileThatIsStillThere)
+{
+    enum Road
+    {
+        AnotherFile,
+        TheOpenFileReplaced,
+        TheOpenFileReplacedOpenedByALink,
+        AnotherFileThatWentMeanwhile,
+        NoFileOpenBefore,
+    };
+    const struct
+    {
+        Road road;
+        const char* what;
+        bool back;
+    } cases[] = {
+        {AnotherFile, "another file, still there", true},
+        {TheOpenFileReplaced, "the open file, replaced on disk (a restore)", false},
+        {TheOpenFileReplacedOpenedByALink, "the open file, replaced, opened by a link to it", false},
+        {AnotherFileThatWentMeanwhile, "another file, removed while the password is asked", false},
+        {NoFileOpenBefore, "no file was open", false},
+    };
+    const Collection earlierValues{"Earlier1", "earlier m2", "Earlier entry"};
+    const Collection otherValues{"Other1", "other m2", "Other entry"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString earlier = home.file(QStringLiteral("%1-earlier.qvkx").arg(c.road));
+        const QString other = home.file(QStringLiteral("%1-other.qvkx").arg(c.road));
+        writeCollection(earlier, earlierValues);
+        writeCollection(other, otherValues);
+        // The earlier file unlocked, with an admin value of its own changed in memory only.
+        ASSERT_TRUE(session.OpenFile(earlier));
+        session.btnOkAClick(earlierValues.password);
+        ASSERT_FALSE(session.Locked());
+        session.Store().AdminM2 = QStringLiteral("kept m2");
+
+        QString opened = other;
+        if (c.road == TheOpenFileReplaced || c.road == TheOpenFileReplacedOpenedByALink) {
+            replaceFile(earlier, other);
+            opened = earlier;
+        }
+        if (c.road == TheOpenFileReplacedOpenedByALink) {
+            opened = home.file(QStringLiteral("%1-link.qvkx").arg(c.road));
+            ASSERT_TRUE(QFile::link(earlier, opened));
+        }
+        if (c.road == NoFileOpenBefore)
+            session.CloseFile();
+        ASSERT_TRUE(session.OpenFile(opened));
+        if (c.road == AnotherFileThatWentMeanwhile) {
+            ASSERT_TRUE(QFile::remove(earlier));
+        }
+
+        const int restoredBefore = view.restored;
+        session.btnOkAClick(earlierValues.password);
+        EXPECT_TRUE(session.Locked());
+        EXPECT_EQ(view.page, pgPassword);
+        EXPECT_EQ(view.info, "Password is invalid. Please try again");
+        EXPECT_EQ(session.PendingAction(), paNone);
+        EXPECT_EQ(view.restored, restoredBefore + (c.back ? 1 : 0));
+        // What closing the window now would write.
+        session.SaveLists();
+        if (c.back) {
+            // The earlier file comes back whole, with what it held in memory, and its own password
+            // opens it.
+            EXPECT_EQ(session.DataFile(), earlier);
+            EXPECT_EQ(session.Store().MasterPassword, earlierValues.password);
+            EXPECT_EQ(session.Store().AdminM2, "kept m2");
+            EXPECT_EQ(collectionIn(earlier).password, earlierValues.password);
+            EXPECT_EQ(collectionIn(earlier).adminM2, "kept m2");
+            EXPECT_EQ(collectionIn(other).password, otherValues.password);
+            EXPECT_EQ(collectionIn(other).adminM2, otherValues.adminM2);
+            session.btnOkAClick(earlierValues.password);
+            EXPECT_FALSE(session.Locked());
+            EXPECT_EQ(names(), QStringList{earlierValues.entry});
+            continue;
+        }
+        // Nothing to go back to: the page goes on asking for the opened file's own password,
+        // under the opened file's own values, however often the earlier password is typed, and
+        // nothing of the earlier file is written into the opened one.
+        EXPECT_EQ(session.DataFile(), opened);
+        EXPECT_EQ(session.Store().MasterPassword, otherValues.password);
+        EXPECT_EQ(session.Store().AdminM2, otherValues.adminM2);
+        EXPECT_EQ(collectionIn(opened).password, otherValues.password);
+        EXPECT_EQ(collectionIn(opened).adminM2, otherValues.adminM2);
+        session.btnOkAClick(earlierValues.password);
+        EXPECT_TRUE(session.Locked());
+        EXPECT_EQ(session.DataFile(), opened);
+        EXPECT_EQ(session.Store().MasterPassword, otherValues.password);
+        session.btnOkAClick(otherValues.password);
+        EXPECT_FALSE(session.Locked());
+        EXPECT_EQ(view.page, pgList);
+        EXPECT_EQ(names(), QStringList{otherValues.entry});
+        session.SaveLists();
+        const Collection after = collectionIn(opened);
+        EXPECT_EQ(after.password, otherValues.password);
+        EXPECT_EQ(after.adminM2, otherValues.adminM2);
+        EXPECT_EQ(after.entry, otherValues.entry);
+    }
+}
+
 TEST_F(SessionTest, AFileThatCannotBeReadIsRefusedWithItsNoticeAndLeftAlone)
 {
     const QString first = home.file("first.qvkx");

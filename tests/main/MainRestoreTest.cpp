@@ -1,6 +1,7 @@
 // The Restore command of the main window as the user meets it: the Restore dialog run from the
 // ribbon, answered through its own controls, and what the window does with the data file
-// afterwards; and a saved report beside a data file that is opened or restored.
+// afterwards, also when File > Open takes the open file again after another program replaced it;
+// and a saved report beside a data file that is opened or restored.
 #include "DemoDataFile.h"
 #include "MainWindowControls.h"
 #include "main/TQuillabyMain.h"
@@ -67,22 +68,31 @@ QStringList shownEntries(const TQuillabyMain& window)
     return names;
 }
 
-// The window, after a restore replaced its open file, shows none of the restored file's entries
-// before that file's own password is typed: the old file's password opens nothing, not even after
-// a first refusal.
-void opensOnlyWithItsOwnPassword(const TQuillabyMain& window, const QString& oldPassword,
-                                 const QString& ownPassword, const QString& entry)
+// The window, opening its file again after other contents were put in its place, shows none of
+// the new contents' entries before their own password is typed: the old file's password, typed
+// once or more, opens nothing and leaves the page asking for the file's own password. Closing then
+// writes the file's own admin values back, nothing of the old file's.
+void opensOnlyWithItsOwnPassword(TQuillabyMain& window, int wrongAttempts, const QString& oldPassword,
+                                 const Collection& own, const QString& path)
 {
     ASSERT_EQ(Control<QStackedWidget>(window, "nb")->currentIndex(), 1);
     EXPECT_TRUE(shownEntries(window).isEmpty());
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < wrongAttempts; ++attempt) {
         TypePasswordAndPressReturn(window, oldPassword);
         ASSERT_EQ(Control<QStackedWidget>(window, "nb")->currentIndex(), 1);
         EXPECT_TRUE(shownEntries(window).isEmpty());
+        EXPECT_EQ(Control<QLabel>(window, "lblInfo")->text(), "Password is invalid. Please try again");
     }
-    TypePasswordAndPressReturn(window, ownPassword);
+    TypePasswordAndPressReturn(window, own.password);
     EXPECT_EQ(Control<QStackedWidget>(window, "nb")->currentIndex(), 0);
-    EXPECT_EQ(shownEntries(window), QStringList{entry});
+    EXPECT_EQ(shownEntries(window), QStringList{own.entry});
+
+    window.SetCloseMode(0);
+    window.close();
+    const Collection after = collectionIn(path);
+    EXPECT_EQ(after.password, own.password);
+    EXPECT_EQ(after.adminM2, own.adminM2);
+    EXPECT_EQ(after.entry, own.entry);
 }
 
 class MainRestoreTest : public ::testing::Test
@@ -124,6 +134,12 @@ protected:
     WorkingFolder workingFolder{home.file("cwd")};
     FakeDialogService dialogs;
     TcsMainStyle style;
+};
+
+// The window's fixture, for each number of times the old file's password is typed before the
+// file's own.
+class MainRestoreWrongAttemptsTest : public MainRestoreTest, public ::testing::WithParamInterface<int>
+{
 };
 
 } // namespace
@@ -169,7 +185,7 @@ TEST_F(MainRestoreTest, ASavedReportBesideTheDataFileOutlivesOpeningAndRestoring
               (QStringList{"data.qvkr", "data.qvkx"}));
 }
 
-TEST_F(MainRestoreTest, AnOpenFileReplacedByAnEarlierRunOfTheDialogAsksForItsOwnPassword)
+TEST_P(MainRestoreWrongAttemptsTest, AnOpenFileReplacedByAnEarlierRunOfTheDialogAsksForItsOwnPassword)
 {
     // The window on the data file, and one Restore dialog run from its ribbon with two restores:
     // the first replaces the open file with another of its own password and admin values, and is
@@ -213,18 +229,11 @@ TEST_F(MainRestoreTest, AnOpenFileReplacedByAnEarlierRunOfTheDialogAsksForItsOwn
     EXPECT_FALSE(QFileInfo::exists(folder() + "/large.qvkx"));
     EXPECT_EQ(ReadBytes(folder() + "/other.qvkx"), restored);
 
-    opensOnlyWithItsOwnPassword(*window, "Old1", "New1", "New entry");
-
-    // Closing writes the restored file's own admin values back, nothing of the old file's.
-    window->SetCloseMode(0);
-    window->close();
-    const Collection after = collectionIn(dataFile());
-    EXPECT_EQ(after.password, "New1");
-    EXPECT_EQ(after.adminM2, "new m2");
-    EXPECT_EQ(after.entry, "New entry");
+    opensOnlyWithItsOwnPassword(*window, GetParam(), "Old1", {"New1", "new m2", "New entry"}, dataFile());
 }
 
-TEST_F(MainRestoreTest, ADataFileThatIsALinkInTheTargetIsAskedAboutAsTheOpenFileAndThenAsksItsOwnPassword)
+TEST_P(MainRestoreWrongAttemptsTest,
+       ADataFileThatIsALinkInTheTargetIsAskedAboutAsTheOpenFileAndThenAsksItsOwnPassword)
 {
     // The window opened the data file by a link in the folder restored into; the file it leads to
     // lies elsewhere.
@@ -252,5 +261,26 @@ TEST_F(MainRestoreTest, ADataFileThatIsALinkInTheTargetIsAskedAboutAsTheOpenFile
     EXPECT_EQ(ReadBytes(dataFile()), restored);
     EXPECT_EQ(collectionIn(real).password, "Old1");
 
-    opensOnlyWithItsOwnPassword(*window, "Old1", "New1", "New entry");
+    opensOnlyWithItsOwnPassword(*window, GetParam(), "Old1", {"New1", "new m2", "New entry"}, dataFile());
+    EXPECT_EQ(collectionIn(real).password, "Old1");
+    EXPECT_EQ(collectionIn(real).adminM2, "old m2");
 }
+
+TEST_P(MainRestoreWrongAttemptsTest, FileOpenOfTheOpenDataFileAfterItWasReplacedAsksForItsOwnPassword)
+{
+    // Another program (a restore in another instance) put other contents in the place of the open
+    // file; the user opens that file again with File > Open.
+    makeCollection(dataFile(), {"Old1", "old m2", "Old entry"});
+    makeCollection(home.file("new.qvkx"), {"New1", "new m2", "New entry"});
+    auto window = startOn(dataFile(), "Old1");
+    ASSERT_EQ(shownEntries(*window), QStringList{"Old entry"});
+    ASSERT_TRUE(QFile::remove(dataFile()));
+    ASSERT_TRUE(QFile::copy(home.file("new.qvkx"), dataFile()));
+
+    window->Files().SetChooseFileToOpen([&] { return dataFile(); });
+    QTest::mouseClick(window->Ribbon()->Button("btnFOpen"), Qt::LeftButton);
+
+    opensOnlyWithItsOwnPassword(*window, GetParam(), "Old1", {"New1", "new m2", "New entry"}, dataFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnceOrTwice, MainRestoreWrongAttemptsTest, ::testing::Values(1, 2));
