@@ -336,6 +336,12 @@ TEST_F(LogonAddressGuardPagesTest, ALogOnGoesWhereverItsFormIsSentAndWhateverWor
                   R"(<iframe name="answer" src=")" + otherSite("/blank") + R"("></iframe>)"),
          "s3cret-frame",
          {{"POST", "/session"}}},
+        // A request of the page while the form goes holds the password only inside a longer word.
+        {"a password inside a longer word of the page's own request",
+         formPage(
+             R"a(action="/session" method="post" onsubmit="fetch('/img/abcdef.png', { keepalive: true })")a"),
+         "abc",
+         {{"POST", "/session"}, {"GET", "/img/abcdef.png"}}},
         {"the password \"admin\" with a form that posts to /admin/session",
          formPage(R"(action="/admin/session" method="post")"),
          "admin",
@@ -352,6 +358,7 @@ TEST_F(LogonAddressGuardPagesTest, ALogOnGoesWhereverItsFormIsSentAndWhateverWor
     serveRedirect("/admin/move", "/admin/");
     serve("/admin/", "<html>console</html>");
     serve("/admin/users", "<html>users</html>");
+    serve("/img/abcdef.png", "png", "image/png");
     const QStringList before = windowIds();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
