@@ -739,10 +739,8 @@ bool BrowserPage::RefuseAddressesCarrying(const QString& secret, const AddressGu
     if (m_guard != asked) {
         // The window moved on to another document while the browser was asked: the page the
         // secret was meant for has gone, and the holding asked for is ended again.
-        m_guarding = held;
-        std::shared_ptr<AddressGuard> again = std::exchange(m_guard, asked);
-        endGuard();
-        m_guard = std::move(again);
+        if (held)
+            releaseHolding();
         m_error = QStringLiteral("The page changed while the window was made to refuse the addresses.");
         return false;
     }
@@ -859,7 +857,14 @@ void BrowserPage::endGuard()
     m_logonFormRefused = false;
     for (const QPointer<TargetGuard>& frame : std::exchange(m_frameGuards, {}))
         delete frame.data();
-    if (held && !m_closed && m_connection && m_connection->IsOpen()) {
+    if (held)
+        releaseHolding();
+    emit guardEnded();
+}
+
+void BrowserPage::releaseHolding()
+{
+    if (!m_closed && m_connection && m_connection->IsOpen()) {
         for (const auto& [method, params] : TargetGuard::ReleasingCommands())
             m_connection->Send(method, params, m_sessionId);
         if (m_intercepting)
@@ -876,7 +881,6 @@ void BrowserPage::endGuard()
                                m_sessionId);
         }
     }
-    emit guardEnded();
 }
 
 // Sent together and answered in the order sent; a command not answered comes back failed, and

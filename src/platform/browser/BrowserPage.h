@@ -192,6 +192,8 @@ private:
     bool startGuard();
     void endGuard();
     void endGuardWhenSettled();
+    // Asks the browser, without waiting, to hold the window's requests no more.
+    void releaseHolding();
     // Sends the commands at once and waits for every answer: each one's reply (failed when none
     // came), and the first error in ErrorString() when one failed or did not answer in time.
     QList<CdpReply> commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands);
