@@ -122,9 +122,16 @@ FillOutcome BrowserFillTarget::Fill(const QList<FieldFill>& steps, const FormSub
     }
     m_filled.clear();
     // Before any value is in the page, whose scripts may send it at once; without the guard no
-    // value goes in at all.
+    // value goes in at all. What the page's own addresses held before is no secret leaving.
+    AddressGuardScope scope;
+    scope.characterSets = m_fields.characterSets;
+    scope.pageAddresses << m_page.Location();
+    for (const BrowserForm& form : m_fields.forms)
+        scope.pageAddresses << form.action;
     for (const BrowserFieldFill& step : browserSteps) {
-        if (step.secret && !m_page.RefuseAddressesCarrying(step.value, m_fields.characterSets)) {
+        const BrowserForm* stepForm = Form(step.element.formIndex);
+        scope.formAction = stepForm ? stepForm->action : QString();
+        if (step.secret && !m_page.RefuseAddressesCarrying(step.value, scope)) {
             FillOutcome unguarded;
             unguarded.taken = QList<bool>(steps.size(), false);
             unguarded.disabledAfter = QList<bool>(watched.size(), true);

@@ -16,7 +16,9 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <utility>
@@ -132,6 +134,8 @@ void LogonRoad::NextStep(BrowserPage& page, const caBlock& entry, const QStringL
             next.Append(field.name, field.value);
     }
     const FillResult result = FillnCommit(target, next.ToText(), true);
+    if (result.submitted)
+        EndGuardAfterSending(page);
     tellWhenUnguarded(result, notices);
     tellWhenNotSent(result, notices);
 }
@@ -141,6 +145,22 @@ Notice RefusedAddressNotice()
     return {QString(), QString::fromLatin1(NotSentText),
             QStringLiteral("The page sends it with the password in its address, where the browser's history "
                            "and the site's logs would keep it.")};
+}
+
+Notice RefusedRedirectNotice()
+{
+    return {QString(),
+            QStringLiteral("The log-on form was sent, but the page the site answered with was not opened."),
+            QStringLiteral("The site sent the browser on to an address that carries the password, where the "
+                           "browser's history and the site's logs would keep it.")};
+}
+
+Notice RefusedPageRequestNotice()
+{
+    return {
+        QString(), QStringLiteral("A request of the log-on page was stopped."),
+        QStringLiteral("Its address carried the password, where the browser's history and the site's logs "
+                       "would keep it.")};
 }
 
 Notice UnguardedNotice()
@@ -154,18 +174,35 @@ LogonRoad::LogonRoad(EntryStore& store, const MainSettings& settings) : m_store(
 {
 }
 
-// The refusal comes from the browser whenever the page tries to send: while the log-on runs, or
-// after it has returned when the page sends from a script of its own. The user learns of it once
-// per window, however often the page tries.
+// The refusal comes from the browser whenever the page tries to send while the guard holds: while
+// the log-on runs, or after it has returned when the page sends from a script of its own. The
+// user learns of each kind of refusal once per window, however often the page tries.
 void LogonRoad::WatchRefusedAddresses(BrowserPage& page)
 {
-    QObject::connect(&page, &BrowserPage::addressRefused, &m_watch, [this, told = false]() mutable {
-        if (std::exchange(told, true))
-            return;
-        if (m_running)
-            m_running->append(RefusedAddressNotice());
-        else if (LateNotice)
-            LateNotice(RefusedAddressNotice());
+    QObject::connect(&page, &BrowserPage::addressRefused, &m_watch,
+                     [this, told = QSet<RefusedRequest>()](RefusedRequest request) mutable {
+                         if (told.contains(request))
+                             return;
+                         told.insert(request);
+                         const Notice notice = request == RefusedRequest::LogonForm ? RefusedAddressNotice()
+                                               : request == RefusedRequest::Redirect
+                                                   ? RefusedRedirectNotice()
+                                                   : RefusedPageRequestNotice();
+                         if (m_running)
+                             m_running->append(notice);
+                         else if (LateNotice)
+                             LateNotice(notice);
+                     });
+}
+
+void LogonRoad::EndGuardAfterSending(BrowserPage& page)
+{
+    const int guard = page.GuardSendingMade();
+    if (guard == 0 || !AfterSettleTime)
+        return;
+    AfterSettleTime([window = QPointer<BrowserPage>(&page), guard] {
+        if (window)
+            window->SettleGuard(guard);
     });
 }
 
@@ -211,6 +248,8 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
         const QUrl location(page->Location());
         if (IsSameSite(location, entry.website, entry.websiteF)) {
             const FillResult first = FillnCommit(target, entry.pass, submit);
+            if (first.submitted)
+                EndGuardAfterSending(*page);
             tellWhenUnguarded(first, result.notices);
             tellWhenNotSent(first, result.notices);
             tellWhenNothingFound(first, *page, result.notices);

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 class BrowserPage;
@@ -53,6 +54,13 @@ public:
     // Takes what the user is to be told of a log-on window after its log-on has returned: the
     // window may still refuse to send the filled form later.
     std::function<void(const Notice&)> LateNotice;
+    // How long a log-on's sending that leads nowhere (a page that logs on by script) keeps the
+    // window's guard; then the window is the user's.
+    static constexpr int SettleMs = 2000;
+    // Runs settled once the sending has had that time; tests run it when they choose.
+    std::function<void(std::function<void()> settled)> AfterSettleTime = [](std::function<void()> settled) {
+        QTimer::singleShot(SettleMs, std::move(settled));
+    };
     // The clock of the visit; tests fix it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     ShellLaunch Shell;
@@ -65,6 +73,9 @@ private:
     void NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs,
                   QList<Notice>& notices);
     void WatchRefusedAddresses(BrowserPage& page);
+    // The log-on's own sending has gone from the page: its guard ends with the document it leads
+    // to, or once it has settled.
+    void EndGuardAfterSending(BrowserPage& page);
 
     EntryStore& m_store;
     const MainSettings& m_settings;
@@ -78,6 +89,12 @@ private:
 // What the user is told when the window refused to send the filled log-on form, because the
 // page sends it with the password in its address.
 Notice RefusedAddressNotice();
+// What the user is told when the log-on form went and the site answered with a move to an address
+// that carries the password, which the window did not follow.
+Notice RefusedRedirectNotice();
+// What the user is told when the window refused another request of the page (a script's, an
+// image's, a frame's, a window's the page opened) because its address carried the password.
+Notice RefusedPageRequestNotice();
 // What the user is told when nothing was filled, because the window could not be made to refuse
 // the requests whose address would carry the password.
 Notice UnguardedNotice();

@@ -119,9 +119,10 @@ TEST_F(LogonRoadPagesTest, AScriptFormWithoutAnyButtonIsLeftFilledAndTheUserIsTo
 }
 
 // A classic form sent by GET: the browser itself would put the password into the address. The
-// window refuses that request, and the user is told that the form was filled but not sent, once
-// per window however often the page tries: while the log-on runs or, when the page's script sends
-// a moment later, after it has returned.
+// window refuses that request, and the user is told that the form was filled but not sent; a
+// script's request is refused and told as what it is. Once per window however often the page
+// tries: while the log-on runs or, when the page's script sends a moment later, after it has
+// returned.
 TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefusedAndTheUserIsTold)
 {
     struct Case
@@ -129,24 +130,25 @@ TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefusedAndThe
         const char* name;
         const char* page;
         int tries;
+        Notice told;
     };
     const Case cases[] = {
         {"a form sent by GET", R"(<html><body><form action="/session" method="get">
 <input name="user"><input name="pw" type="password"><input type="submit" value="Go"></form></body></html>)",
-         1},
+         1, RefusedAddressNotice()},
         {"a script that sends twice by GET after a moment",
          R"(<html><body><form action="/session" method="post"
  onsubmit="event.preventDefault(); const pw = this.pw.value; setTimeout(() => {
    fetch('/session?pw=' + encodeURIComponent(pw)).catch(() => {});
    setTimeout(() => fetch('/session?again=' + encodeURIComponent(pw)).catch(() => {}), 100); }, 300);">
 <input name="user"><input name="pw" type="password"><input type="submit" value="Go"></form></body></html>)",
-         2},
+         2, RefusedPageRequestNotice()},
         {"a script that sends the password the moment it goes in",
          R"html(<html><body><form action="/session" method="post" onsubmit="event.preventDefault()">
 <input name="user"><input name="pw" type="password"
  onchange="fetch('/session?pw=' + encodeURIComponent(this.value)).catch(() => {})">
 <input type="submit" value="Go"></form></body></html>)html",
-         1},
+         1, RefusedPageRequestNotice()},
     };
     passwords << kPassword;
     for (const Case& c : cases) {
@@ -166,9 +168,8 @@ TEST_F(LogonRoadPagesTest, ARequestWhoseAddressCarriesThePasswordIsRefusedAndThe
         waitForRefusalsOrLeak(page, c.tries, kPassword);
         EXPECT_EQ(page->RefusedAddresses(), c.tries);
         ASSERT_EQ(told().size(), 1);
-        EXPECT_EQ(told()[0], RefusedAddressNotice());
-        EXPECT_EQ(told()[0].line1, "The log-on form was filled but not sent.");
-        EXPECT_TRUE(told()[0].line2.contains("password in its address")) << told()[0].line2.toStdString();
+        EXPECT_EQ(told()[0], c.told);
+        EXPECT_TRUE(told()[0].line2.contains("address")) << told()[0].line2.toStdString();
         EXPECT_FALSE(told()[0].line2.contains(kPassword));
         page->Close();
     }

@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -765,6 +766,82 @@ TEST_F(BrowserPageTest, AWindowThatAPageOpensIsReportedAndCanBeDriven)
     EXPECT_TRUE(popup->IsClosed());
     EXPECT_EQ(popup->Navigate(url("/popup"), 1000), NavigationOutcome::Failed);
     EXPECT_TRUE(closed.count() >= 1 && closed.last().at(0).toString() == window.id);
+}
+
+// The browser cannot hold a WebSocket's opening request, so the page's own socket constructor
+// refuses an address that carries a secret of the document. It judges as the program does for
+// every other request: the same spellings, the same parts the page's addresses held before, the
+// same rule that a secret stands on its own.
+TEST_F(BrowserPageTest, TheSocketGuardOfAPageJudgesAnAddressAsTheProgramDoes)
+{
+    const QString password = QString::fromUtf8("p&ss w\u00e9rd+1");
+    const QString pin = QStringLiteral("admin");
+    struct Case
+    {
+        const char* rest; // after ws://host:port
+        bool carries;
+    };
+    const Case cases[] = {
+        {"/socket?v=p%26ss%20w%C3%A9rd%2B1", true},
+        {"/socket?v=p%26ss+w%C3%A9rd%2B1&t=2", true},
+        {"/socket?v=p&ss%20w%C3%A9rd+1", true},
+        {"/socket?v=p%26ss%20w%C3%A9rd%2B12", false},
+        {"/socket?v=%C3%A9p%26ss%20w%C3%A9rd%2B1", false},
+        {"/socket?v=%E2%82%ACp%26ss%20w%C3%A9rd%2B1", true},
+        {"/socket?d=%7B%22v%22%3A%22p%26ss%20w%C3%A9rd%2B1%22%7D", true},
+        {"/socket?v=p%26ss%20w%E9rd%2B1", true},
+        {"/socket?x=p%252526ss%252520w%2525C3%2525A9rd%25252B1", true},
+        {"/socket?x=p%25252526ss%25252520w%252525C3%252525A9rd%2525252B1", false},
+        {"/admin/socket", false},
+        {"/socket?pw=admin", true},
+        {"/socket/adminx", false},
+        {"/socket#admin", true},
+        {"/socket?v=pr%u00E9admin", false},
+        {"/socket?v=pr%u20ACadmin", true},
+    };
+    const quint16 closed = LocalHttpServer::closedPort();
+    QJsonArray addresses;
+    for (const Case& c : cases)
+        addresses.append(QStringLiteral("ws://127.0.0.1:%1%2").arg(closed).arg(QLatin1String(c.rest)));
+    serve("/admin/login", page("Sockets", R"HTML(<form action="/admin/session" method="post">
+<input name="pw" type="password"><input name="pin" type="password"></form>
+<script>
+const addresses = )HTML" + QString::fromUtf8(QJsonDocument(addresses).toJson(QJsonDocument::Compact)) +
+                                              R"HTML(;
+document.querySelector('[name=pin]').addEventListener('change', () => {
+  const refused = addresses.map((address) => {
+    try { new WebSocket(address).close(); return false; } catch (e) { return e.name === 'SecurityError'; }
+  });
+  fetch('/results', { method: 'POST', body: JSON.stringify(refused) });
+});
+</script>)HTML"));
+    s_server->setResponse("/results", 200, "ok");
+    open("/admin/login");
+    const PageFields read = fields();
+    ASSERT_EQ(read.forms.size(), 1);
+    const AddressGuardScope scope{
+        read.characterSets, {m_page->Location(), read.forms[0].action}, read.forms[0].action};
+    ASSERT_TRUE(m_page->RefuseAddressesCarrying(password, scope)) << m_page->ErrorString().toStdString();
+    ASSERT_TRUE(m_page->RefuseAddressesCarrying(pin, scope)) << m_page->ErrorString().toStdString();
+    BrowserFieldFill first{*named(read.forms[0].elements, "pw"), BrowserFieldFill::Kind::Value, password};
+    BrowserFieldFill second{*named(read.forms[0].elements, "pin"), BrowserFieldFill::Kind::Value, pin};
+    first.secret = second.secret = true;
+    EXPECT_EQ(m_page->FillFields({first, second}).taken, QList<bool>({true, true}));
+
+    const std::optional<LocalHttpServer::Request> results = waitForRequest("POST", "/results");
+    ASSERT_TRUE(results);
+    const QJsonArray refused = QJsonDocument::fromJson(results->body).array();
+    ASSERT_EQ(refused.size(), std::size(cases));
+    SecretAddressCheck check;
+    for (const QString& address : scope.pageAddresses)
+        check.AddKnownAddress(address);
+    check.Add(password);
+    check.Add(pin);
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(cases[i].rest);
+        EXPECT_EQ(refused[i].toBool(), cases[i].carries) << "in the page";
+        EXPECT_EQ(check.Carries(addresses[i].toString()), cases[i].carries) << "in the program";
+    }
 }
 
 } // namespace

@@ -51,21 +51,36 @@ void FakeBrowserWindow::Post(const QString& requestId, const QString& url, const
            {QStringLiteral("postData"), QString::fromUtf8(body)}});
 }
 
-void FakeBrowserWindow::Request(const QString& requestId, const QString& resourceType, const QString& url)
+void FakeBrowserWindow::Request(const QString& requestId, const QString& resourceType, const QString& url,
+                                const QJsonObject& headers, bool redirect)
 {
     pause(requestId, resourceType,
-          {{QStringLiteral("url"), url}, {QStringLiteral("method"), QStringLiteral("GET")}});
+          {{QStringLiteral("url"), url},
+           {QStringLiteral("method"), QStringLiteral("GET")},
+           {QStringLiteral("headers"), headers}},
+          redirect);
+}
+
+void FakeBrowserWindow::Loading(bool started)
+{
+    write({{QStringLiteral("method"), started ? QStringLiteral("Page.frameStartedLoading")
+                                              : QStringLiteral("Page.frameStoppedLoading")},
+           {QStringLiteral("sessionId"), kSession},
+           {QStringLiteral("params"), QJsonObject{{QStringLiteral("frameId"), kFrame}}}});
 }
 
 void FakeBrowserWindow::pause(const QString& requestId, const QString& resourceType,
-                              const QJsonObject& request)
+                              const QJsonObject& request, bool redirect)
 {
+    QJsonObject params{{QStringLiteral("requestId"), requestId},
+                       {QStringLiteral("frameId"), kFrame},
+                       {QStringLiteral("resourceType"), resourceType},
+                       {QStringLiteral("request"), request}};
+    if (redirect)
+        params.insert(QStringLiteral("redirectedRequestId"), requestId + QStringLiteral("-before"));
     write({{QStringLiteral("method"), QStringLiteral("Fetch.requestPaused")},
            {QStringLiteral("sessionId"), kSession},
-           {QStringLiteral("params"), QJsonObject{{QStringLiteral("requestId"), requestId},
-                                                  {QStringLiteral("frameId"), kFrame},
-                                                  {QStringLiteral("resourceType"), resourceType},
-                                                  {QStringLiteral("request"), request}}}});
+           {QStringLiteral("params"), params}});
 }
 
 bool FakeBrowserWindow::WaitUntilAnswered(const QString& requestId, int timeoutMs)

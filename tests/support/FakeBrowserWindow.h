@@ -30,8 +30,12 @@ public:
     // A form of the page sends a request: the window reports it as a document request, and holds
     // it until it is answered when anyone intercepts the window's navigations.
     void Post(const QString& requestId, const QString& url, const QByteArray& body);
-    // A request of another kind ("Image", "Ping", "Script", ...) that the window holds.
-    void Request(const QString& requestId, const QString& resourceType, const QString& url);
+    // A request of another kind ("Image", "Ping", "Script", ...) that the window holds; with its
+    // header lines, and as the redirect of an earlier request when told so.
+    void Request(const QString& requestId, const QString& resourceType, const QString& url,
+                 const QJsonObject& headers = {}, bool redirect = false);
+    // The window's main frame starts or stops loading, as it does around a navigation.
+    void Loading(bool started);
     // Runs the event loop until the request has been let go or dropped; false after the time
     // limit (which only matters when something is wrong).
     bool WaitUntilAnswered(const QString& requestId, int timeoutMs = 10000);
@@ -46,7 +50,8 @@ public:
     void RefuseNext(const QString& method) { m_refused << method; }
 
 private:
-    void pause(const QString& requestId, const QString& resourceType, const QJsonObject& request);
+    void pause(const QString& requestId, const QString& resourceType, const QJsonObject& request,
+               bool redirect = false);
     void readCommands();
     void answer(const QJsonObject& command);
     void write(const QJsonObject& message);

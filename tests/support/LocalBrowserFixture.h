@@ -97,7 +97,7 @@ protected:
     {
         const std::optional<BrowserElement> element = field(page, name);
         ASSERT_TRUE(element) << name.toStdString();
-        ASSERT_TRUE(page->SetValue(*element, value));
+        ASSERT_TRUE(page->SetValue(*element, value)) << page->ErrorString().toStdString();
     }
 
     // As the user presses the submit control of that name.

@@ -1,6 +1,7 @@
 // A fixture for tests of the log-on road against pages of the test's own, in real headless
 // Chromium on 127.0.0.1: an entry store of its own, the road, the notices the user was told, and
-// after every test the check that no request's address carried a stored password.
+// after every test the check that no request's address or Referer carried a stored password. A
+// log-on's sending settles only when the test says so (settle()).
 #pragma once
 
 #include "logon/LogonFieldList.h"
@@ -15,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrlQuery>
+#include <functional>
+#include <utility>
 
 namespace testsupport {
 
@@ -28,6 +32,7 @@ protected:
     {
         store.SetDataFile(s_home->file(QString("pages-%1.qvkx").arg(++s_files)));
         road.LateNotice = [this](const Notice& notice) { late << notice; };
+        road.AfterSettleTime = [this](std::function<void()> settled) { m_settling << std::move(settled); };
     }
     ~LogonPagesFixture() override
     {
@@ -76,18 +81,41 @@ protected:
         return n;
     }
 
-    // The check that matters most: a password never travels in an address, raw, percent-encoded
-    // or form-encoded, in UTF-8 or as a windows-1252 page writes it.
-    bool anyAddressCarries(const QString& secret) const
+    // The time the log-on's sending had to lead somewhere has passed.
+    void settle()
     {
-        for (const auto& request : server.requests()) {
-            QByteArray plus = request.target;
+        for (const std::function<void()>& settled : std::exchange(m_settling, {}))
+            settled();
+    }
+
+    // The check that matters most: a password never travels in an address or a Referer, raw,
+    // percent-encoded once or more or form-encoded, in UTF-8 or as a windows-1252 page writes it.
+    static bool carries(QByteArray address, const QString& secret)
+    {
+        // escape() writes a character past U+00FF as "%u" and four digits.
+        QString text = QString::fromLatin1(address);
+        static const QRegularExpression unicodeEscape(QStringLiteral("%u([0-9A-Fa-f]{4})"));
+        for (QRegularExpressionMatch m = unicodeEscape.match(text); m.hasMatch();
+             m = unicodeEscape.match(text))
+            text.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toUShort(nullptr, 16)));
+        address = text.toUtf8();
+        for (int depth = 0; depth < 4; ++depth) {
+            QByteArray plus = address;
             plus.replace('+', ' ');
-            for (const QByteArray& bytes : {request.target, QByteArray::fromPercentEncoding(request.target),
-                                            QByteArray::fromPercentEncoding(plus)}) {
+            for (const QByteArray& bytes : {address, QByteArray::fromPercentEncoding(plus)}) {
                 if (QString::fromUtf8(bytes).contains(secret) || Windows1252ToText(bytes).contains(secret))
                     return true;
             }
+            address = QByteArray::fromPercentEncoding(address);
+        }
+        return false;
+    }
+    bool anyAddressCarries(const QString& secret, qsizetype since = 0) const
+    {
+        const QList<LocalHttpServer::Request>& requests = server.requests();
+        for (qsizetype i = since; i < requests.size(); ++i) {
+            if (carries(requests[i].target, secret) || carries(requests[i].header("Referer"), secret))
+                return true;
         }
         return false;
     }
@@ -99,12 +127,14 @@ protected:
 
     // Until the window has refused as many requests, or an address has carried the password out;
     // the check after the test tells which it was.
-    void waitForRefusalsOrLeak(BrowserPage* page, int refusals, const QString& secret) const
+    // since: the first request that counts.
+    void waitForRefusalsOrLeak(BrowserPage* page, int refusals, const QString& secret,
+                               qsizetype since = 0) const
     {
-        QElapsedTimer since;
-        since.start();
-        while (page->RefusedAddresses() < refusals && !anyAddressCarries(secret) &&
-               since.elapsed() < kLimitMs)
+        QElapsedTimer timer;
+        timer.start();
+        while (page->RefusedAddresses() < refusals && !anyAddressCarries(secret, since) &&
+               timer.elapsed() < kLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
@@ -129,6 +159,9 @@ protected:
     MainSettings settings;
     LogonRoad road;
     QStringList passwords; // checked against every address after each test
+
+private:
+    QList<std::function<void()>> m_settling;
 };
 
 } // namespace testsupport

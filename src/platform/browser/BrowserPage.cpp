@@ -2,6 +2,7 @@
 
 #include "platform/browser/CdpConnection.h"
 #include "platform/browser/PageScripts.h"
+#include "platform/browser/TargetGuard.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -62,6 +63,33 @@ QString fillFunction()
            QLatin1String(PageScripts::SetValue) + QStringLiteral(", ") +
            QLatin1String(PageScripts::SetChecked) + QStringLiteral(", ") +
            QLatin1String(PageScripts::Submit) + QStringLiteral(", \"") +
+           QLatin1String(PageScripts::SecretEvent) + QStringLiteral("\")");
+}
+
+// The frames of other sites under the window, each a target of its own, however deep.
+QSet<QString> framesOf(const QString& windowId, const QJsonArray& targets)
+{
+    QSet<QString> under{windowId};
+    QSet<QString> frames;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QJsonValue& value : targets) {
+            const QJsonObject target = value.toObject();
+            const QString id = target.value(QStringLiteral("targetId")).toString();
+            if (target.value(QStringLiteral("type")).toString() == QLatin1String("iframe") &&
+                !frames.contains(id) && under.contains(target.value(QStringLiteral("parentId")).toString())) {
+                frames.insert(id);
+                under.insert(id);
+                grew = true;
+            }
+        }
+    }
+    return frames;
+}
+
+QString forgetFunction()
+{
+    return QStringLiteral("(") + QLatin1String(PageScripts::ForgetSecrets) + QStringLiteral(")(\"") +
            QLatin1String(PageScripts::SecretEvent) + QStringLiteral("\")");
 }
 
@@ -614,7 +642,7 @@ BrowserFillOutcome BrowserPage::FillFields(const QList<BrowserFieldFill>& steps,
     QJsonArray stepArguments;
     for (const BrowserFieldFill& step : steps) {
         if (step.secret && step.kind != BrowserFieldFill::Kind::Untick &&
-            (!m_guarding || !m_secrets->Contains(step.value))) {
+            (!m_guarding || !m_guard || !m_guard->secrets.Contains(step.value))) {
             m_error = QStringLiteral("The window does not refuse addresses that carry the value.");
             return outcome;
         }
@@ -645,8 +673,13 @@ BrowserFillOutcome BrowserPage::FillFields(const QList<BrowserFieldFill>& steps,
         return outcome;
     }
     static const QString function = fillFunction();
-    const CdpReply reply = callInContext(
-        context, function, {argument(stepArguments), argument(submission), argument(watchedArguments)}, true);
+    // The socket guard of the document that gets a secret also learns what the page held before.
+    const QStringList known = m_guard ? m_guard->secrets.KnownParts() : QStringList();
+    const CdpReply reply =
+        callInContext(context, function,
+                      {argument(stepArguments), argument(submission), argument(watchedArguments),
+                       argument(QJsonArray::fromStringList(known))},
+                      true);
     if (!succeeded(reply))
         return outcome;
     const QJsonObject result = returnedValue(reply).toObject();
@@ -683,31 +716,77 @@ bool BrowserPage::SetNavigationInterception(bool enabled, bool scriptRequests)
     return true;
 }
 
-bool BrowserPage::RefuseAddressesCarrying(const QString& secret, const QStringList& characterSets)
+bool BrowserPage::RefuseAddressesCarrying(const QString& secret, const AddressGuardScope& scope)
 {
     if (secret.isEmpty())
         return true;
-    m_secrets->Add(secret, characterSets);
-    if (!m_guarding)
-        m_guarding = startGuard();
+    if (!m_guard) {
+        m_guard = std::make_shared<AddressGuard>();
+        ++m_guardNumber;
+        for (const QString& address : scope.pageAddresses)
+            m_guard->secrets.AddKnownAddress(address);
+    }
+    if (!scope.formAction.isEmpty() && !m_guard->logonFormActions.contains(scope.formAction))
+        m_guard->logonFormActions.append(scope.formAction);
+    m_guard->secrets.Add(secret, scope.characterSets);
+    if (m_guarding)
+        return true;
+    const std::shared_ptr<AddressGuard> asked = m_guard;
+    const QPointer<BrowserPage> self(this);
+    const bool held = startGuard();
+    if (!self)
+        return false;
+    if (m_guard != asked) {
+        // The window moved on to another document while the browser was asked: the page the
+        // secret was meant for has gone, and the holding asked for is ended again.
+        if (held)
+            releaseHolding();
+        m_error = QStringLiteral("The page changed while the window was made to refuse the addresses.");
+        return false;
+    }
+    m_guarding = held;
     return m_guarding;
 }
 
-std::shared_ptr<const SecretAddressCheck> BrowserPage::GuardedSecrets() const
+std::shared_ptr<const AddressGuard> BrowserPage::Guard() const
 {
-    return m_guarding ? m_secrets : nullptr;
+    return m_guarding ? m_guard : nullptr;
 }
 
-void BrowserPage::ReportAddressRefused()
+int BrowserPage::GuardSendingMade()
+{
+    if (!m_guard)
+        return 0;
+    m_sendingMade = true;
+    return m_guardNumber;
+}
+
+void BrowserPage::SettleGuard(int guard)
+{
+    if (!m_guard || guard != m_guardNumber)
+        return;
+    m_settled = true;
+    endGuardWhenSettled();
+}
+
+void BrowserPage::endGuardWhenSettled()
+{
+    if (m_guard && m_sendingMade && m_settled && !m_loading && !m_logonFormRefused)
+        endGuard();
+}
+
+void BrowserPage::ReportAddressRefused(RefusedRequest request)
 {
     ++m_refusedAddresses;
-    emit addressRefused();
+    if (request == RefusedRequest::LogonForm && m_guard)
+        m_logonFormRefused = true;
+    emit addressRefused(request);
 }
 
-// The guard is in place once the browser holds every request of the window and each of its
-// documents, this one included, has the socket guard; a window the page opens is held by
-// ChromiumBrowser, which asks GuardedSecrets. After a failure only what the browser did not do is
-// asked again.
+// The guard is in place once the browser holds every request of the window, past its service
+// workers, attaches its frames of other sites before they start, and each of its documents, this
+// one included, has the socket guard; a window the page opens is held by ChromiumBrowser, which
+// asks Guard. After a failure only what the browser did not do is asked again.
 bool BrowserPage::startGuard()
 {
     QList<std::pair<QString, QJsonObject>> commands;
@@ -718,14 +797,90 @@ bool BrowserPage::startGuard()
                               QJsonObject{{QStringLiteral("source"), socketGuardSource()},
                                           {QStringLiteral("runImmediately"), true}}};
     }
-    commands << std::pair{QStringLiteral("Fetch.enable"),
-                          QJsonObject{{QStringLiteral("patterns"), heldPatterns(true, false)}}};
+    commands << TargetGuard::HoldingCommands();
     const QList<CdpReply> replies = commandsInTurn(commands);
     // A script the browser took stays with the window; one it did not take is asked for again (the
     // script guards each document once, however often it comes).
     if (!m_socketGuardAdded)
         m_socketGuardAdded = replies[0].ok && replies[1].ok;
-    return std::all_of(replies.cbegin(), replies.cend(), [](const CdpReply& reply) { return reply.ok; });
+    if (!std::all_of(replies.cbegin(), replies.cend(), [](const CdpReply& reply) { return reply.ok; }))
+        return false;
+    // The frames of other sites the page has now are attached as the browser answered, but their
+    // news may come after the answer; each must be held before a value goes in, or the page could
+    // send it into one at once.
+    const QPointer<BrowserPage> self(this);
+    const QPointer<CdpConnection> connection = m_connection;
+    const CdpReply targets = connection->Call(QStringLiteral("Target.getTargets"), {}, {}, CommandTimeoutMs);
+    if (!self)
+        return false;
+    if (!targets.ok) {
+        m_error = targets.error;
+        return false;
+    }
+    const QSet<QString> frames =
+        framesOf(m_windowId, targets.result.value(QStringLiteral("targetInfos")).toArray());
+    const auto held = [&](TargetGuard::Holding state) {
+        QSet<QString> found;
+        for (const QPointer<TargetGuard>& frame : std::as_const(m_frameGuards)) {
+            if (frame && frame->State() == state)
+                found.insert(frame->TargetId());
+        }
+        return found;
+    };
+    connection->WaitUntil(
+        [&] {
+            return !self || held(TargetGuard::Holding::Refused).intersects(frames) ||
+                   held(TargetGuard::Holding::Held).contains(frames);
+        },
+        CommandTimeoutMs);
+    if (!self)
+        return false;
+    if (!held(TargetGuard::Holding::Held).contains(frames)) {
+        m_error = QStringLiteral("The browser would not hold the requests of a frame of the page.");
+        return false;
+    }
+    return true;
+}
+
+// The window is the user's again: the browser lets its requests go unheld (but for the
+// navigations someone here intercepts), its service workers serve it, its frames are left, and
+// the socket guard of the document shown forgets its secrets. Nothing here waits for the browser:
+// this runs as the window's events come in.
+void BrowserPage::endGuard()
+{
+    if (!m_guard)
+        return;
+    const bool held = std::exchange(m_guarding, false);
+    m_guard.reset();
+    m_sendingMade = false;
+    m_settled = false;
+    m_logonFormRefused = false;
+    for (const QPointer<TargetGuard>& frame : std::exchange(m_frameGuards, {}))
+        delete frame.data();
+    if (held)
+        releaseHolding();
+    emit guardEnded();
+}
+
+void BrowserPage::releaseHolding()
+{
+    if (!m_closed && m_connection && m_connection->IsOpen()) {
+        for (const auto& [method, params] : TargetGuard::ReleasingCommands())
+            m_connection->Send(method, params, m_sessionId);
+        if (m_intercepting)
+            m_connection->Send(QStringLiteral("Fetch.enable"),
+                               {{QStringLiteral("patterns"), heldPatterns(false, m_interceptingScripts)}},
+                               m_sessionId);
+        else
+            m_connection->Send(QStringLiteral("Fetch.disable"), {}, m_sessionId);
+        if (m_worldContext != 0) {
+            static const QString forget = forgetFunction();
+            m_connection->Send(QStringLiteral("Runtime.callFunctionOn"),
+                               {{QStringLiteral("functionDeclaration"), forget},
+                                {QStringLiteral("executionContextId"), m_worldContext}},
+                               m_sessionId);
+        }
+    }
 }
 
 // Sent together and answered in the order sent; a command not answered comes back failed, and
@@ -853,6 +1008,8 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
         m_worldContext = 0;
         m_worldAskedFor = 0;
         ++m_document;
+        // The document the secrets went into has gone, and with it the log-on's sending.
+        endGuard();
         if (m_worldAhead)
             makeWorldAhead();
         m_startedSinceCommit = false;
@@ -880,12 +1037,18 @@ void BrowserPage::handleEvent(const QString& method, const QJsonObject& params, 
             m_loading = false;
             if (m_startedSinceCommit)
                 emit navigationEndedWithoutDocument();
+            endGuardWhenSettled();
         }
     } else if (method == QLatin1String("Fetch.requestPaused")) {
         handleRequestPaused(params);
+    } else if (method == QLatin1String("Target.attachedToTarget")) {
+        // A frame of another site, attached while the guard holds (or one a moment late).
+        if (TargetGuard* frame = GuardAttachedTarget(m_connection, params, m_sessionId, m_guard, this, this))
+            m_frameGuards.append(frame);
     } else if (method == QLatin1String("Runtime.bindingCalled")) {
+        // A socket a script of the page opened.
         if (params.value(QStringLiteral("name")).toString() == QLatin1String(RefusalBinding))
-            ReportAddressRefused();
+            ReportAddressRefused(RefusedRequest::PageRequest);
     } else if (method == QLatin1String("Inspector.detached")) {
         markClosed();
     }
@@ -909,10 +1072,12 @@ void BrowserPage::handleRequestPaused(const QJsonObject& params)
 
     // The browser waits for an answer to every held request, whatever happens here.
     m_heldRequests.insert(navigation.id);
-    if (m_secrets->Carries(navigation.url)) {
-        CancelNavigation(navigation.id);
-        ReportAddressRefused();
-        return;
+    if (m_guarding && m_guard) {
+        if (const std::optional<RefusedRequest> refused = JudgeHeldRequest(*m_guard, params)) {
+            CancelNavigation(navigation.id);
+            ReportAddressRefused(*refused);
+            return;
+        }
     }
     if (!m_intercepting || !reported ||
         !isSignalConnected(QMetaMethod::fromSignal(&BrowserPage::beforeNavigate))) {

@@ -9,8 +9,8 @@
 // world of our own, never as script text.
 #pragma once
 
+#include "platform/browser/AddressGuard.h"
 #include "platform/browser/BrowserTypes.h"
-#include "platform/browser/SecretAddressCheck.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,6 +24,7 @@
 #include <utility>
 
 class CdpConnection;
+class TargetGuard;
 struct CdpReply;
 
 // A META element of the document, with its attributes as written (empty when missing).
@@ -124,24 +125,31 @@ public:
     // The request is dropped and the window keeps its document.
     void CancelNavigation(const QString& requestId);
 
-    // From now on, for the window's whole life, every request of the window whose address
-    // carries the secret (see SecretAddressCheck) is dropped: navigations, form submissions,
-    // scripts' requests, images, beacons, style sheets, frames, media, event streams, and the
-    // requests of the windows it opens, which are held from their start. The browser cannot hold
-    // a WebSocket's opening request; the socket constructor of each document refuses one that
-    // carries a secret that went into that document (FillFields tells it). A password put into a
-    // page goes nowhere in an address (history, server logs, referrers).
-    // characterSets: those the page writes addresses in (PageFields::characterSets), so that the
-    // secret is also known as such a page spells it. False, with ErrorString(), when the browser
+    // The log-on's guard. From now until the log-on's own sending has ended (see
+    // GuardSendingMade), every request of the window whose address or Referer carries the secret
+    // (see SecretAddressCheck) is dropped: navigations, form submissions, scripts' requests,
+    // images, beacons, style sheets, frames, media, event streams; so are those of its frames of
+    // other sites and of the windows it opens, which are held from their start. Service workers
+    // are passed by meanwhile, so that none sends a request in the window's stead. The browser
+    // cannot hold a WebSocket's opening request; the socket constructor of each document refuses
+    // one that carries a secret that went into that document (FillFields tells it).
+    // scope: what the page held before the first secret went in (see AddressGuardScope); a later
+    // call while the guard holds only adds the secret. False, with ErrorString(), when the browser
     // would not hold the requests: the guard is not in place, and the next call asks again.
-    bool RefuseAddressesCarrying(const QString& secret, const QStringList& characterSets = {});
-    // The secrets the window refuses in addresses, for the windows it opens; none while the
-    // guard is not in place.
-    std::shared_ptr<const SecretAddressCheck> GuardedSecrets() const;
-    // How many requests were dropped so, in this window and the windows it opened.
+    bool RefuseAddressesCarrying(const QString& secret, const AddressGuardScope& scope = {});
+    // What the window refuses, for the windows and frames it holds; none while no guard is in place.
+    std::shared_ptr<const AddressGuard> Guard() const;
+    // The log-on's own sending has gone from the page (its submission or the press of its
+    // button). The guard then ends when the window shows the next document, or on SettleGuard
+    // with the number returned here, once no navigation of the window is under way, unless the
+    // log-on form's own sending was refused: the window then keeps the guard until it leaves the
+    // page. 0 when no guard holds.
+    int GuardSendingMade();
+    void SettleGuard(int guard);
+    // How many requests were dropped so, in this window and the windows and frames it holds.
     int RefusedAddresses() const { return m_refusedAddresses; }
-    // A window this one opened dropped a request that carried one of its secrets.
-    void ReportAddressRefused();
+    // A window or frame this one holds dropped a request that carried one of its secrets.
+    void ReportAddressRefused(RefusedRequest request);
 
     // Closes the window.
     bool Close();
@@ -158,7 +166,9 @@ signals:
     void navigationEndedWithoutDocument();
     // A request was dropped because its address carried a secret; the address is not given, as
     // it holds the secret.
-    void addressRefused();
+    void addressRefused(RefusedRequest request);
+    // The log-on's guard has ended: the window is the user's.
+    void guardEnded();
     // Once, when the window has closed or the browser has ended.
     void closed();
 
@@ -180,6 +190,10 @@ private:
     void markClosed();
     bool updateHeldRequestTypes();
     bool startGuard();
+    void endGuard();
+    void endGuardWhenSettled();
+    // Asks the browser, without waiting, to hold the window's requests no more.
+    void releaseHolding();
     // Sends the commands at once and waits for every answer: each one's reply (failed when none
     // came), and the first error in ErrorString() when one failed or did not answer in time.
     QList<CdpReply> commandsInTurn(const QList<std::pair<QString, QJsonObject>>& commands);
@@ -205,8 +219,14 @@ private:
     QSet<QString> m_loadedLoaders;
     QSet<QString> m_parsedLoaders; // documents that have fired DOMContentLoaded
     QSet<QString> m_heldRequests;
-    std::shared_ptr<SecretAddressCheck> m_secrets = std::make_shared<SecretAddressCheck>();
-    bool m_guarding = false;         // the browser holds every request of the window
-    bool m_socketGuardAdded = false; // every document of the window gets the socket guard
+    // While a log-on's guard holds: what it refuses; null between log-ons.
+    std::shared_ptr<AddressGuard> m_guard;
+    int m_guardNumber = 0;                      // counts the guards the window has had
+    bool m_guarding = false;                    // the browser holds every request of the window
+    bool m_sendingMade = false;                 // the log-on's own sending has gone from the page
+    bool m_settled = false;                     // and had its time to lead somewhere
+    bool m_logonFormRefused = false;            // the log-on form's own sending was refused
+    bool m_socketGuardAdded = false;            // every document of the window gets the socket guard
+    QList<QPointer<TargetGuard>> m_frameGuards; // its frames of other sites, while guarded
     int m_refusedAddresses = 0;
 };

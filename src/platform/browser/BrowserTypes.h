@@ -119,5 +119,27 @@ struct BrowserNavigationRequest
     bool redirect = false;
 };
 
+// What a request that a log-on's guard dropped was: the log-on form's own sending (the form was not
+// sent), a redirect the site answered a request that went with, or any other request of the page.
+enum class RefusedRequest
+{
+    LogonForm,
+    Redirect,
+    PageRequest
+};
+
+// What a log-on's guard needs to know of the page before the first secret goes in.
+struct AddressGuardScope
+{
+    // The character sets the page writes addresses in (PageFields::characterSets).
+    QStringList characterSets;
+    // The page's own addresses: its address and its forms' actions. What they hold is no secret
+    // leaving.
+    QStringList pageAddresses;
+    // The action of the form the secret goes into; empty for fields outside any form.
+    QString formAction;
+};
+
 Q_DECLARE_METATYPE(BrowserWindowInfo)
+Q_DECLARE_METATYPE(RefusedRequest)
 Q_DECLARE_METATYPE(BrowserNavigationRequest)

@@ -4,7 +4,7 @@
 #include "platform/browser/BrowserPage.h"
 #include "platform/browser/CdpConnection.h"
 #include "platform/browser/ChromiumPreferences.h"
-#include "platform/browser/OpenedWindowGuard.h"
+#include "platform/browser/TargetGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -446,6 +446,9 @@ std::unique_ptr<BrowserPage> ChromiumBrowser::startPage(const QString& windowId,
         m_error = page->ErrorString();
         return nullptr;
     }
+    // The windows a log-on's page opened are the user's too once its guard has ended.
+    connect(page.get(), &BrowserPage::guardEnded, this,
+            [this, origin = page.get()] { leaveOpenedWindowsOf(origin); });
     m_pages.removeIf([](const QPointer<BrowserPage>& kept) { return kept.isNull(); });
     m_pages.append(page.get());
     return page;
@@ -483,24 +486,24 @@ void ChromiumBrowser::handleEvent(const QString& method, const QJsonObject& para
 void ChromiumBrowser::startWindow(const QJsonObject& target, const QString& sessionId)
 {
     const QString openerId = target.value(QStringLiteral("openerId")).toString();
-    std::shared_ptr<const SecretAddressCheck> secrets;
+    std::shared_ptr<const AddressGuard> guard;
     BrowserPage* origin = nullptr;
     if (!openerId.isEmpty()) {
         for (const QPointer<BrowserPage>& page : std::as_const(m_pages)) {
-            if (page && page->Id() == openerId && (secrets = page->GuardedSecrets())) {
+            if (page && page->Id() == openerId && (guard = page->Guard())) {
                 origin = page;
                 break;
             }
         }
-        if (!secrets) {
-            if (const OpenedWindowGuard* opener = m_openedWindows.value(openerId)) {
-                secrets = opener->Secrets();
+        if (!guard) {
+            if (const TargetGuard* opener = m_openedWindows.value(openerId)) {
+                guard = opener->Guard();
                 origin = opener->Origin();
             }
         }
     }
     const QString windowId = target.value(QStringLiteral("targetId")).toString();
-    if (!secrets) {
+    if (!guard) {
         m_connection->Send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, sessionId);
         // One of these is the window OpenWindow waits for, which keeps its session.
         if (m_openingWindow && openerId.isEmpty())
@@ -509,15 +512,28 @@ void ChromiumBrowser::startWindow(const QJsonObject& target, const QString& sess
             leaveWindow(sessionId);
         return;
     }
-    auto* guard = new OpenedWindowGuard(m_connection, windowId, sessionId, secrets, origin, this);
+    auto* window = new TargetGuard(m_connection, TargetGuard::Kind::Window, windowId, sessionId, QString(),
+                                   guard, origin, this);
     delete m_openedWindows.take(windowId);
-    m_openedWindows.insert(windowId, guard);
-    connect(guard, &OpenedWindowGuard::ended, this, [this, guard, windowId] {
-        if (m_openedWindows.value(windowId) == guard)
+    m_openedWindows.insert(windowId, window);
+    connect(window, &TargetGuard::ended, this, [this, window, windowId] {
+        if (m_openedWindows.value(windowId) == window)
             m_openedWindows.remove(windowId);
-        guard->deleteLater();
+        window->deleteLater();
     });
-    guard->Start();
+    window->Start(true);
+}
+
+void ChromiumBrowser::leaveOpenedWindowsOf(const BrowserPage* origin)
+{
+    for (auto it = m_openedWindows.begin(); it != m_openedWindows.end();) {
+        if (it.value()->Origin() == origin || !it.value()->Origin()) {
+            delete it.value();
+            it = m_openedWindows.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void ChromiumBrowser::leaveWindow(const QString& sessionId)

@@ -17,7 +17,7 @@
 
 class BrowserPage;
 class CdpConnection;
-class OpenedWindowGuard;
+class TargetGuard;
 class QProcess;
 
 struct BrowserLaunchOptions
@@ -71,8 +71,8 @@ public:
     // used first while nothing has been shown in it. Null with ErrorString() on failure.
     std::unique_ptr<BrowserPage> OpenWindow();
     // Attaches to an open window; null with ErrorString() when that fails. A window that a page
-    // opens while its window refuses addresses carrying secrets (BrowserPage::
-    // RefuseAddressesCarrying) is held from its start by the same secrets.
+    // opens while its window's log-on guard holds (BrowserPage::RefuseAddressesCarrying) is held
+    // from its start by the same guard, until that guard ends.
     std::unique_ptr<BrowserPage> Attach(const QString& windowId);
 
     // Asks the browser to close, waits up to timeoutMs for it to end, then ends it by force.
@@ -97,6 +97,8 @@ private:
     // A new window waits for us before it makes its first request.
     void startWindow(const QJsonObject& target, const QString& sessionId);
     void leaveWindow(const QString& sessionId);
+    // The windows the page opened while its guard held are left to go their way.
+    void leaveOpenedWindowsOf(const BrowserPage* origin);
     // The window's page on a session attached to it; null with ErrorString() when it fails to start.
     std::unique_ptr<BrowserPage> startPage(const QString& windowId, const QString& sessionId);
     QStringList arguments(const BrowserLaunchOptions& options) const;
@@ -110,9 +112,9 @@ private:
     QString m_startWindowId; // the window of the start, while it is still unused
     QSet<QString> m_windowIds;
     bool m_running = false;
-    bool m_holdingNewWindows = false;     // being set up: the windows already open are left at once
-    QList<QPointer<BrowserPage>> m_pages; // the windows attached through Attach
-    QHash<QString, OpenedWindowGuard*> m_openedWindows; // guarded windows by id, owned
+    bool m_holdingNewWindows = false;             // being set up: the windows already open are left at once
+    QList<QPointer<BrowserPage>> m_pages;         // the windows attached through Attach
+    QHash<QString, TargetGuard*> m_openedWindows; // guarded windows by id, owned
     // While OpenWindow waits for the window it asked for: the sessions of the windows that opened
     // meanwhile without an opener, by window id; that window's is among them.
     bool m_openingWindow = false;

@@ -274,7 +274,8 @@ struct PageScripts
 })JS";
 
     // Given SetValue, SetChecked, Submit and the event that tells a document's socket guard of a
-    // secret (see SocketGuard), makes the function that fills a form in one call:
+    // secret (see SocketGuard), makes the function that fills a form in one call (known: the parts
+    // of the page's own addresses, which the socket guard learns with the secret):
     // each step (a kept node with its value; "tick" also ticks the check box, "untick" only clears
     // it) in a task of its own, as separate calls would have it, so that the page's handlers (a
     // framework that renders again after an input event) have run before the next step and
@@ -282,7 +283,7 @@ struct PageScripts
     // steps took, whether each watched element was disabled once the values were in (a page may
     // enable its button only on seeing them), and how the form went ("" when it did not).
     static constexpr const char* FillFields =
-        R"JS((setValue, setChecked, submit, secretEvent) => async function (steps, submission, watched) {
+        R"JS((setValue, setChecked, submit, secretEvent) => async function (steps, submission, watched, known) {
   const reads = globalThis[Symbol.for('quillaby.fields')] || [];
   const kept = (ref) => ref && reads[ref.read - 1] ? reads[ref.read - 1][ref.index] : undefined;
   const nextTask = () => new Promise((resolve) => {
@@ -296,7 +297,8 @@ struct PageScripts
     let took = false;
     try {
       if (el && step.secret)
-        el.ownerDocument.dispatchEvent(new CustomEvent(secretEvent, { detail: step.value }));
+        el.ownerDocument.dispatchEvent(new CustomEvent(secretEvent,
+            { detail: JSON.stringify({ secret: step.value, known: known || [] }) }));
       if (el && step.kind === 'untick') {
         took = setChecked.call(el, false);
       } else if (el) {
@@ -332,60 +334,248 @@ struct PageScripts
     // a secret to a document's socket guard is a fixed word.
     static constexpr const char* SecretEvent = "quillaby-secret";
 
+    // Tells the socket guard of the document and of its frames of its own origin to forget the
+    // secrets: the log-on is over.
+    static constexpr const char* ForgetSecrets = R"JS((secretEvent) => function () {
+  const forget = (doc, depth) => {
+    doc.dispatchEvent(new CustomEvent(secretEvent, { detail: JSON.stringify({ forget: true }) }));
+    if (depth >= 8)
+      return;
+    for (const frame of Array.from(Document.prototype.querySelectorAll.call(doc, 'iframe, frame'))) {
+      let inner = null;
+      try { inner = frame.contentDocument; } catch (e) { inner = null; }
+      if (inner)
+        forget(inner, depth + 1);
+    }
+  };
+  forget(document, 0);
+  return true;
+})JS";
+
     // Run in the page's own world of every document of a guarded window, before its scripts. The
     // browser cannot hold a WebSocket's opening request as it holds the others, so the socket
     // constructor itself refuses an address that carries a secret put into this document, tells
     // the program through the binding named in the call, and throws as a blocked address does.
-    // A secret arrives with the event SecretEvent, sent from our own world as the value goes in:
-    // the document that gets the value learns nothing it will not hold a moment later.
+    // A secret arrives with the event SecretEvent, sent from our own world as the value goes in,
+    // with the parts of the page's own addresses; the same event tells it to forget them all when
+    // the log-on is over. The document that gets the value learns nothing it will not hold a
+    // moment later.
     // The test of the address is the one SecretAddressCheck makes, for UTF-8 only: socket
-    // addresses are always written in it.
+    // addresses are always written in it. Texts of bytes are held as strings of characters
+    // U+0000 to U+00FF, one per byte.
     static constexpr const char* SocketGuard = R"JS((binding, secretEvent) => {
   const key = Symbol.for('quillaby.socketGuard');
   const Native = globalThis.WebSocket;
   if (Object.prototype.hasOwnProperty.call(globalThis, key) || typeof Native !== 'function')
     return;
   Object.defineProperty(globalThis, key, { value: true });
-  const secrets = new Set();
-  const has = Set.prototype.has;
-  const add = Set.prototype.add;
   const Url = URL;
-  const decode = decodeURIComponent;
   const construct = Reflect.construct;
+  const parse = JSON.parse;
   const report = globalThis[binding];
-  let longest = 0;
-  const decoded = (run) => { try { return decode(run); } catch (e) { return null; } };
-  const spelled = (run) => has.call(secrets, decoded(run)) ||
-      (run.indexOf('+') >= 0 && has.call(secrets, decoded(run.replace(/\+/g, ' '))));
-  const separators = '/?&;=#';
-  const carries = (address) => {
-    if (secrets.size === 0)
+  const encoder = new TextEncoder();
+  const encode = TextEncoder.prototype.encode;
+  const decoder = new TextDecoder();
+  const decodeBytes = TextDecoder.prototype.decode;
+  const fromCharCode = String.fromCharCode;
+  const fromCodePoint = String.fromCodePoint;
+  const wordCharacter = /^[\p{L}\p{N}]$/u;
+  const test = RegExp.prototype.test;
+  const depthLimit = 3;
+  let spellings = [];
+  let known = new Set();
+  const bytesOf = (text) => {
+    let out = '';
+    for (const b of encode.call(encoder, text))
+      out += fromCharCode(b);
+    return out;
+  };
+  const isHex = (c) => /^[0-9A-Fa-f]$/.test(c);
+  const isWord = (bytes) => {
+    if (bytes.length === 1)
+      return bytes.charCodeAt(0) < 0x80 && test.call(wordCharacter, bytes);
+    const array = new Uint8Array(bytes.length);
+    for (let i = 0; i < bytes.length; ++i)
+      array[i] = bytes.charCodeAt(i);
+    const text = decodeBytes.call(decoder, array);
+    return Array.from(text).length === 1 && text !== '\uFFFD' && test.call(wordCharacter, text);
+  };
+  const wordBefore = (bytes, at) => {
+    if (at <= 0)
       return false;
-    let url;
-    try { url = new Url(String(address), document.baseURI); } catch (e) { return false; }
-    if (url.password !== '' && spelled(url.password))
-      return true;
-    const rest = url.pathname + url.search + url.hash;
-    const ends = [];
-    for (let i = 0; i < rest.length; ++i) {
-      if (separators.indexOf(rest[i]) >= 0)
-        ends.push(i);
-    }
-    ends.push(rest.length);
-    for (let start = 0; start <= rest.length; ++start) {
-      if (start > 0 && separators.indexOf(rest[start - 1]) < 0)
+    let start = at - 1;
+    while (start > 0 && at - start < 4 && (bytes.charCodeAt(start) & 0xC0) === 0x80)
+      --start;
+    return isWord(bytes.slice(start, at));
+  };
+  const wordAfter = (bytes, at) => {
+    if (at >= bytes.length)
+      return false;
+    const lead = bytes.charCodeAt(at);
+    return isWord(bytes.slice(at, at + (lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1)));
+  };
+  // Path segments, and whole query and fragment parameters, known by their section's mark and
+  // the part as written.
+  const partsOf = (rest) => {
+    const parts = [];
+    let start = 0;
+    let section = '/';
+    for (let i = 0; i <= rest.length; ++i) {
+      const c = i < rest.length ? rest[i] : '';
+      const sectionEnd = i === rest.length || (c === '?' && section === '/') || (c === '#' && section !== '#');
+      const separator = sectionEnd || (section === '/' ? c === '/' : (c === '&' || c === ';'));
+      if (!separator)
         continue;
-      for (const end of ends) {
-        if (end < start)
+      if (i > start)
+        parts.push({ start: start, end: i, known: known.has(section + rest.slice(start, i)) });
+      start = i + 1;
+      if (sectionEnd)
+        section = c;
+    }
+    return parts;
+  };
+  const unicodeEscape = (text, i) => {
+    if (i + 5 >= text.length || text[i] !== '%' || (text[i + 1] !== 'u' && text[i + 1] !== 'U'))
+      return -1;
+    const digits = text.slice(i + 2, i + 6);
+    return /^[0-9A-Fa-f]{4}$/.test(digits) ? parseInt(digits, 16) : -1;
+  };
+  const escaped = (text, at) => at + 2 < text.length && text[at] === '%' && isHex(text[at + 1]) &&
+      isHex(text[at + 2]) ? parseInt(text.slice(at + 1, at + 3), 16) : -1;
+  // How many escapes from i on spell one character in UTF-8; 0 when they do not.
+  const utf8Escapes = (text, i) => {
+    const lead = escaped(text, i);
+    const length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length === 0)
+      return 0;
+    const sequence = new Uint8Array(length);
+    sequence[0] = lead;
+    for (let k = 1; k < length; ++k) {
+      const next = escaped(text, i + 3 * k);
+      if (next < 0x80 || next > 0xBF)
+        return 0;
+      sequence[k] = next;
+    }
+    return decodeBytes.call(decoder, sequence).indexOf('\uFFFD') >= 0 ? 0 : length;
+  };
+  const decoded = (layer, codePoints, plusIsSpace) => {
+    const text = layer.bytes;
+    const out = { bytes: '', from: [], to: [] };
+    const emit = (bytes, first, last) => {
+      for (let k = 0; k < bytes.length; ++k) {
+        out.bytes += bytes[k];
+        out.from.push(layer.from[first]);
+        out.to.push(layer.to[last]);
+      }
+    };
+    for (let i = 0; i < text.length;) {
+      const c = text[i];
+      const value = escaped(text, i);
+      if (value >= 0) {
+        const sequence = codePoints ? utf8Escapes(text, i) : 0;
+        if (sequence > 0) {
+          let bytes = '';
+          for (let k = 0; k < sequence; ++k)
+            bytes += fromCharCode(escaped(text, i + 3 * k));
+          emit(bytes, i, i + 3 * sequence - 1);
+          i += 3 * sequence;
           continue;
-        // A character of the secret is at most twelve characters of an address (four escapes).
-        if (end - start > 12 * longest)
-          break;
-        if (spelled(rest.slice(start, end)))
-          return true;
+        }
+        emit(codePoints ? bytesOf(fromCodePoint(value)) : fromCharCode(value), i, i + 2);
+        i += 3;
+        continue;
+      }
+      const point = codePoints ? unicodeEscape(text, i) : -1;
+      if (point >= 0) {
+        let last = i + 5;
+        let whole = point;
+        if (whole >= 0xD800 && whole < 0xDC00) {
+          const low = unicodeEscape(text, i + 6);
+          if (low >= 0xDC00 && low < 0xE000) {
+            whole = 0x10000 + ((whole - 0xD800) << 10) + (low - 0xDC00);
+            last = i + 11;
+          } else {
+            whole = 0xFFFD;
+          }
+        } else if (whole >= 0xDC00 && whole < 0xE000) {
+          whole = 0xFFFD;
+        }
+        emit(bytesOf(fromCodePoint(whole)), i, last);
+        i = last + 1;
+        continue;
+      }
+      emit(plusIsSpace && c === '+' ? ' ' : c, i, i);
+      ++i;
+    }
+    return out;
+  };
+  const layersOf = (text) => {
+    const first = { bytes: text, from: [], to: [] };
+    for (let i = 0; i < text.length; ++i) {
+      first.from.push(i);
+      first.to.push(i + 1);
+    }
+    const layers = [first];
+    const seen = new Set([text]);
+    let begin = 0;
+    for (let depth = 0; depth < depthLimit; ++depth) {
+      const end = layers.length;
+      for (let i = begin; i < end; ++i) {
+        const escapes = layers[i].bytes.indexOf('%') >= 0;
+        const plus = layers[i].bytes.indexOf('+') >= 0;
+        if (!escapes && !plus)
+          continue;
+        for (const codePoints of [false, true]) {
+          for (const plusIsSpace of [false, true]) {
+            if ((codePoints && !escapes) || (plusIsSpace && !plus))
+              continue;
+            const next = decoded(layers[i], codePoints, plusIsSpace);
+            if (seen.has(next.bytes))
+              continue;
+            seen.add(next.bytes);
+            layers.push(next);
+          }
+        }
+      }
+      begin = end;
+    }
+    return layers;
+  };
+  const carriedIn = (text, parts) => {
+    for (const layer of layersOf(text)) {
+      for (const spelling of spellings) {
+        for (let at = layer.bytes.indexOf(spelling); at >= 0; at = layer.bytes.indexOf(spelling, at + 1)) {
+          const end = at + spelling.length;
+          if (wordBefore(layer.bytes, at) || wordAfter(layer.bytes, end))
+            continue;
+          const from = layer.from[at];
+          const to = layer.to[end - 1];
+          let touchesPart = false;
+          let touchesNewPart = false;
+          for (const part of parts) {
+            if (part.start < to && part.end > from) {
+              touchesPart = true;
+              touchesNewPart = touchesNewPart || !part.known;
+            }
+          }
+          if (touchesNewPart || !touchesPart)
+            return true;
+        }
       }
     }
     return false;
+  };
+  const carries = (address) => {
+    if (spellings.length === 0)
+      return false;
+    let url;
+    try { url = new Url(String(address), document.baseURI); } catch (e) { return false; }
+    if (url.password !== '' &&
+        carriedIn(url.password, [{ start: 0, end: url.password.length, known: known.has('@' + url.password) }]))
+      return true;
+    const rest = url.pathname + url.search + url.hash;
+    return carriedIn(rest, partsOf(rest));
   };
   const guarded = new Proxy(Native, {
     construct(target, args, newTarget) {
@@ -398,9 +588,21 @@ struct PageScripts
   });
   Object.defineProperty(globalThis, 'WebSocket', { value: guarded, writable: true, configurable: true });
   document.addEventListener(secretEvent, (event) => {
-    if (typeof event.detail === 'string' && event.detail !== '') {
-      add.call(secrets, event.detail);
-      longest = Math.max(longest, event.detail.length);
+    let told = null;
+    try { told = parse(String(event.detail)); } catch (e) { told = null; }
+    if (!told)
+      return;
+    if (told.forget === true) {
+      spellings = [];
+      known = new Set();
+      return;
+    }
+    if (typeof told.secret === 'string' && told.secret !== '') {
+      const spelling = bytesOf(told.secret);
+      if (spellings.indexOf(spelling) < 0)
+        spellings.push(spelling);
+      for (const part of Array.isArray(told.known) ? told.known : [])
+        known.add(String(part));
     }
   }, true);
 })JS";
