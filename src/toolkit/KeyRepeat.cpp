@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <utility>
 
 namespace {
 
@@ -49,4 +50,15 @@ bool IsKeyRepeat(const QKeyEvent* event)
         return true;
     return event->type() == QEvent::KeyPress && s_releaseTimes != nullptr && event->timestamp() != 0 &&
            event->timestamp() == s_releaseTimes->ReleasedAt(event->key());
+}
+
+KeyStroke::Step KeyStroke::Follow(const QKeyEvent* event)
+{
+    if (IsKeyRepeat(event))
+        return m_down ? Repeated : Foreign;
+    if (event->type() == QEvent::KeyPress) {
+        m_down = true;
+        return Began;
+    }
+    return std::exchange(m_down, false) ? Ended : Foreign;
 }

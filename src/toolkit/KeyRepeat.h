@@ -9,3 +9,27 @@ class QKeyEvent;
 // time: that press counts as a repeat too. The releases are watched from the start of the
 // application on.
 bool IsKeyRepeat(const QKeyEvent* event);
+
+// One key's strokes as a control sees them. A stroke begins with a press of the user's own, not a
+// repeat, and ends with the release that follows. The repeats of a key held down elsewhere, and
+// the release of a key pressed elsewhere (the Enter that accepted a dialog or opened a window, and
+// so brought this control up), belong to no stroke of the control's.
+class KeyStroke
+{
+public:
+    enum Step
+    {
+        Began,    // a press of the user's own
+        Repeated, // a repeat of the stroke that began here
+        Ended,    // the release of the stroke that began here
+        Foreign,  // a repeat or the release of a stroke that began elsewhere
+    };
+
+    // Follows a press or a release of the key.
+    Step Follow(const QKeyEvent* event);
+    // The control lost the keyboard: the stroke's release goes elsewhere.
+    void Forget() { m_down = false; }
+
+private:
+    bool m_down = false;
+};
