@@ -4,6 +4,7 @@
 // keyboard when the key comes, while the editor runs its own event loop.
 #include "DemoDataFile.h"
 #include "MainWindowControls.h"
+#include "MainWindowGrid.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsMainStyle.h"
 #include "main/editor/TcsEditDetail.h"
@@ -156,16 +157,8 @@ protected:
     {
         caBlock entry = newEntry("Alpha Bank", "https://alpha.example.com/");
         entry.page = page;
-        ASSERT_EQ(appendEntries(GetProductDocumentsDir() + "qvk-data.qvkx", "", {entry}).size(), 1);
-        window = std::make_unique<TQuillabyMain>();
-        window->WMAfterShow();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
+        ASSERT_NO_FATAL_FAILURE(openOnSelectedEntry(entry, window));
         list = Control<QTableView>(*window, "passgrid");
-        list->setFocus();
-        list->selectRow(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }));
         window->Entries().SetEditEntryDialog([this](caBlock& edited, const QStringList& keywords, bool mode) {
             ++opened;
             const bool ok = EditEntry(window->Store(), edited, keywords, mode, window.get());

@@ -585,10 +585,8 @@ TEST_F(MainWindowTest, ExploreAndCommandPromptStartInTheEntrysFolder)
     ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
 
     QList<ShellRequest> started;
-    window->Entries().SetStartProgram([&](const ShellRequest& request) {
-        started << request;
-        return true;
-    });
+    window->Entries().SetStartProgram(
+        [&](DesktopPrograms::Program, const ShellRequest& request) { started << request; });
     Control<QTableView>(*window, "passgrid")->selectRow(0);
     window->Settings().UseExternalExplorer = true;
     window->Settings().ExplorerExe = "/usr/bin/thunar";
