@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -12,9 +14,9 @@ using testsupport::TestApplication;
 
 namespace {
 
-// A control that follows the strokes of Enter on the keys delivered to it, after the application
-// has seen them, as every control does.
-class StrokeFollower : public QObject
+// A window that follows the strokes of Enter on the keys the window system gives it, after the
+// application has seen them, as every control does; it takes the other keys as they come.
+class StrokeFollower : public QWindow
 {
 public:
     std::vector<KeyStroke::Step> steps;
@@ -23,9 +25,10 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (key && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
             steps.push_back(stroke.Follow(static_cast<QKeyEvent*>(event)));
-        return QObject::event(event);
+        return QWindow::event(event);
     }
 };
 
@@ -34,6 +37,7 @@ struct Key
     QEvent::Type type;
     quint64 time;
     bool marked;
+    Qt::Key key = Qt::Key_Return;
 };
 
 constexpr auto Press = QEvent::KeyPress;
@@ -75,12 +79,22 @@ TEST(KeyStroke, RepeatsAndKeysPressedElsewhereAreNoStrokeOfTheControl)
         {"the next stroke after one pressed elsewhere",
          {{Release, 1800, false}, {Press, 3000, false}, {Release, 3090, false}},
          {S::Foreign, S::Began, S::Ended}},
+        // A program that types (a password manager, XTest) types faster than the clock of the
+        // window system ticks: the keys after a release may all carry its time.
+        {"a stroke typed after other keys in the millisecond of the last release",
+         {{Press, 1000, false},
+          {Release, 1800, false},
+          {Press, 1800, false, Qt::Key_B},
+          {Release, 1800, false, Qt::Key_B},
+          {Press, 1800, false},
+          {Release, 1800, false}},
+         {S::Began, S::Ended, S::Began, S::Ended}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StrokeFollower control;
         for (const Key& key : c.keys) {
-            QKeyEvent event(key.type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), key.marked);
+            QKeyEvent event(key.type, key.key, Qt::NoModifier, QKeySequence(key.key).toString(), key.marked);
             event.setTimestamp(key.time);
             QApplication::sendEvent(&control, &event);
         }
