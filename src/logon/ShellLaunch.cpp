@@ -79,6 +79,19 @@ bool StartThroughDesktop(const ShellRequest& request)
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
+LaunchCommand LaunchCommandFor(const ShellRequest& request)
+{
+    if (!request.file.trimmed().isEmpty() && programFor(request.file, request.workingFolder).isEmpty()) {
+        const QUrl url = desktopUrlFor(request.file, request.workingFolder);
+        if (url.isValid())
+            return {QStringLiteral("xdg-open"),
+                    {url.isLocalFile() ? url.toLocalFile() : url.toString()},
+                    request.workingFolder,
+                    true};
+    }
+    return {request.file, request.arguments, request.workingFolder, false};
+}
+
 ShowState ShowStateOf(const QString& window)
 {
     if (window == QLatin1String("MINIMIZED"))

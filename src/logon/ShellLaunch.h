@@ -3,6 +3,7 @@
 // shell command line, so that no text of an entry can turn into a further command.
 #pragma once
 
+#include "platform/ProgramLaunch.h"
 #include "store/Settings.h"
 #include "store/caBlock.h"
 
@@ -37,6 +38,12 @@ struct ShellRequest
 // Starts a program detached (QProcess::startDetached) or opens a document, folder or address
 // with the desktop (QDesktopServices). False when nothing could be started.
 bool StartThroughDesktop(const ShellRequest& request);
+
+// What opens the request: the program itself, detached, or for a document, folder or address
+// the desktop's opener, xdg-open, which is waited for (it says by its exit code whether anything
+// could open it). A request that names none of them is started as a program, which then is not
+// found.
+LaunchCommand LaunchCommandFor(const ShellRequest& request);
 
 // "MINIMIZED" and "MAXIMIZED", exactly so written, ask for those states; anything else is normal.
 ShowState ShowStateOf(const QString& window);

@@ -12,7 +12,8 @@
 #include "tools/mail/TcsToolsSendMail.h"
 #include "tools/screenshot/TcsToolsScreenShot.h"
 
-EntryCommands::EntryCommands(Session& session, EntryListView& list, QWidget* dialogOwner, QObject* parent)
+EntryCommands::EntryCommands(Session& session, EntryListView& list, QWidget* dialogOwner,
+                             DesktopPrograms& programs, QObject* parent)
     : QObject(parent), m_session(session), m_list(list), m_dialogOwner(dialogOwner)
 {
     m_editEntryDialog = [this](caBlock& entry, const QStringList& keywords, bool mode) {
@@ -21,7 +22,9 @@ EntryCommands::EntryCommands(Session& session, EntryListView& list, QWidget* dia
     m_renameDialog = [this](QString& name, QString& keywords, const QStringList& keywordList) {
         return ShowRenameDialog(name, keywords, m_dialogOwner, keywordList);
     };
-    m_startProgram = StartThroughDesktop;
+    m_startProgram = [&programs](DesktopPrograms::Program program, const ShellRequest& request) {
+        programs.Start(program, LaunchCommandFor(request));
+    };
 }
 
 void EntryCommands::Bind(CommandActions& commands)
@@ -53,7 +56,7 @@ void EntryCommands::SetRenameDialog(std::function<bool(QString&, QString&, const
     m_renameDialog = std::move(dialog);
 }
 
-void EntryCommands::SetStartProgram(std::function<bool(const ShellRequest&)> start)
+void EntryCommands::SetStartProgram(std::function<void(DesktopPrograms::Program, const ShellRequest&)> start)
 {
     m_startProgram = std::move(start);
 }
@@ -193,7 +196,7 @@ void EntryCommands::btnEExpClick()
     ShellRequest request;
     if (id == 0) {
         request.file = settings.UseExternalExplorer ? settings.ExplorerExe : GetMyDocumentsPath();
-        m_startProgram(request);
+        m_startProgram(DesktopPrograms::FileManager, request);
         m_list.ShowSelectItemHint();
         return;
     }
@@ -209,7 +212,7 @@ void EntryCommands::btnEExpClick()
         // The folder itself goes to the desktop's file manager.
         request.file = folder;
     }
-    m_startProgram(request);
+    m_startProgram(DesktopPrograms::FileManager, request);
 }
 
 void EntryCommands::btnECmdClick()
@@ -226,7 +229,7 @@ void EntryCommands::btnECmdClick()
             return;
         request.workingFolder = EntryFolder(entry);
     }
-    m_startProgram(request);
+    m_startProgram(DesktopPrograms::CommandPrompt, request);
 }
 
 void EntryCommands::btnPLogonClick(bool submit)

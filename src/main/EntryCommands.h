@@ -5,6 +5,7 @@
 #pragma once
 
 #include "logon/ShellLaunch.h"
+#include "main/DesktopPrograms.h"
 #include "store/EntryStore.h"
 
 #include <QObject>
@@ -20,8 +21,10 @@ class EntryCommands : public QObject
     Q_OBJECT
 
 public:
-    // The dialogs are owned by `dialogOwner`.
-    EntryCommands(Session& session, EntryListView& list, QWidget* dialogOwner, QObject* parent = nullptr);
+    // The dialogs are owned by `dialogOwner`; the file manager and the terminal are started through
+    // `programs`.
+    EntryCommands(Session& session, EntryListView& list, QWidget* dialogOwner, DesktopPrograms& programs,
+                  QObject* parent = nullptr);
 
     // Gives the commands of this class their handlers.
     void Bind(CommandActions& commands);
@@ -31,7 +34,7 @@ public:
     // the file manager and the terminal.
     void SetEditEntryDialog(std::function<bool(caBlock&, const QStringList&, bool)> dialog);
     void SetRenameDialog(std::function<bool(QString&, QString&, const QStringList&)> dialog);
-    void SetStartProgram(std::function<bool(const ShellRequest&)> start);
+    void SetStartProgram(std::function<void(DesktopPrograms::Program, const ShellRequest&)> start);
 
     // True while the edit command puts its button back up: no tooltip is built meanwhile.
     bool EditGuard() const { return m_editGuard; }
@@ -67,6 +70,6 @@ private:
     QWidget* m_dialogOwner;
     std::function<bool(caBlock&, const QStringList&, bool)> m_editEntryDialog;
     std::function<bool(QString&, QString&, const QStringList&)> m_renameDialog;
-    std::function<bool(const ShellRequest&)> m_startProgram;
+    std::function<void(DesktopPrograms::Program, const ShellRequest&)> m_startProgram;
     bool m_editGuard = false;
 };

@@ -4,6 +4,7 @@
 #include "main/CommandActions.h"
 #include "main/EntryTableModel.h"
 #include "main/TcsMainStyle.h"
+#include "toolkit/KeyRepeat.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -175,7 +176,9 @@ bool EntryListPage::eventFilter(QObject* watched, QEvent* event)
 
 void EntryListPage::passgridKeyDown(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    // A held Enter edits once: its repeats would open the editor again as soon as the editor
+    // closed, or reach the list in place of the editor that the first press opened.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !IsKeyRepeat(event))
         m_commands.Run(QStringLiteral("btnPEdit"));
     emit PositionShown(QStringLiteral("%1/-/%2").arg(CurrentRow() + 1).arg(passgridModel->rowCount()));
 }

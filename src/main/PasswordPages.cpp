@@ -122,21 +122,19 @@ bool PasswordPage::eventFilter(QObject* watched, QEvent* event)
             // Only an Enter pressed here counts: the release of one pressed elsewhere (the Enter
             // that accepted the file dialog, which brought this page up) is no answer yet, nor
             // are the presses and releases the window system repeats while that Enter is held.
-            if (IsKeyRepeat(key))
-                return true;
-            if (event->type() == QEvent::KeyPress) {
-                m_enterPressed = true;
+            switch (m_enterStroke.Follow(key)) {
+            case KeyStroke::Began:
                 return false;
-            }
-            if (!m_enterPressed)
+            case KeyStroke::Ended:
+                emit OkClicked();
                 return true;
-            m_enterPressed = false;
-            emit OkClicked();
-            return true;
+            default:
+                return true;
+            }
         }
     }
     if (watched == edtPass && event->type() == QEvent::FocusOut)
-        m_enterPressed = false;
+        m_enterStroke.Forget();
     return QWidget::eventFilter(watched, event);
 }
 

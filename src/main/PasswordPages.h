@@ -2,6 +2,8 @@
 // list, naming the file it asks for, and the one that gives a new file its first password.
 #pragma once
 
+#include "toolkit/KeyRepeat.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -41,8 +43,8 @@ private:
     TvaButton* btnOkA = nullptr;
     TvaButton* btnCancelA = nullptr;
     QLabel* lblInfo = nullptr;
-    // An Enter went down in the password box and has not come up yet.
-    bool m_enterPressed = false;
+    // The Enter strokes of the password box.
+    KeyStroke m_enterStroke;
 };
 
 class FirstPasswordPage : public QWidget

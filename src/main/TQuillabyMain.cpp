@@ -6,6 +6,7 @@
 #include "logon/BrowserAccess.h"
 #include "main/AddWizardPage.h"
 #include "main/CommandActions.h"
+#include "main/DesktopPrograms.h"
 #include "main/EntryCommands.h"
 #include "main/EntryListPage.h"
 #include "main/FileCommands.h"
@@ -160,10 +161,11 @@ void TQuillabyMain::BuildMainPage(QWidget* pgMain)
 void TQuillabyMain::BuildControllers()
 {
     m_files = new FileCommands(m_session, *this, this, this);
-    m_entries = new EntryCommands(m_session, *m_listPage, this, this);
+    m_programs = new DesktopPrograms(this);
+    m_entries = new EntryCommands(m_session, *m_listPage, this, *m_programs, this);
     m_tray = new TrayAndHotKeys(m_session, *this, this);
     m_startUp = std::make_unique<StartUp>(m_session, *this, *m_files, this);
-    m_tools = new ToolCommands(m_session, *this, *m_tray, this);
+    m_tools = new ToolCommands(m_session, *this, *m_tray, *m_programs, this);
     m_tray->SetAddFromHotKey([this] { m_entries->btnPAddAClick(true); });
     m_tray->SetExit([this] { btnExitClick(); });
     connect(pgAdd, &AddWizardPage::finished, m_files, &FileCommands::WorkEnded);

@@ -12,6 +12,7 @@
 
 class AddWizardPage;
 class CommandActions;
+class DesktopPrograms;
 class EntryCommands;
 class EntryListPage;
 class FileCommands;
@@ -46,6 +47,8 @@ public:
     FileCommands& Files() { return *m_files; }
     EntryCommands& Entries() { return *m_entries; }
     TrayAndHotKeys& Tray() { return *m_tray; }
+    // The file manager, the command prompt and the screensaver, as the commands start them.
+    DesktopPrograms& Programs() { return *m_programs; }
 
     // Runs a command by its name, as a click or a shortcut would; refused, like a click on a
     // disabled button, when its action is disabled. Returns whether it ran.
@@ -132,6 +135,7 @@ private:
     EntryCommands* m_entries = nullptr;
     TrayAndHotKeys* m_tray = nullptr;
     ToolCommands* m_tools = nullptr;
+    DesktopPrograms* m_programs = nullptr;
     std::unique_ptr<StartUp> m_startUp;
 
     // Controls, named as the window's parts are.

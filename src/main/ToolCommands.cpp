@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "logon/BrowserAccess.h"
 #include "main/CommandActions.h"
+#include "main/DesktopPrograms.h"
 #include "main/EntryListView.h"
 #include "main/TcsPasswordGenerate.h"
 #include "main/tray/TrayAndHotKeys.h"
@@ -23,7 +24,6 @@
 #include "tools/screenshot/TcsToolsFlash.h"
 
 #include <QDesktopServices>
-#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -37,11 +37,6 @@ void btnHHelpClick()
     ShowHelpTopic(QStringLiteral("quick-start"));
 }
 
-void btnHSaverClick()
-{
-    QProcess::startDetached(QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")});
-}
-
 void btnOGenerateClick()
 {
     ShowPasswordGenerator();
@@ -51,8 +46,9 @@ void btnOGenerateClick()
 
 } // namespace
 
-ToolCommands::ToolCommands(Session& session, MainView& view, TrayAndHotKeys& hotKeys, QObject* parent)
-    : QObject(parent), m_session(session), m_view(view), m_hotKeys(hotKeys)
+ToolCommands::ToolCommands(Session& session, MainView& view, TrayAndHotKeys& hotKeys,
+                           DesktopPrograms& programs, QObject* parent)
+    : QObject(parent), m_session(session), m_view(view), m_hotKeys(hotKeys), m_programs(programs)
 {
     connect(&m_session, &Session::PendingToolAccepted, this, &ToolCommands::RunPendingTool);
 }
@@ -73,7 +69,12 @@ void ToolCommands::Bind(CommandActions& commands)
     commands.Bind(QStringLiteral("btnCheckDuplicates"), [this] { RunEntryCheck(ShowDuplicateCheck); });
     commands.Bind(QStringLiteral("btnPrivacy"), [this] { btnPrivacyClick(); });
     commands.Bind(QStringLiteral("btnHHelp"), btnHHelpClick);
-    commands.Bind(QStringLiteral("btnHSaver"), btnHSaverClick);
+    // The desktop's launcher starts whichever screensaver the desktop has, and says by its exit
+    // code when there is none.
+    commands.Bind(QStringLiteral("btnHSaver"), [this] {
+        m_programs.Start(DesktopPrograms::Screensaver,
+                         {QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")}, {}, true});
+    });
     commands.Bind(QStringLiteral("btnOGenerate"), btnOGenerateClick);
     commands.Bind(QStringLiteral("btnFlash"), [] { ShowCaptureFlash(); });
     commands.Bind(QStringLiteral("btnHAbout"), [] { ShowAbout(); });

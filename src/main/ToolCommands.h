@@ -9,6 +9,7 @@
 #include <QObject>
 
 class CommandActions;
+class DesktopPrograms;
 class MainView;
 class Session;
 class TrayAndHotKeys;
@@ -18,7 +19,9 @@ class ToolCommands : public QObject
     Q_OBJECT
 
 public:
-    ToolCommands(Session& session, MainView& view, TrayAndHotKeys& hotKeys, QObject* parent = nullptr);
+    // The screensaver is started through `programs`.
+    ToolCommands(Session& session, MainView& view, TrayAndHotKeys& hotKeys, DesktopPrograms& programs,
+                 QObject* parent = nullptr);
 
     void Bind(CommandActions& commands);
 
@@ -41,6 +44,7 @@ private:
     Session& m_session;
     MainView& m_view;
     TrayAndHotKeys& m_hotKeys;
+    DesktopPrograms& m_programs;
     // What the import tool keeps from one opening to the next while the program runs.
     ImportKeptValues m_importKept;
 };

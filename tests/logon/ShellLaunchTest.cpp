@@ -218,3 +218,39 @@ TEST(ShellLaunch, StartsAProgramGivenBelowTheHomeFolder)
     ASSERT_TRUE(record) << "the program did not run";
     EXPECT_EQ(record->mid(1), QStringList{"--from-home"});
 }
+
+// What opens a request: a program on its own, anything else through the desktop's opener, whose
+// exit code says whether something could open it.
+TEST(ShellLaunch, AProgramStartsOnItsOwnAndTheDesktopsOpenerTakesTheRest)
+{
+    testsupport::TempHome home;
+    const QString work = home.file("My Work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString sh = QStringLiteral("/bin/sh");
+    struct Case
+    {
+        const char* what;
+        ShellRequest request;
+        LaunchCommand expected;
+    };
+    const Case cases[] = {
+        {"a program with its arguments",
+         {sh, {"-c", "x"}, work, ShowState::Normal},
+         {sh, {"-c", "x"}, work, false}},
+        {"a folder", {work + "/", {}, work, ShowState::Normal}, {"xdg-open", {work}, work, true}},
+        {"an address with a scheme of its own",
+         {"mailto:ann@example.com", {}, {}, ShowState::Normal},
+         {"xdg-open", {"mailto:ann@example.com"}, {}, true}},
+        {"a file that is not there, which the start then does not find",
+         {home.file("gone.odt"), {}, {}, ShowState::Normal},
+         {home.file("gone.odt"), {}, {}, false}},
+        {"nothing named, not the working folder", {"", {}, work, ShowState::Normal}, {"", {}, work, false}},
+    };
+    for (const Case& c : cases) {
+        const LaunchCommand command = LaunchCommandFor(c.request);
+        EXPECT_EQ(command.program, c.expected.program) << c.what;
+        EXPECT_EQ(command.arguments, c.expected.arguments) << c.what;
+        EXPECT_EQ(command.workingFolder, c.expected.workingFolder) << c.what;
+        EXPECT_EQ(command.handsOver, c.expected.handsOver) << c.what;
+    }
+}

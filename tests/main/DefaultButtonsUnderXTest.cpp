@@ -1,6 +1,7 @@
 // Enter on the forms that have a default button, typed through XTest on an X server of the test's
 // own: the keys travel as a user's do, through the window system to the focused widget.
 #include "DemoDataFile.h"
+#include "InDialog.h"
 #include "MainWindowControls.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsFileNew.h"
@@ -22,11 +23,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimer>
 #include <X11/keysym.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -49,38 +48,6 @@ QString focusedName()
     QWidget* focused = QApplication::focusWidget();
     return focused ? focused->objectName() : QStringLiteral("(none)");
 }
-
-// Runs the steps once the modal dialog of the type is up, active and has the keyboard: a modal
-// dialog runs its own event loop, so the steps run from a timer there. Their last key must close
-// the dialog; one that stays open is closed, so that the test fails rather than waits.
-template <typename Dialog>
-class InDialog
-{
-public:
-    explicit InDialog(std::function<void(Dialog*)> steps) : m_steps(std::move(steps))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isActiveWindow() || QApplication::focusWidget() == nullptr)
-                return;
-            m_timer.stop();
-            QPointer<Dialog> open(dialog);
-            m_steps(dialog);
-            ran = true;
-            EXPECT_TRUE(eventually([&] { return open.isNull() || !open->isVisible(); }))
-                << "the dialog stayed open";
-            if (open && open->isVisible())
-                open->reject();
-        });
-        m_timer.start(10);
-    }
-
-    bool ran = false;
-
-private:
-    QTimer m_timer;
-    std::function<void(Dialog*)> m_steps;
-};
 
 // Counts the repeats of a held Enter that reach the widget.
 class RepeatCounter : public QObject

@@ -103,10 +103,8 @@ protected:
             opened << request.file;
             return true;
         });
-        window->Entries().SetStartProgram([this](const ShellRequest& request) {
-            started << request.file;
-            return true;
-        });
+        window->Entries().SetStartProgram(
+            [this](DesktopPrograms::Program, const ShellRequest& request) { started << request.file; });
         window->Entries().SetEditEntryDialog([this](caBlock& entry, const QStringList&, bool) {
             edited << entry.name;
             return false;

@@ -1,10 +1,12 @@
 // The real main window under an X server of the test's own, typed on through XTest: the keys
 // travel as a user's do, through the window system to the focused widget.
 #include "DemoDataFile.h"
+#include "InDialog.h"
 #include "MainWindowControls.h"
 #include "MainWindowGrid.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsMainStyle.h"
+#include "main/editor/TcsEditDetail.h"
 #include "store/Settings.h"
 #include "support/FakeDialogService.h"
 #include "support/OwnDisplay.h"
@@ -13,6 +15,7 @@
 #include "support/TempHome.h"
 #include "support/TestApplication.h"
 #include "support/WorkingFolder.h"
+#include "toolkit/KeyRepeat.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,11 +29,13 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <X11/keysym.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 using namespace testsupport;
 
@@ -297,4 +302,218 @@ INSTANTIATE_TEST_SUITE_P(TappedOrHeld, FileOpenedWithEnterTest,
                          ::testing::Values(EnterStroke::Tapped, EnterStroke::Held),
                          [](const ::testing::TestParamInfo<EnterStroke>& info) {
                              return info.param == EnterStroke::Held ? "Held" : "Tapped";
+                         });
+
+namespace {
+
+// The repeats of a held Enter that reach the program, wherever they go.
+class EnterRepeats : public QObject
+{
+public:
+    EnterRepeats() { qApp->installEventFilter(this); }
+    ~EnterRepeats() override { qApp->removeEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Each key reaches a window first, which hands it to its focused widget.
+        if (event->type() == QEvent::KeyPress && qobject_cast<QWindow*>(watched) != nullptr) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return && IsKeyRepeat(key))
+                ++count;
+        }
+        return false;
+    }
+};
+
+// A key typed after the others has come once its release has: every key before it has come too.
+class KeyMarker : public QObject
+{
+public:
+    explicit KeyMarker(FakeKeyboard& keyboard) : m_keyboard(keyboard) { qApp->installEventFilter(this); }
+    ~KeyMarker() override { qApp->removeEventFilter(this); }
+
+    // Types Shift and waits for it.
+    bool TypeAndWait()
+    {
+        m_seen = false;
+        m_keyboard.Type({XK_Shift_L});
+        return QTest::qWaitFor([this] { return m_seen; }, 30000);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && qobject_cast<QWindow*>(watched) != nullptr &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
+            m_seen = true;
+        return false;
+    }
+
+private:
+    FakeKeyboard& m_keyboard;
+    bool m_seen = false;
+};
+
+// A key held down that comes up when the test ends, whichever way it ends.
+class HeldKey
+{
+public:
+    HeldKey(FakeKeyboard& keyboard, unsigned int keySym) : m_keyboard(keyboard), m_keySym(keySym)
+    {
+        m_keyboard.Press(m_keySym);
+    }
+    ~HeldKey() { Release(); }
+    void Release()
+    {
+        if (std::exchange(m_down, false))
+            m_keyboard.Release(m_keySym);
+    }
+
+private:
+    FakeKeyboard& m_keyboard;
+    unsigned int m_keySym;
+    bool m_down = true;
+};
+
+// The window manager's part on this display, which has none: the window gets the keyboard back
+// once no dialog is over it.
+class FocusGivenBack : public QObject
+{
+public:
+    explicit FocusGivenBack(QWidget& window) : m_window(window)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QApplication::activeModalWidget() == nullptr && !m_window.isActiveWindow())
+                m_window.activateWindow();
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QWidget& m_window;
+    QTimer m_timer;
+};
+
+// The window on a file of one entry, its row selected in the focused list; the real entry editor
+// counts its openings and its OKs.
+class EnterOnTheListUnderXTest : public MainWindowUnderXTest
+{
+protected:
+    void SetUp() override
+    {
+        makeDataFile(GetProductDocumentsDir() + "qvk-data.qvkx", "", {{"Alpha Bank", "Finance"}});
+        ASSERT_TRUE(keyboard.Ready());
+        window = std::make_unique<TQuillabyMain>();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
+        ASSERT_TRUE(eventually([&] { return shownNames(*window) == QStringList{"Alpha Bank"}; }));
+        window->Entries().SetEditEntryDialog([this](caBlock& entry, const QStringList& keywords, bool mode) {
+            ++opened;
+            const bool ok = EditEntry(window->Store(), entry, keywords, mode, window.get());
+            accepted += ok;
+            return ok;
+        });
+        auto* list = Control<QTableView>(*window, "passgrid");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
+        ASSERT_TRUE(
+            eventually([&] { return QApplication::focusWidget() == list && window->SelectedId() != 0; }));
+    }
+
+    FakeKeyboard keyboard{OwnDisplay::server->Display()};
+    std::unique_ptr<TQuillabyMain> window;
+    int opened = 0;
+    int accepted = 0;
+};
+
+} // namespace
+
+// Held on a selected row: the press opens the editor, whose keys then reach its name box; the
+// repeats and the release reach neither its OK nor its fields, and the editor waits for the user.
+TEST_F(EnterOnTheListUnderXTest, AHeldEnterOpensTheEditorOnceAndItsRepeatsReachNothingThere)
+{
+    std::unique_ptr<HeldKey> enter;
+    KeyMarker marker(keyboard);
+    InDialog<TcsEditDetail> steps([&](TcsEditDetail* editor) {
+        EXPECT_EQ(QApplication::focusWidget(), editor->edtName);
+        const EnterRepeats repeats;
+        EXPECT_TRUE(eventually([&] { return repeats.count >= 3 || !editor->isVisible(); }));
+        enter->Release();
+        EXPECT_TRUE(marker.TypeAndWait());
+        EXPECT_TRUE(editor->isVisible()) << "a repeat of the Enter that opened the editor closed it";
+        EXPECT_EQ(editor->edtName->text(), "Alpha Bank");
+        keyboard.Type({XK_Escape});
+    });
+    enter = std::make_unique<HeldKey>(keyboard, XK_Return);
+    ASSERT_TRUE(eventually([&] { return steps.ran && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+namespace {
+
+// Where the Enter held in the editor goes down: in the name box, whose OK comes with the key's
+// release; on the focused OK button, which takes the press as its click.
+enum class HeldOn
+{
+    NameBox,
+    OkButton,
+};
+
+void PrintTo(HeldOn on, std::ostream* out)
+{
+    *out << (on == HeldOn::NameBox ? "name box" : "OK button");
+}
+
+class EnterHeldInTheEditorUnderXTest : public EnterOnTheListUnderXTest,
+                                       public ::testing::WithParamInterface<HeldOn>
+{
+};
+
+} // namespace
+
+// The editor closes once, with OK; the repeats that reach the list after it has closed open it no
+// more.
+TEST_P(EnterHeldInTheEditorUnderXTest, ClosesItOnceWithOkAndItsRepeatsDoNotOpenItAgain)
+{
+    const FocusGivenBack focusBack(*window);
+    KeyMarker marker(keyboard);
+    const EnterRepeats repeats;
+    InDialog<TcsEditDetail> steps([&](TcsEditDetail* editor) {
+        // The tapped Enter that opened the editor: its release there clicked nothing.
+        ASSERT_TRUE(marker.TypeAndWait());
+        ASSERT_TRUE(editor->isVisible());
+        keyboard.Type({XK_Control_L, XK_a});
+        keyboard.TypeText("Renamed");
+        ASSERT_TRUE(eventually([&] { return editor->edtName->text() == "Renamed"; }));
+        for (int tab = 0;
+             GetParam() == HeldOn::OkButton && tab < 60 && editor->focusWidget() != editor->btnOK; ++tab) {
+            QWidget* before = editor->focusWidget();
+            keyboard.Type({XK_Shift_L, XK_Tab});
+            ASSERT_TRUE(eventually([&] { return editor->focusWidget() != before; }));
+        }
+        ASSERT_EQ(QApplication::focusWidget(),
+                  GetParam() == HeldOn::OkButton ? static_cast<QWidget*>(editor->btnOK) : editor->edtName);
+        HeldKey enter(keyboard, XK_Return);
+        EXPECT_TRUE(eventually([&] { return repeats.count >= 3; }));
+        enter.Release();
+        EXPECT_TRUE(marker.TypeAndWait());
+    });
+    keyboard.Type({XK_Return});
+    ASSERT_TRUE(eventually([&] { return steps.ran && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(shownNames(*window), QStringList{"Renamed"});
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NameBoxOrOkButton, EnterHeldInTheEditorUnderXTest,
+                         ::testing::Values(HeldOn::NameBox, HeldOn::OkButton),
+                         [](const ::testing::TestParamInfo<HeldOn>& info) {
+                             return info.param == HeldOn::NameBox ? "NameBox" : "OkButton";
                          });

@@ -30,6 +30,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -585,10 +587,8 @@ TEST_F(MainWindowTest, ExploreAndCommandPromptStartInTheEntrysFolder)
     ASSERT_TRUE(window->Store().ReadWriteXMLBlock(entry));
 
     QList<ShellRequest> started;
-    window->Entries().SetStartProgram([&](const ShellRequest& request) {
-        started << request;
-        return true;
-    });
+    window->Entries().SetStartProgram(
+        [&](DesktopPrograms::Program, const ShellRequest& request) { started << request; });
     Control<QTableView>(*window, "passgrid")->selectRow(0);
     window->Settings().UseExternalExplorer = true;
     window->Settings().ExplorerExe = "/usr/bin/thunar";
@@ -1060,7 +1060,8 @@ TEST_F(MainWindowTest, AHeldEnterWhoseRepeatsComeUnmarkedIsNoAnswerToThePassword
     const auto deliver = [&](QEvent::Type type, quint64 time) {
         QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         key.setTimestamp(time);
-        QApplication::sendEvent(focused(), &key);
+        // Through the window, as the window system's keys come.
+        QApplication::sendEvent(focused()->window()->windowHandle(), &key);
     };
     // The held key's repeats, then its own release.
     for (const quint64 time : {1000u, 1040u, 1080u}) {
@@ -1076,6 +1077,35 @@ TEST_F(MainWindowTest, AHeldEnterWhoseRepeatsComeUnmarkedIsNoAnswerToThePassword
     deliver(QEvent::KeyPress, 5000);
     deliver(QEvent::KeyRelease, 5090);
     EXPECT_FALSE(window->Session().Locked());
+}
+
+// A program that types for the user (a password manager, XTest) types faster than the window
+// system's clock ticks: the password and its Enter may carry the time of the release of the Enter
+// before them, which was held. That Enter is no repeat: other keys came between.
+TEST_F(MainWindowTest, AnEnterTypedInTheMillisecondOfTheLastEntersReleaseAnswersThePasswordPage)
+{
+    makeDataFile(defaultFile(), "pw12", {{"Entry", ""}});
+    auto window = start();
+    showActive(*window);
+    ASSERT_EQ(focused(), Control<QLineEdit>(*window, "edtPass"));
+    const auto deliver = [&](QEvent::Type type, Qt::Key key, quint64 time, bool marked = false) {
+        QKeyEvent event(type, key, Qt::NoModifier, QKeySequence(key).toString().toLower(), marked);
+        event.setTimestamp(time);
+        QApplication::sendEvent(focused()->window()->windowHandle(), &event);
+    };
+    // The Enter held from elsewhere, its repeats, and its release.
+    deliver(QEvent::KeyRelease, Qt::Key_Return, 1000, true);
+    deliver(QEvent::KeyPress, Qt::Key_Return, 1000, true);
+    deliver(QEvent::KeyRelease, Qt::Key_Return, 1040);
+    for (const Qt::Key key : {Qt::Key_P, Qt::Key_W, Qt::Key_1, Qt::Key_2}) {
+        deliver(QEvent::KeyPress, key, 1040);
+        deliver(QEvent::KeyRelease, key, 1040);
+    }
+    ASSERT_EQ(Control<QLineEdit>(*window, "edtPass")->text(), "pw12");
+    deliver(QEvent::KeyPress, Qt::Key_Return, 1040);
+    deliver(QEvent::KeyRelease, Qt::Key_Return, 1040);
+    EXPECT_FALSE(window->Session().Locked())
+        << "the page says " << Control<QLabel>(*window, "lblInfo")->text().toStdString();
 }
 
 TEST_F(MainWindowTest, AKeyPhraseTheCipherCannotTakeIsRefusedByNameAndTheProgramStarts)

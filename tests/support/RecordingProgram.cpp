@@ -26,11 +26,13 @@ RecordingProgram::RecordingProgram(const QString& folder, const QString& name, c
     QFile file(folder + "/" + name);
     const QByteArray record = quoted(m_record);
     const QByteArray part = quoted(m_record + ".part");
+    // The script names the programs it runs by their paths: a test may give the program a PATH that
+    // holds nothing but the programs it records.
     QByteArray script = "#!/bin/sh\n";
     if (!behaviour.goAhead.isEmpty())
-        script += "while [ ! -e " + quoted(behaviour.goAhead) + " ]; do sleep 0.05; done\n";
-    script += "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > " + part + "\nmv " + part + " " +
-              record + "\n";
+        script += "while [ ! -e " + quoted(behaviour.goAhead) + " ]; do /bin/sleep 0.05; done\n";
+    script += "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > " + part + "\n/bin/mv " + part +
+              " " + record + "\n";
     if (behaviour.exitCode < 0)
         script += "kill -" + QByteArray::number(-behaviour.exitCode) + " $$\n";
     else

@@ -126,7 +126,8 @@ TEST(DialogKeys, AHeldEnterClicksTheDefaultButtonOnce)
     const auto deliver = [&](QEvent::Type type, quint64 time, bool marked = false) {
         QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), marked);
         key.setTimestamp(time);
-        QApplication::sendEvent(QApplication::focusWidget(), &key);
+        // Through the window, as the window system's keys come.
+        QApplication::sendEvent(QApplication::focusWidget()->window()->windowHandle(), &key);
     };
     deliver(QEvent::KeyPress, 1000);
     // Repeats as Qt marks them, then as a busy program reads them: a release and a press at one

@@ -29,7 +29,7 @@ protected:
     // Clicks the button and waits until the command it started has ended; false when it did not.
     static bool clickAndWait(TcsToolsSendMail& form, TvaButton* button, bool& handedOver)
     {
-        QSignalSpy finished(&form.Launcher(), &MailLaunch::Finished);
+        QSignalSpy finished(&form.Launcher(), &ProgramLaunch::Finished);
         QTest::mouseClick(button, Qt::LeftButton);
         if (finished.isEmpty() && !finished.wait(20000))
             return false;
@@ -43,13 +43,13 @@ protected:
 
 } // namespace
 
-TEST(MailLaunch, ArgumentLists)
+TEST(MailCommands, ArgumentLists)
 {
-    const MailCommand composer = ComposerCommand(Body);
+    const LaunchCommand composer = ComposerCommand(Body);
     EXPECT_EQ(composer.program, "xdg-email");
     EXPECT_EQ(composer.arguments, QStringList({"--body", Body}));
 
-    const MailCommand mailto = MailtoCommand(Body);
+    const LaunchCommand mailto = MailtoCommand(Body);
     EXPECT_EQ(mailto.program, "xdg-open");
     EXPECT_EQ(
         mailto.arguments,

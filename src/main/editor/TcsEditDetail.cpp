@@ -869,10 +869,19 @@ bool TcsEditDetail::CellEditorOpen() const
 
 bool TcsEditDetail::FormKeyDown(QKeyEvent* event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter)
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    switch (m_enterStroke.Follow(event)) {
+    case KeyStroke::Began:
         m_enterTaken = dynamic_cast<TvaButton*>(focusWidget()) != nullptr || CellEditorOpen();
-    return false;
+        return false;
+    case KeyStroke::Foreign:
+        // The repeats of an Enter held since before the editor came up (the one that opened it
+        // from the list) reach no control here: no line breaks in a note, no button's click.
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TcsEditDetail::FormKeyUp(QKeyEvent* event)
@@ -886,6 +895,17 @@ bool TcsEditDetail::FormKeyUp(QKeyEvent* event)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
+        // Only the release of an Enter pressed here clicks OK, once however long the key was held:
+        // a repeat is no release, and an Enter pressed elsewhere (the one that opened the editor
+        // from the list) is no stroke of the editor's.
+        switch (m_enterStroke.Follow(event)) {
+        case KeyStroke::Ended:
+            break;
+        case KeyStroke::Foreign:
+            return true;
+        default:
+            return false;
+        }
         // A focused button already acted on the press, and an open cell of the field grid took it
         // to end that cell only; the memos keep Enter for their line breaks.
         const bool taken = m_enterTaken;

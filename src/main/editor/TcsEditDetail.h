@@ -6,6 +6,7 @@
 #pragma once
 
 #include "store/caBlock.h"
+#include "toolkit/KeyRepeat.h"
 #include "toolkit/TForm.h"
 
 #include <QDateTime>
@@ -227,6 +228,8 @@ private:
     EntryStore& m_store;
     // The note editor that last had the input focus: where a time stamp goes.
     QPointer<QTextEdit> m_lastNote;
+    // The Enter strokes that begin in the editor.
+    KeyStroke m_enterStroke;
     // An Enter whose press a focused button took as its own click, or an open grid cell as the
     // end of its editing.
     bool m_enterTaken = false;

@@ -7,7 +7,7 @@
 TcsToolsSendMail::TcsToolsSendMail(const QString& text)
     : ToolDialog(QStringLiteral("csToolsSendMail"), QStringLiteral("Send Mail"), 300, 150,
                  QStringLiteral("admin-tab")),
-      m_text(text), m_launch(new MailLaunch(this))
+      m_text(text), m_launch(new ProgramLaunch(this))
 {
     btnSend = MakeButton(this, QStringLiteral("btnSend"), QStringLiteral("Send via Mail Program"),
                          QStringLiteral("Send via Mail Program"), QRect(40, 16, 220, 27));
@@ -19,7 +19,7 @@ TcsToolsSendMail::TcsToolsSendMail(const QString& text)
 
     connect(btnSend, &QAbstractButton::clicked, this, &TcsToolsSendMail::btnSendClick);
     connect(btnShell, &QAbstractButton::clicked, this, &TcsToolsSendMail::btnShellClick);
-    connect(m_launch, &MailLaunch::Finished, this, &TcsToolsSendMail::LaunchFinished);
+    connect(m_launch, &ProgramLaunch::Finished, this, &TcsToolsSendMail::LaunchFinished);
 }
 
 void TcsToolsSendMail::btnSendClick()

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/ToolDialog.h"
-#include "tools/mail/MailLaunch.h"
+#include "tools/mail/MailCommands.h"
 
 class TcsToolsSendMail : public ToolDialog
 {
@@ -14,7 +14,7 @@ public:
 
     const QString& Text() const { return m_text; }
     // Tells when a started command has ended; the notice of a failure is shown by then.
-    const MailLaunch& Launcher() const { return *m_launch; }
+    const ProgramLaunch& Launcher() const { return *m_launch; }
 
     TvaButton* btnSend = nullptr;
     TvaButton* btnShell = nullptr;
@@ -27,7 +27,7 @@ private:
     void LaunchFinished(bool handedOver);
 
     QString m_text;
-    MailLaunch* m_launch = nullptr;
+    ProgramLaunch* m_launch = nullptr;
 };
 
 // Shows the dialog modally with the text as the message body and frees it.
