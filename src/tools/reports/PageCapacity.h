@@ -8,8 +8,8 @@
 //
 // A page that holds more was laid out by no report of this program, and drawing it would hold the
 // window up for as long as the page likes. Lines that fall beyond the paper (a cell taller than a
-// page, which a very long entry makes) are not drawn: each counts as one character of the page's
-// text, whatever it holds.
+// page, which a very long entry makes) are not drawn: they count for nothing here, however many
+// there are and whatever they hold, and take only the memory a whole report is held to.
 #pragma once
 
 #include "tools/reports/BandEngine.h"
@@ -27,8 +27,7 @@ public:
     bool IsValid() const { return m_mostLines > 0; }
     // The most lines a page shows on its paper; also the most cells and rows it may hold.
     qint64 MostLines() const { return m_mostLines; }
-    // The most characters of text a page holds: those of its lines on the paper, each line counting
-    // as one at least, and one for each of its lines beyond the paper.
+    // The most characters of text a page holds on its paper, each line there counting as one at least.
     qint64 MostCharacters() const { return m_mostCharacters; }
 
     // Of the lines of a cell of a row, the range [first, end) that falls on the paper.
