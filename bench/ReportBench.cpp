@@ -236,8 +236,9 @@ QString pageText(int script)
     case 4:
         return QStringLiteral("欢迎访问我们的网上银行，请登录您的账户查看余额和最近的交易记录。");
     case 5:
-        return QStringLiteral("👨‍👩‍👧‍👦 🏴󠁧󠁢󠁳󠁣󠁴󠁿 👩🏽‍💻 🇩🇪 ❤️ "
-                              "👍🏿 ");
+        return QStringLiteral(
+            "👨‍👩‍👧‍👦 🏴󠁧󠁢󠁳󠁣󠁴󠁿 👩🏽‍💻 🇩🇪 ❤️ "
+            "👍🏿 ");
     default:
         return QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit. ");
     }
@@ -308,8 +309,8 @@ void BM_FullestPageDrawn(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 
-// The page shown in the preview: its pages made again (as a new report or a change of printer makes
-// them) and the preview's view drawn.
+// The page shown in the preview again: its pages made again (as a change of printer makes them) and
+// the preview's view drawn.
 void BM_FullestPageShownInPreview(benchmark::State& state)
 {
     const PreparedReport report = fullestPage(int(state.range(0)), int(state.range(1)));
@@ -317,6 +318,37 @@ void BM_FullestPageShownInPreview(benchmark::State& state)
     for (auto _ : state) {
         preview->PreviewWidget()->updatePreview();
         const QImage shown = preview->PreviewWidget()->grab().toImage();
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+}
+
+// Each page of a report of 64 such pages shown in the preview in turn, as the user goes from one to
+// the next: each is drawn for the first time since it was last shown 64 pages before, long after the
+// preview let go of its shapes.
+void BM_FullestPagesTurned(benchmark::State& state)
+{
+    PreparedReport report = fullestPage(int(state.range(0)), int(state.range(1)));
+    report.pages = QVector<PreparedPage>(64, report.pages.first());
+    ShownPreview preview(report);
+    QPrintPreviewWidget* pages = preview->PreviewWidget();
+    for (auto _ : state) {
+        pages->setCurrentPage(pages->currentPage() % pages->pageCount() + 1);
+        const QImage shown = pages->grab().toImage();
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+}
+
+// The 416 pages of the list of 10,000 entries shown all at once, as the preview's "Show overview of
+// all pages" shows them, and the view drawn again.
+void BM_BookmarkListAllPagesShown(benchmark::State& state)
+{
+    const PreparedReport report = prepareBookmarkList(10000);
+    ShownPreview preview(report);
+    QPrintPreviewWidget* pages = preview->PreviewWidget();
+    pages->setViewMode(QPrintPreviewWidget::AllPagesView);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        const QImage shown = pages->grab().toImage();
         benchmark::DoNotOptimize(shown.constBits());
     }
 }
@@ -333,6 +365,11 @@ BENCHMARK(BM_FullestPageShownInPreview)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
     ->Args({2, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullestPagesTurned)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookmarkListAllPagesShown)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BookmarkListPreviewFindStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BookmarkListFind)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookmarkListOpenSaved)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);

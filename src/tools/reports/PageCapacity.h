@@ -15,6 +15,7 @@
 #include "tools/reports/BandEngine.h"
 
 #include <QPageSize>
+#include <QRectF>
 #include <QString>
 
 class PageCapacity
@@ -29,6 +30,9 @@ public:
     qint64 MostLines() const { return m_mostLines; }
     // The most characters of text a page holds on its paper, each line there counting as one at least.
     qint64 MostCharacters() const { return m_mostCharacters; }
+
+    // The paper, in report units from the printable area's top-left corner.
+    QRectF Paper() const { return m_paper; }
 
     // Of the lines of a cell of a row, the range [first, end) that falls on the paper.
     struct LineRange
@@ -46,9 +50,7 @@ public:
 
 private:
     QString m_paperName;
-    // Where the paper begins and ends, in report units down from the printable area's top.
-    qreal m_paperTop = 0;
-    qreal m_paperBottom = 0;
+    QRectF m_paper;
     qint64 m_mostLines = 0;
     qint64 m_mostCharacters = 0;
 };
