@@ -148,8 +148,8 @@ void BM_BookmarkListPreviewFindStep(benchmark::State& state)
 }
 
 // A crafted report file, as small as it is made: 16,777,216 pages of no rows (range 0 = 0), one
-// page of one row that declares 16,777,216 cells (range 0 = 1), or one page of 9,000,000 one-letter
-// lines (range 0 = 2).
+// page of one row that declares 16,777,216 cells (range 0 = 1), or one page of 60 lines down the
+// paper of 150,000 letters each, far more text than it can show (range 0 = 2).
 QByteArray craftedReport(int kind)
 {
     if (kind == 0)
@@ -159,7 +159,7 @@ QByteArray craftedReport(int kind)
     if (kind == 1)
         body.Count(16'777'216).Raw(QByteArray(qsizetype(16'777'216) * 4, '\0'));
     else
-        body.Count(1).CellOfLines(4, 9'000'000, QStringLiteral("x"));
+        body.Count(1).CellOfLines(4, 60, QString(150'000, QChar('i')));
     return body.File();
 }
 
@@ -221,11 +221,35 @@ void BM_CraftedReportRefusedInPreview(benchmark::State& state)
         state.SkipWithError("the crafted report was not refused with a message");
 }
 
+// The text that fills a page, by script (range 1): Latin (0), the wide Arabic ligature U+FDFA alone
+// (1), Arabic words (2), Devanagari words (3), Chinese (4) and emoji joined into families and flags
+// (5). Each is longer than a cell's share of the page.
+QString pageText(int script)
+{
+    switch (script) {
+    case 1:
+        return QString(80, QChar(0xFDFA));
+    case 2:
+        return QStringLiteral("بسم الله الرحمن الرحيم، مرحبا بكم في موقعنا. الحساب المصرفي عبر الإنترنت ");
+    case 3:
+        return QStringLiteral("नमस्ते दुनिया, यह ऑनलाइन बैंकिंग का पृष्ठ है। खाते में प्रवेश करें ");
+    case 4:
+        return QStringLiteral("欢迎访问我们的网上银行，请登录您的账户查看余额和最近的交易记录。");
+    case 5:
+        return QStringLiteral(
+            "👨‍👩‍👧‍👦 🏴󠁧󠁢󠁳󠁣󠁴󠁿 👩🏽‍💻 🇩🇪 ❤️ "
+            "👍🏿 ");
+    default:
+        return QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit. ");
+    }
+}
+
 // The fullest page a report file may hold on A4, read from its file: as many lines on the paper as
 // fit, each a cell of its own with its share of the characters that fit, spread over the paper
 // (range 0 = 0); or lines down the whole paper, each as long as its share of those characters
-// (range 0 = 1). Range 0 = 2 is the first page of the list of 10,000 entries, for comparison.
-PreparedReport fullestPage(int kind)
+// (range 0 = 1); the text of either is the script's of range 1. Range 0 = 2 is the first page of the
+// list of 10,000 entries, for comparison.
+PreparedReport fullestPage(int kind, int script)
 {
     if (kind == 2) {
         PreparedReport report = prepareBookmarkList(10000);
@@ -233,12 +257,14 @@ PreparedReport fullestPage(int kind)
         return report;
     }
     const PageCapacity capacity(QPageSize::A4, testsupport::CraftedReportBody::Margin);
-    const QString text = getenv("BENCH_TEXT") ? QString::fromUtf8(getenv("BENCH_TEXT")) : QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit. ");
+    QString text = pageText(script);
     testsupport::CraftedReportBody body;
     if (kind == 0) {
         // A grid of cells over the paper: so many across, each row a line's height below the last.
         const qint64 cells = capacity.MostLines();
         const qsizetype share = capacity.MostCharacters() / cells;
+        while (text.size() <= share)
+            text += text;
         const int across = 100;
         body.Count(1).Count(1).Number(0).Number(1000).Count(quint32(cells));
         for (qint64 i = 0; i < cells; ++i) {
@@ -266,7 +292,7 @@ PreparedReport fullestPage(int kind)
 // 100 %.
 void BM_FullestPageDrawn(benchmark::State& state)
 {
-    const PreparedReport report = fullestPage(int(state.range(0)));
+    const PreparedReport report = fullestPage(int(state.range(0)), int(state.range(1)));
     const QPageLayout layout = BandEngine::PageLayoutOf(report);
     const QRect paper = layout.fullRectPixels(96);
     QImage picture(paper.size(), QImage::Format_ARGB32_Premultiplied);
@@ -283,11 +309,11 @@ void BM_FullestPageDrawn(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 
-// The page shown in the preview: its pages made again (as a new report or a change of printer makes
-// them) and the preview's view drawn.
+// The page shown in the preview again: its pages made again (as a change of printer makes them) and
+// the preview's view drawn.
 void BM_FullestPageShownInPreview(benchmark::State& state)
 {
-    const PreparedReport report = fullestPage(int(state.range(0)));
+    const PreparedReport report = fullestPage(int(state.range(0)), int(state.range(1)));
     ShownPreview preview(report);
     for (auto _ : state) {
         preview->PreviewWidget()->updatePreview();
@@ -296,12 +322,54 @@ void BM_FullestPageShownInPreview(benchmark::State& state)
     }
 }
 
+// Each page of a report of 64 such pages shown in the preview in turn, as the user goes from one to
+// the next: each is drawn for the first time since it was last shown 64 pages before, long after the
+// preview let go of its shapes.
+void BM_FullestPagesTurned(benchmark::State& state)
+{
+    PreparedReport report = fullestPage(int(state.range(0)), int(state.range(1)));
+    report.pages = QVector<PreparedPage>(64, report.pages.first());
+    ShownPreview preview(report);
+    QPrintPreviewWidget* pages = preview->PreviewWidget();
+    for (auto _ : state) {
+        pages->setCurrentPage(pages->currentPage() % pages->pageCount() + 1);
+        const QImage shown = pages->grab().toImage();
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+}
+
+// The 416 pages of the list of 10,000 entries shown all at once, as the preview's "Show overview of
+// all pages" shows them, and the view drawn again.
+void BM_BookmarkListAllPagesShown(benchmark::State& state)
+{
+    const PreparedReport report = prepareBookmarkList(10000);
+    ShownPreview preview(report);
+    QPrintPreviewWidget* pages = preview->PreviewWidget();
+    pages->setViewMode(QPrintPreviewWidget::AllPagesView);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        const QImage shown = pages->grab().toImage();
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CraftedReportRefused)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CraftedReportRefusedInPreview)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullestPageDrawn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullestPageShownInPreview)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullestPageDrawn)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullestPageShownInPreview)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullestPagesTurned)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookmarkListAllPagesShown)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BookmarkListPreviewFindStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BookmarkListFind)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookmarkListOpenSaved)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -55,7 +55,7 @@ RegularFileRead ReadRegularFile(const QString& path, qint64 mostBytes)
     {
     };
     if (::stat(native.constData(), &named) != 0)
-        return failed(errno);
+        return failed(errno, RegularFileRead::Outcome::Missing);
     if (!S_ISREG(named.st_mode))
         return notAFile(named.st_mode);
     // Whatever was put in the file's place since is opened without waiting, and looked at again.

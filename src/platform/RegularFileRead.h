@@ -16,7 +16,9 @@ struct RegularFileRead
         NotAFile,
         // The file holds more than the bound.
         TooLarge,
-        // It could not be opened, or (Unreadable) read.
+        // Nothing could be found at the path (nothing of that name, or no way to it); what was found
+        // could not be opened (Failed), or read (Unreadable).
+        Missing,
         Failed,
         Unreadable,
     };

@@ -75,7 +75,7 @@ TEST(RegularFileRead, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReadingAndALin
     EXPECT_EQ(linked.bytes, "the report's bytes");
 
     const RegularFileRead missing = readBeside(home.file("missing.qvkr"), 1 << 20);
-    EXPECT_EQ(missing.outcome, RegularFileRead::Outcome::Failed);
+    EXPECT_EQ(missing.outcome, RegularFileRead::Outcome::Missing);
     EXPECT_EQ(missing.why.toStdString(), "No such file or directory");
 }
 

@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLocale>
 #include <QtEndian>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -360,8 +361,9 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
         if (rest > 0)
             body.CellOfLines(4, rest, x);
     };
+    // Lines below the paper take only memory: 23,000,000 of them would take more than a report may.
     CraftedReportBody millions;
-    onePage(millions, 1).CellOfLines(4, 9'000'000, x);
+    onePage(millions, 1).CellOfLines(4, 23'000'000, QString(""));
     const QByteArray millionsFile = millions.File();
     CraftedReportBody oneLineTooMany;
     linesOnThePaper(oneLineTooMany, lines + 1);
@@ -374,9 +376,6 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
     // Sixty lines down the paper, that together hold one character too many.
     CraftedReportBody longLines;
     onePage(longLines, 1).CellOfLines(4, 60, QString(characters / 60 + 1, QChar('i')));
-    // Below the paper, each line counts as one character.
-    CraftedReportBody tooManyBelow;
-    onePage(tooManyBelow, 1).CellOfLines(2000, quint32(characters) + 1, x);
     // Letter is wider and shorter than A4.
     const PageCapacity letter(QPageSize::Letter, CraftedReportBody::Margin);
     EXPECT_NE(letter.MostLines(), lines);
@@ -393,7 +392,10 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
         QByteArray bytes;
         QString message;
     } refused[] = {
-        {"9,000,000 one-letter lines in one cell", millionsFile, tooMuchText()},
+        {"23,000,000 empty lines in one cell", millionsFile,
+         QStringLiteral("The report file's pages would take more than the %1 of memory that Quillaby gives a "
+                        "report.")
+             .arg(QLocale().formattedDataSize(ReportLimits().memoryBytes))},
         {"one line on the paper more than fits", oneLineTooMany.File(),
          tooMany(lines + 1, "lines on the paper")},
         {"one cell more than fits", cells.File(), tooMany(lines + 1, "cells")},
@@ -402,7 +404,6 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
          tooMany(letter.MostLines() + 1, "rows", "Letter", letter)},
         {"one line of one character more than fits", longLine.File(), tooMuchText()},
         {"lines down the paper that hold one character more than fits", longLines.File(), tooMuchText()},
-        {"one line below the paper more than there are characters", tooManyBelow.File(), tooMuchText()},
         {"a paper of no size", noPaper.File(), "The report file is damaged or incomplete."},
     };
     // The report of millions of lines is a small file.
@@ -413,7 +414,8 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
         EXPECT_EQ(why.toStdString(), c.message.toStdString()) << c.what;
     }
 
-    // What fits opens, and so do lines below the paper, whatever they hold: they are not drawn.
+    // What fits opens, and so do lines below the paper, however many and whatever they hold: they
+    // are not drawn.
     CraftedReportBody asManyLines;
     linesOnThePaper(asManyLines, lines);
     CraftedReportBody asMuchText;
@@ -422,6 +424,8 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
     onePage(belowThePaper, 1).CellOfLines(2000, 1, QString(characters + 1, QChar('i')));
     CraftedReportBody tallerThanThePage;
     onePage(tallerThanThePage, 1).CellOfLines(4, 20'000, QString(40, QChar('i')));
+    CraftedReportBody moreLinesBelowThanCharacters;
+    onePage(moreLinesBelowThanCharacters, 1).CellOfLines(2000, quint32(characters) + 1, x);
     const struct
     {
         const char* what;
@@ -431,6 +435,7 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
         {"as many characters on the paper as fit", asMuchText.File()},
         {"a long line below the paper", belowThePaper.File()},
         {"20,000 lines of 40 characters, most of them below the paper", tallerThanThePage.File()},
+        {"more lines below the paper than there are characters on it", moreLinesBelowThanCharacters.File()},
     };
     for (const auto& c : opened) {
         QString why;
@@ -438,8 +443,8 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
     }
 }
 
-// Of every page of the report, the most lines on its paper and the most characters, each line on the
-// paper counting as one at least, each line below it as one.
+// Of every page of the report, the most lines on its paper and the most characters there, each line
+// counting as one at least.
 struct Fullest
 {
     qint64 lines = 0;
@@ -457,7 +462,6 @@ Fullest fullestPage(const PreparedReport& report)
                 const PageCapacity::LineRange shown =
                     capacity.LinesOnPaper(band.top, cell.rect, cell.lines.size());
                 holds.lines += shown.size();
-                holds.characters += cell.lines.size() - shown.size();
                 for (qsizetype i = shown.first; i < shown.end; ++i)
                     holds.characters += std::max<qsizetype>(1, cell.lines[i].size());
             }

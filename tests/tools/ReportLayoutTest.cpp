@@ -4,8 +4,11 @@
 #include "support/QtPrinters.h"
 #include "support/TestApplication.h"
 #include "tools/reports/BandEngine.h"
+#include "tools/reports/PageCapacity.h"
 #include "tools/reports/ReportData.h"
+#include "tools/reports/ShapedPage.h"
 
+#include <QImage>
 #include <QMap>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -272,6 +275,71 @@ TEST_F(ReportLayoutTest, ACellTallerThanThePaperDrawsTheLinesOnThePaperWhereThey
     }
     EXPECT_GT(device.drawn[0].at.y(), tops[0]);
     EXPECT_LT(device.drawn[0].at.y(), tops[0] + lineHeight);
+}
+
+// A sheet of A4 at 96 dots per inch, white, with its painter's origin at the printable area's corner.
+QImage blankSheet()
+{
+    QImage sheet(794, 1123, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    return sheet;
+}
+
+TEST_F(ReportLayoutTest, APageShapedOnceDrawsWhatThePrintedPageDrawsAndNoMoreThanThePaperShows)
+{
+    // Lines of every kind of script a list holds, one cell of them down the page, and a line far
+    // longer than the paper is wide.
+    const QStringList lines = {
+        QStringLiteral("Online Banking — account 42"),
+        QStringLiteral("بسم الله الرحمن الرحيم، مرحبا بكم"),
+        QStringLiteral("नमस्ते दुनिया, यह ऑनलाइन बैंकिंग है"),
+        QStringLiteral("欢迎访问我们的网上银行"),
+        QStringLiteral("👨‍👩‍👧‍👦 🇩🇪 👍🏿 Family"),
+        QString(4, QChar(0xFDFA)),
+        QString(5000, QChar('i')),
+    };
+    PreparedCell cell;
+    cell.rect = QRectF(3.78, 4.78, 294.53, lines.size() * BandEngine::LineHeight() + 2 * BandEngine::GapY);
+    cell.lines = lines;
+    cell.text = lines.join('\n');
+    PreparedReport report;
+    report.paper = QPageSize::A4;
+    report.marginMm = 12.7;
+    report.pages.append(PreparedPage{{PreparedBand{100, cell.rect.height(), {cell}}}});
+    const QPointF corner(12.7 / 25.4 * 96, 12.7 / 25.4 * 96);
+
+    QImage printed = blankSheet();
+    {
+        QPainter painter(&printed);
+        painter.translate(corner);
+        BandEngine::PaintPage(painter, report, 0, 96);
+    }
+    const ShapedPage shaped(report, 0);
+    QImage shown = blankSheet();
+    {
+        QPainter painter(&shown);
+        painter.translate(corner);
+        shaped.Paint(painter, PageCapacity(report).Paper());
+    }
+    qint64 inked = 0;
+    qint64 differing = 0;
+    for (int y = 0; y < printed.height(); ++y) {
+        for (int x = 0; x < printed.width(); ++x) {
+            const QColor p = printed.pixelColor(x, y);
+            const QColor q = shown.pixelColor(x, y);
+            inked += p.lightness() < 160;
+            differing += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                             std::abs(p.blue() - q.blue()) >
+                         48;
+        }
+    }
+    // Every line has drawn something, and the two agree to a few pixels.
+    EXPECT_GT(inked, 2000);
+    EXPECT_LT(differing, inked / 50) << differing << " of " << inked;
+    // Of the long line, what reaches past the paper's edge was never shaped: some hundreds of its
+    // thousands of letters were.
+    EXPECT_LT(shaped.Glyphs(), 2000);
+    EXPECT_GT(shaped.Glyphs(), 200);
 }
 
 } // namespace

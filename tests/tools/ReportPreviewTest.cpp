@@ -5,6 +5,8 @@
 #include "support/FakeDialogService.h"
 #include "support/TestApplication.h"
 #include "toolkit/TvaButton.h"
+#include "tools/reports/PageCapacity.h"
+#include "tools/reports/ReportExport.h"
 #include "tools/reports/ReportFile.h"
 #include "tools/reports/TcsToolsReport.h"
 
@@ -460,6 +462,56 @@ TEST_F(ReportPreviewTest, ASavedReportOpensWithTheSamePagesTextsAndPictures)
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+// The cell of the report whose text is that text, or nothing.
+const PreparedCell* cellOf(const PreparedReport& report, const QString& text)
+{
+    for (const PreparedPage& page : report.pages)
+        for (const PreparedBand& band : page.bands)
+            for (const PreparedCell& cell : band.cells)
+                if (cell.text == text)
+                    return &cell;
+    return nullptr;
+}
+
+TEST_F(ReportPreviewTest, AnEntryFarTallerThanAPageIsSavedAndOpensAgainWhole)
+{
+    // An address of some 1.2 million characters, a picture kept in the address: in the password
+    // list's column it wraps into more lines than a page of A4 shows characters. The lines below the
+    // paper are not printed, but they are the report's all the same (its text file holds them).
+    QByteArray picture(900'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 7919 + 13) % 251);
+    caBlock tall = listEntry(120);
+    tall.website = "data:image/png;base64," + QString::fromLatin1(picture.toBase64());
+    session.AppendEntry(tall);
+    savePath = home.file("tall.qvkr");
+    std::optional<PreparedReport> saved;
+    preview(
+        [&](ReportPreview& preview) {
+            clickToolbar(preview, "Save");
+            saved = preview.Report();
+        },
+        true);
+    ASSERT_TRUE(saved.has_value());
+    const PreparedCell* written = cellOf(*saved, tall.website);
+    ASSERT_NE(written, nullptr);
+    EXPECT_GT(written->lines.size(), PageCapacity(*saved).MostCharacters());
+
+    // Opened in the preview of the other list, it takes that list's place as it was saved.
+    openPath = savePath;
+    preview([&](ReportPreview& preview) {
+        clickToolbar(preview, "Open");
+        EXPECT_EQ(preview.windowTitle(), "Password List");
+        EXPECT_EQ(preview.PreviewWidget()->pageCount(), saved->pages.size());
+        const PreparedCell* opened = cellOf(preview.Report(), tall.website);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->lines, written->lines);
+        EXPECT_TRUE(ReportExport::TextBytes(preview.Report()) == ReportExport::TextBytes(*saved));
+    });
+    for (const auto& message : dialogs.messages)
+        ADD_FAILURE() << message.line1.toStdString();
+}
+
 TEST_F(ReportPreviewTest, SaveAsksBeforeReplacingAndWritesThePasswordListForTheUserAlone)
 {
     savePath = home.file("passwords.qvkr");
@@ -498,10 +550,12 @@ TEST_F(ReportPreviewTest, ADamagedFileIsRefusedAndTheReportShownStays)
     const QString truncated = home.file("truncated.qvkr");
     const QString foreign = home.file("foreign.qvkr");
     const QString bomb = home.file("bomb.qvkr");
-    // One page of 9,000,000 one-letter lines in a file of some 80 KB.
+    // Sixty lines down a page of A4 that hold one character more than it can show.
     const QString crowded = home.file("crowded.qvkr");
+    const qint64 characters = PageCapacity(QPageSize::A4, CraftedReportBody::Margin).MostCharacters();
     CraftedReportBody crowdedBody;
-    crowdedBody.Count(1).Count(1).Number(0).Number(30).Count(1).CellOfLines(4, 9'000'000, "x");
+    crowdedBody.Count(1).Count(1).Number(0).Number(30).Count(1).CellOfLines(
+        4, 60, QString(characters / 60 + 1, QChar('i')));
     for (const auto& [path, bytes] :
          {std::pair{truncated, good.left(good.size() - 100)},
           std::pair{foreign, QByteArray("List of Bookmarks;Date/Time\r\n")},

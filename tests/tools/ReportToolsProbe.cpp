@@ -3,7 +3,7 @@
 // shown whole on its row, or put away in the row's overflow menu, and the window's and the screen's
 // widths. Run by ReportPreviewToolsTest at the default scale and scaled (QT_SCALE_FACTOR), since the
 // scale factor is fixed once the application starts. With a folder as its argument it also saves
-// a picture of the preview there, as it opens and with a hit found and the outline shown.
+// a picture of the preview there, as it opens, with a hit found and the outline shown, and zoomed in.
 #include "app/Session.h"
 #include "store/caBlock.h"
 #include "support/FakeDialogService.h"
@@ -73,6 +73,13 @@ int main(int argc, char** argv)
         InitBlock(entry, QDate(2026, 12, 1));
         entry.name =
             i == 90 ? QStringLiteral("ZEPHYR Air") : QStringLiteral("Entry %1").arg(i, 3, 10, QChar('0'));
+        // A few names in other scripts, as real lists hold them.
+        const QString scripts[] = {QStringLiteral("بنك الرياض — الحساب"), QStringLiteral("नमस्ते बैंक खाता"),
+                                   QStringLiteral("网上银行 登录"),
+                                   QStringLiteral("👨‍👩‍👧‍👦 Family 🇩🇪"),
+                                   QString(3, QChar(0xFDFA))};
+        if (i >= 1 && i <= 5)
+            entry.name = scripts[i - 1];
         entry.folder = QStringLiteral("/shop");
         entry.website = QStringLiteral("https://e%1.example.com/").arg(i);
         session.AppendEntry(entry);
@@ -95,6 +102,18 @@ int main(int argc, char** argv)
             QTest::keyClick(preview.edtFind, Qt::Key_Return);
             QApplication::processEvents();
             preview.grab().save(pictures + QStringLiteral("/preview-found.png"));
+            // Close up: the first page at some four times the size it opened with.
+            for (QToolBar* row : preview.findChildren<QToolBar*>()) {
+                for (QAction* action : row->actions()) {
+                    const int clicks = action->text() == QStringLiteral("Zoom in")      ? 8
+                                       : action->text() == QStringLiteral("First page") ? 1
+                                                                                        : 0;
+                    for (int i = 0; i < clicks; ++i)
+                        QTest::mouseClick(row->widgetForAction(action), Qt::LeftButton);
+                }
+            }
+            QApplication::processEvents();
+            preview.grab().save(pictures + QStringLiteral("/preview-close.png"));
         }
         preview.close();
     };

@@ -17,24 +17,12 @@ constexpr qreal MmPerInch = 25.4;
 
 QFont reportFont()
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(BandEngine::FontPoints);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return BandEngine::TextFont();
 }
 
-// Text is measured as it stands on a device of the report's own resolution, so the layout is the
-// same whatever screen or printer shows it later.
-const QImage& measuringDevice()
+const QPaintDevice& measuringDevice()
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = qRound(BandEngine::UnitsPerInch / MmPerInch * 1000.0);
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return device;
+    return BandEngine::MeasuringDevice();
 }
 
 // Measured once, by whichever thread asks first (a saved report is weighed beside the window):
@@ -106,6 +94,28 @@ PreparedBand layOutBand(const ReportBand& band, const QStringList& texts)
 }
 
 } // namespace
+
+QFont BandEngine::TextFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(FontPoints);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+// Text is measured as it stands on a device of the report's own resolution, so the layout is the
+// same whatever screen or printer shows it later.
+const QPaintDevice& BandEngine::MeasuringDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = qRound(UnitsPerInch / MmPerInch * 1000.0);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
 
 BandEngine::BandEngine(const QDateTime& now, const QLocale& locale) : m_now(now), m_locale(locale) {}
 
@@ -220,17 +230,10 @@ QPageLayout BandEngine::PageLayoutOf(const PreparedReport& report)
                        QPageLayout::Millimeter);
 }
 
-void BandEngine::PaintPage(QPainter& painter, const PreparedReport& report, qsizetype page, qreal deviceDpi)
+void BandEngine::ForEachLineOnPaper(const PreparedReport& report, qsizetype page,
+                                    const std::function<void(const QPointF&, const QString&)>& visit)
 {
     const PageCapacity capacity(report);
-    const qreal scale = deviceDpi / UnitsPerInch;
-    painter.save();
-    painter.scale(scale, scale);
-    // The painter resolves point sizes at the device's resolution, before the scale above.
-    QFont font = reportFont();
-    font.setPointSizeF(FontPoints / scale);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
     const qreal ascent = measures().ascent;
     const qreal lineHeight = LineHeight();
     for (const PreparedBand& band : report.pages[page].bands) {
@@ -240,9 +243,24 @@ void BandEngine::PaintPage(QPainter& painter, const PreparedReport& report, qsiz
             const PageCapacity::LineRange shown =
                 capacity.LinesOnPaper(band.top, cell.rect, cell.lines.size());
             for (qsizetype i = shown.first; i < shown.end; ++i)
-                painter.drawText(QPointF(left, top + i * lineHeight), cell.lines[i]);
+                visit(QPointF(left, top + i * lineHeight), cell.lines[i]);
         }
     }
+}
+
+void BandEngine::PaintPage(QPainter& painter, const PreparedReport& report, qsizetype page, qreal deviceDpi)
+{
+    const qreal scale = deviceDpi / UnitsPerInch;
+    painter.save();
+    painter.scale(scale, scale);
+    // The painter resolves point sizes at the device's resolution, before the scale above.
+    QFont font = reportFont();
+    font.setPointSizeF(FontPoints / scale);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    ForEachLineOnPaper(report, page, [&painter](const QPointF& baseline, const QString& line) {
+        painter.drawText(baseline, line);
+    });
     painter.restore();
 }
 

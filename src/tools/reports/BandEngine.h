@@ -7,12 +7,15 @@
 #include "tools/reports/ReportTemplate.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QLocale>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QSizeF>
 #include <QStringList>
+#include <functional>
 
+class QPaintDevice;
 class QPagedPaintDevice;
 class QPainter;
 class ReportDataSet;
@@ -71,6 +74,16 @@ public:
     static QStringList WrapText(const QString& text, qreal width);
     // The height of one line of the report's text.
     static qreal LineHeight();
+
+    // The report's text face, and the device of the report's own resolution it is laid out on.
+    static QFont TextFont();
+    static const QPaintDevice& MeasuringDevice();
+
+    // Each line of a page (from 0) that falls on the paper, with where its baseline starts, in report
+    // units from the printable area's top-left corner, in the order the page draws them.
+    static void
+    ForEachLineOnPaper(const PreparedReport& report, qsizetype page,
+                       const std::function<void(const QPointF& baseline, const QString& line)>& visit);
 
     // The page layout (paper, portrait, margins) of a prepared report, for a printer or a writer.
     static QPageLayout PageLayoutOf(const PreparedReport& report);

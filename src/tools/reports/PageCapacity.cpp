@@ -27,8 +27,7 @@ PageCapacity::PageCapacity(QPageSize::PageSizeId paper, qreal marginMm)
     const qreal toUnits = BandEngine::UnitsPerInch / MmPerInch;
     const qreal width = size.width() * toUnits;
     const qreal height = size.height() * toUnits;
-    m_paperTop = -marginMm * toUnits;
-    m_paperBottom = m_paperTop + height;
+    m_paper = QRectF(-marginMm * toUnits, -marginMm * toUnits, width, height);
     // A line partly above the paper's top and one partly below its bottom both show.
     const qint64 down = qint64(std::ceil(height / BandEngine::LineHeight())) + 1;
     const qreal textSize = BandEngine::FontPoints * BandEngine::UnitsPerInch / PointsPerInch;
@@ -47,8 +46,8 @@ PageCapacity::LineRange PageCapacity::LinesOnPaper(qreal rowTop, const QRectF& c
         return {};
     const qreal height = BandEngine::LineHeight();
     const qreal count = qreal(lines);
-    const qreal first = std::clamp(std::floor((m_paperTop - top) / height), 0.0, count);
-    const qreal end = std::clamp(std::ceil((m_paperBottom - top) / height), first, count);
+    const qreal first = std::clamp(std::floor((m_paper.top() - top) / height), 0.0, count);
+    const qreal end = std::clamp(std::ceil((m_paper.bottom() - top) / height), first, count);
     return {qsizetype(first), qsizetype(end)};
 }
 

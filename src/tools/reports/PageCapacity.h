@@ -8,13 +8,14 @@
 //
 // A page that holds more was laid out by no report of this program, and drawing it would hold the
 // window up for as long as the page likes. Lines that fall beyond the paper (a cell taller than a
-// page, which a very long entry makes) are not drawn: each counts as one character of the page's
-// text, whatever it holds.
+// page, which a very long entry makes) are not drawn: they count for nothing here, however many
+// there are and whatever they hold, and take only the memory a whole report is held to.
 #pragma once
 
 #include "tools/reports/BandEngine.h"
 
 #include <QPageSize>
+#include <QRectF>
 #include <QString>
 
 class PageCapacity
@@ -27,9 +28,11 @@ public:
     bool IsValid() const { return m_mostLines > 0; }
     // The most lines a page shows on its paper; also the most cells and rows it may hold.
     qint64 MostLines() const { return m_mostLines; }
-    // The most characters of text a page holds: those of its lines on the paper, each line counting
-    // as one at least, and one for each of its lines beyond the paper.
+    // The most characters of text a page holds on its paper, each line there counting as one at least.
     qint64 MostCharacters() const { return m_mostCharacters; }
+
+    // The paper, in report units from the printable area's top-left corner.
+    QRectF Paper() const { return m_paper; }
 
     // Of the lines of a cell of a row, the range [first, end) that falls on the paper.
     struct LineRange
@@ -47,9 +50,7 @@ public:
 
 private:
     QString m_paperName;
-    // Where the paper begins and ends, in report units down from the printable area's top.
-    qreal m_paperTop = 0;
-    qreal m_paperBottom = 0;
+    QRectF m_paper;
     qint64 m_mostLines = 0;
     qint64 m_mostCharacters = 0;
 };

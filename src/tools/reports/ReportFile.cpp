@@ -149,6 +149,7 @@ ReportReadResult Read(const QString& path, const ReportLimits& limits)
         result.message = QStringLiteral("\"%1\": %2").arg(shown, tooLarge(limits));
         return result;
     case RegularFileRead::Outcome::NotAFile:
+    case RegularFileRead::Outcome::Missing:
     case RegularFileRead::Outcome::Failed:
         result.message =
             QStringLiteral("The report file \"%1\" could not be opened: %2").arg(shown, file.why);

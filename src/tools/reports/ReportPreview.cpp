@@ -2,6 +2,7 @@
 
 #include "platform/WorkBesideEvents.h"
 #include "toolkit/DialogService.h"
+#include "tools/reports/PageCapacity.h"
 #include "tools/reports/ReportOutline.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintPreviewWidget>
@@ -28,6 +30,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -48,6 +51,24 @@ const FormatAction ExportActions[] = {
 
 const QColor MarkColor(255, 214, 0);
 
+// What the shaped pages kept may hold, in glyphs: some ten of the fullest pages a report may hold,
+// some hundred of the list's pages, in a few tens of megabytes.
+constexpr qsizetype ShapedGlyphsKept = 400'000;
+
+// The preview has its printer make its pages into pictures, and draws each picture whenever it
+// draws its page: it lays every text out again each time, at every zoom, and makes every page of
+// the report before it shows one. On a printer in that state the report makes pages of paper alone,
+// and the view's text is drawn over them from pages shaped once, into pictures at the zoom shown.
+bool makesPreviewPages(QPrinter& printer)
+{
+    return printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Picture;
+}
+
+// What the pictures of pages drawn at the zoom shown may take: a few pages filling a large screen,
+// or all of the many small ones of an overview. A page larger than a quarter of it is drawn
+// straight into the view, as much of it as is shown.
+constexpr qint64 PagePicturesKept = qint64(128) << 20;
+
 } // namespace
 
 bool ProtectPrintFile(const QPrinter& printer, const PreparedReport& report)
@@ -65,16 +86,21 @@ ReportPreview::ReportPreview(const PreparedReport& report, QPrinter* printer, Re
                              std::optional<ReportFileFormat> lastFormat, QWidget* parent)
     : QPrintPreviewDialog(printer, parent),
       ReadReportFile([](const QString& path) { return ReportFile::Read(path); }), m_report(report),
-      m_index(report), m_files(std::move(files)), m_lastFormat(lastFormat)
+      m_index(report), m_files(std::move(files)), m_lastFormat(lastFormat), m_shaped(ShapedGlyphsKept),
+      m_pictures(PagePicturesKept)
 {
     setObjectName(QStringLiteral("frxPreview"));
     setWindowTitle(report.title);
     m_preview = findChild<QPrintPreviewWidget*>();
     if (m_preview)
         m_view = m_preview->findChild<QGraphicsView*>();
-    // The mark of a hit is drawn over the pages the view shows, so that moving it draws no page anew.
+    // The pages' text, and the mark of a hit over it, are drawn over the paper the view shows, so
+    // that moving the mark draws no page anew.
     if (m_view)
         m_view->viewport()->installEventFilter(this);
+    // The preview tells once it has made its pages, before it draws them.
+    if (m_preview)
+        connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::takePages);
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paintPages);
 
     auto* menu = new QMenu(this);
@@ -284,12 +310,13 @@ void ReportPreview::buildFindBox()
 
 bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Paint && m_mark &&
-        !m_viewPainting) {
-        // The view draws its pages first, through this filter once more; the mark goes over them.
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Paint && !m_viewPainting) {
+        // The view draws its paper first, through this filter once more; the text and the mark go
+        // over it.
         m_viewPainting = true;
         QCoreApplication::sendEvent(watched, event);
         m_viewPainting = false;
+        paintPageTexts(static_cast<QPaintEvent*>(event));
         paintMark(static_cast<QPaintEvent*>(event));
         return true;
     }
@@ -359,21 +386,98 @@ void ReportPreview::setMark(const std::optional<ReportTextSpot>& spot)
         m_view->viewport()->update();
 }
 
-std::optional<QRect> ReportPreview::markInView()
+void ReportPreview::takePages()
 {
-    if (!m_mark || !m_view || !m_view->scene())
-        return std::nullopt;
+    if (!m_pagesMade || !m_view || !m_view->scene())
+        return;
+    m_pagesMade = false;
     // The preview's scene holds its pages alone, one item a page, added in the pages' order.
-    const QList<QGraphicsItem*> pages = m_view->scene()->items(Qt::AscendingOrder);
-    if (m_mark->page >= pages.size())
-        return std::nullopt;
-    // A page item's origin is the paper's corner, in the printer's pixels; the page's picture
-    // starts at the printable area's corner, in report units scaled to those pixels.
+    m_pageItems = m_view->scene()->items(Qt::AscendingOrder);
+    m_pageOfItem.clear();
+    for (int i = 0; i < m_pageItems.size(); ++i)
+        m_pageOfItem.insert(m_pageItems[i], i);
+    m_pictures.clear();
+}
+
+QTransform ReportPreview::pageToView(const QGraphicsItem& page)
+{
+    // A page item's origin is the paper's corner, in the printer's pixels; the page's text starts at
+    // the printable area's corner, in report units scaled to those pixels.
     const int resolution = printer()->resolution();
     const QPointF origin = printer()->pageLayout().paintRectPixels(resolution).topLeft();
     const qreal scale = resolution / BandEngine::UnitsPerInch;
-    const QRectF onPage(origin + m_mark->rect.topLeft() * scale, m_mark->rect.size() * scale);
-    return m_view->mapFromScene(pages[m_mark->page]->mapToScene(onPage)).boundingRect();
+    return QTransform::fromScale(scale, scale) * QTransform::fromTranslate(origin.x(), origin.y()) *
+           page.sceneTransform() * m_view->viewportTransform();
+}
+
+void ReportPreview::paintPageTexts(QPaintEvent* event)
+{
+    if (m_pageItems.isEmpty())
+        return;
+    const QRect drawn = event->region().boundingRect();
+    const qreal ratio = m_view->viewport()->devicePixelRatioF();
+    const QRectF paper = PageCapacity(m_report).Paper();
+    QPainter painter(m_view->viewport());
+    painter.setClipRegion(event->region());
+    for (QGraphicsItem* item : m_view->items(drawn)) {
+        const auto found = m_pageOfItem.constFind(item);
+        if (found == m_pageOfItem.constEnd() || *found >= m_report.pages.size())
+            continue;
+        const qsizetype page = *found;
+        const QTransform toView = pageToView(*item);
+        // The paper in the view, from the screen's pixel it starts in, as many pixels as it takes at
+        // the zoom shown wherever it stands: a picture drawn once serves the page however the view
+        // is scrolled, less than a pixel apart.
+        const QRectF inView = toView.mapRect(paper);
+        const QPoint start(qFloor(inView.left() * ratio), qFloor(inView.top() * ratio));
+        const QRect pixels(start,
+                           QSize(qCeil(inView.width() * ratio) + 1, qCeil(inView.height() * ratio) + 1));
+        const QPointF corner = QPointF(start) / ratio;
+        const PagePicture* kept = m_pictures.object(page);
+        if (!kept || kept->scale != QSizeF(toView.m11(), toView.m22()) || kept->ratio != ratio) {
+            const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+            if (bytes > PagePicturesKept / 4) {
+                // Too large to keep: what is shown of it is drawn straight.
+                painter.setTransform(toView);
+                shapedPage(page).Paint(painter, toView.inverted().mapRect(QRectF(drawn)));
+                painter.resetTransform();
+                continue;
+            }
+            auto made = std::make_unique<PagePicture>();
+            made->scale = QSizeF(toView.m11(), toView.m22());
+            made->ratio = ratio;
+            made->picture = QPixmap(pixels.size());
+            made->picture.setDevicePixelRatio(ratio);
+            made->picture.fill(Qt::transparent);
+            {
+                QPainter onPicture(&made->picture);
+                onPicture.setTransform(toView * QTransform::fromTranslate(-corner.x(), -corner.y()));
+                shapedPage(page).Paint(onPicture, paper);
+            }
+            kept = made.get();
+            m_pictures.insert(page, made.release(), std::max<qint64>(1, bytes));
+        }
+        painter.drawPixmap(corner, kept->picture);
+    }
+}
+
+const ShapedPage& ReportPreview::shapedPage(qsizetype page)
+{
+    if (const ShapedPage* kept = m_shaped.object(page))
+        return *kept;
+    auto shaped = std::make_unique<ShapedPage>(m_report, page);
+    const ShapedPage& made = *shaped;
+    // A page weighs no more than all that is kept: the one drawn now stays until another is shaped.
+    const qsizetype weight = std::clamp<qsizetype>(made.Glyphs(), 1, m_shaped.maxCost());
+    m_shaped.insert(page, shaped.release(), weight);
+    return made;
+}
+
+std::optional<QRect> ReportPreview::markInView()
+{
+    if (!m_mark || !m_view || m_mark->page >= m_pageItems.size())
+        return std::nullopt;
+    return pageToView(*m_pageItems[m_mark->page]).mapRect(m_mark->rect).toAlignedRect();
 }
 
 void ReportPreview::paintMark(QPaintEvent* event)
@@ -389,6 +493,17 @@ void ReportPreview::paintMark(QPaintEvent* event)
 
 void ReportPreview::paintPages(QPrinter* target)
 {
+    if (makesPreviewPages(*target)) {
+        // Pages of paper alone, as many as the report has: their text is drawn over them as the
+        // view shows them.
+        m_pagesMade = true;
+        QPainter painter;
+        if (!painter.begin(target))
+            return;
+        for (int i = 1; i < m_report.pages.size(); ++i)
+            target->newPage();
+        return;
+    }
     if (!ProtectPrintFile(*target, m_report))
         return;
     QPainter painter;
@@ -468,6 +583,8 @@ bool ReportPreview::OpenReport()
 void ReportPreview::showReport(PreparedReport report)
 {
     m_report = std::move(report);
+    m_shaped.clear();
+    m_pictures.clear();
     m_index = ReportTextIndex(m_report);
     m_search.Clear();
     m_mark.reset();

@@ -7,12 +7,17 @@
 #include "tools/reports/ReportExport.h"
 #include "tools/reports/ReportFile.h"
 #include "tools/reports/ReportTextIndex.h"
+#include "tools/reports/ShapedPage.h"
 
+#include <QCache>
+#include <QHash>
+#include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <functional>
 #include <optional>
 
 class QAction;
+class QGraphicsItem;
 class QCheckBox;
 class QLabel;
 class QDockWidget;
@@ -112,6 +117,15 @@ private:
     // Goes to the next (or previous) cell that holds the find box's text.
     void findNext(bool forward);
     void setMark(const std::optional<ReportTextSpot>& spot);
+    // Once the preview has made its pages anew: finds their items.
+    void takePages();
+    // From a page's printable area, in report units, to the view's pixels.
+    QTransform pageToView(const QGraphicsItem& page);
+    // Draws the text of the pages within the region of the view that is drawn anew, over the paper
+    // the view has just drawn for them.
+    void paintPageTexts(QPaintEvent* event);
+    // The page (from 0) shaped, from those kept or anew; valid until another page is shaped.
+    const ShapedPage& shapedPage(qsizetype page);
     // Where the mark stands in the preview's view, when it is on a page the view holds.
     std::optional<QRect> markInView();
     // Draws the mark over the pages the view has just drawn.
@@ -128,6 +142,22 @@ private:
     // The preview's view of its pages, over which the mark is drawn.
     QGraphicsView* m_view = nullptr;
     bool m_viewPainting = false;
+    // The preview's page items, in the pages' order, found again once it has made its pages anew.
+    QVector<QGraphicsItem*> m_pageItems;
+    QHash<const QGraphicsItem*, int> m_pageOfItem;
+    bool m_pagesMade = false;
+    // The pages of the report shown that were shaped last, by their number from 0; weighed by their
+    // glyphs, so that a few of the fullest pages, or all of a screen of ordinary ones, are kept.
+    QCache<qsizetype, ShapedPage> m_shaped;
+    // The text of the pages drawn last, each on a picture of its paper at the zoom it was shown at,
+    // weighed by their bytes.
+    struct PagePicture
+    {
+        QSizeF scale;
+        qreal ratio = 1;
+        QPixmap picture;
+    };
+    QCache<qsizetype, PagePicture> m_pictures;
     // The page the preview's signal last told of.
     int m_pageTold = 0;
     bool m_toolsFitted = false;

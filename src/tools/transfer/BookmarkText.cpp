@@ -1,9 +1,8 @@
 #include "tools/transfer/BookmarkText.h"
 
+#include "platform/RegularFileRead.h"
 #include "platform/Windows1252.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -85,45 +84,28 @@ QString DecodeBookmarkBytes(const QByteArray& bytes)
 TextFileLines ReadTextLines(const QString& path)
 {
     TextFileLines result;
-    const QFileInfo info(path);
-    // Only a regular file: a folder is none, and reading a pipe could wait for ever.
-    if (!info.isFile()) {
+    // Only a regular file, and never waited on: a folder is none, and a pipe, even one put in the
+    // file's place while it is opened, would hold the import up until something writes into it.
+    RegularFileRead file = ReadRegularFile(path, kBookmarkFileLimit);
+    switch (file.outcome) {
+    case RegularFileRead::Outcome::Read:
+        break;
+    case RegularFileRead::Outcome::Missing:
+    case RegularFileRead::Outcome::NotAFile:
         result.message = QStringLiteral("File not found!");
         return result;
-    }
-    if (info.size() > kBookmarkFileLimit) {
+    case RegularFileRead::Outcome::TooLarge:
         result.status = TextFileStatus::TooLarge;
         result.message = QStringLiteral("The file \"%1\" is larger than 64 MiB and was not read.").arg(path);
         return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    case RegularFileRead::Outcome::Failed:
+    case RegularFileRead::Outcome::Unreadable:
         result.status = TextFileStatus::Unreadable;
-        result.message =
-            QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString());
-        return result;
-    }
-    // Read at the size the file was measured at, not at the limit: a Favorites folder is thousands
-    // of files of a few hundred bytes. Then on to the end, so that a file that grew since, or one
-    // whose size says nothing of its length, is read whole, or caught once it passes the limit.
-    QByteArray bytes = file.read(info.size());
-    char more[4096];
-    qint64 got = 0;
-    while (bytes.size() <= kBookmarkFileLimit && (got = file.read(more, sizeof more)) > 0)
-        bytes.append(more, got);
-    if (bytes.size() > kBookmarkFileLimit) {
-        result.status = TextFileStatus::TooLarge;
-        result.message = QStringLiteral("The file \"%1\" is larger than 64 MiB and was not read.").arg(path);
-        return result;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        result.status = TextFileStatus::Unreadable;
-        result.message =
-            QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString());
+        result.message = QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.why);
         return result;
     }
     result.status = TextFileStatus::Read;
-    result.lines = splitLines(DecodeBookmarkBytes(bytes));
+    result.lines = splitLines(DecodeBookmarkBytes(file.bytes));
     return result;
 }
 

@@ -1,13 +1,17 @@
 #include "tools/transfer/BookmarkText.h"
 
 #include "store/DataFileFixtures.h"
+#include "support/ReadFreeingPipe.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -70,6 +74,48 @@ TEST(BookmarkTextTest, OnlyARegularFileIsFound)
         EXPECT_EQ(read.message, QStringLiteral("File not found!"));
         EXPECT_TRUE(read.lines.isEmpty());
     }
+}
+
+TEST(BookmarkTextTest, AFileSwappedForANamedPipeWhileItIsReadIsNeverWaitedOn)
+{
+    // Another program puts a named pipe in the file's place and the file back again, over and over,
+    // while the import reads it: whichever the read finds, it never waits for the pipe's writer.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bookmarks.html");
+    const QByteArray file = QFile::encodeName(dir.filePath("file"));
+    const QByteArray pipe = QFile::encodeName(dir.filePath("pipe"));
+    const QByteArray swapping = QFile::encodeName(dir.filePath("swapping"));
+    const QByteArray named = QFile::encodeName(path);
+    WriteFile(dir.filePath("file"), "<DT><A HREF=\"https://example.org/\">Example</A>\n");
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_EQ(::link(file.constData(), named.constData()), 0);
+    std::atomic<bool> reading{true};
+    std::thread swapper([&] {
+        for (bool toPipe = true; reading; toPipe = !toPipe) {
+            if (::link(toPipe ? pipe.constData() : file.constData(), swapping.constData()) == 0)
+                ::rename(swapping.constData(), named.constData());
+        }
+    });
+    int files = 0;
+    int pipes = 0;
+    for (int i = 0; i < 3000 && !::testing::Test::HasFailure(); ++i) {
+        // A read that waits is freed through the pipe's other name, which the swaps leave alone.
+        const TextFileLines read =
+            ReadFreeingPipe(dir.filePath("pipe"), [&path] { return ReadTextLines(path); });
+        if (read.status == TextFileStatus::Read) {
+            ++files;
+            EXPECT_EQ(read.lines, QStringList{"<DT><A HREF=\"https://example.org/\">Example</A>"});
+        } else {
+            ++pipes;
+            EXPECT_EQ(read.status, TextFileStatus::NotFound);
+            EXPECT_EQ(read.message, QStringLiteral("File not found!"));
+        }
+    }
+    reading = false;
+    swapper.join();
+    // Both were met.
+    EXPECT_GT(files, 0);
+    EXPECT_GT(pipes, 0);
 }
 
 TEST(BookmarkTextTest, AFileAbove64MiBIsNotReadAndSaysWhy)
