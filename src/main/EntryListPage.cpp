@@ -99,6 +99,9 @@ void EntryListPage::BuildKeywordList()
     grKeywords->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grKeywords->setSelectionBehavior(QAbstractItemView::SelectRows);
     grKeywords->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab goes on to the next control, as in every list of the desktop; a table's own Tab steps
+    // from cell to cell and round again, and would hold the keyboard in it.
+    grKeywords->setTabKeyNavigation(false);
     connect(grKeywords, &QTableWidget::cellClicked, this, [this](int row, int) {
         grKeywordsCellClick(row, grKeywords->item(row, 0) ? grKeywords->item(row, 0)->text() : QString());
     });
@@ -129,6 +132,7 @@ void EntryListPage::BuildGrid()
     passgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     passgrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     passgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    passgrid->setTabKeyNavigation(false);
     passgrid->setMouseTracking(true);
     passgrid->viewport()->setMouseTracking(true);
     passgrid->installEventFilter(this);

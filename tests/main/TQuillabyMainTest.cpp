@@ -293,6 +293,36 @@ TEST_F(MainWindowTest, SearchAndKeywordFilterWorkOnTheFile)
     EXPECT_EQ(rowNames(*window).size(), 3);
 }
 
+TEST_F(MainWindowTest, TabLeavesTheKeywordListAndTheEntryListWhateverTheyHold)
+{
+    // Rows of several cells (the entry list's hidden columns included) once kept Tab inside the
+    // table, cell after cell and round again: a keyboard user could not get out.
+    makeDataFile(defaultFile(), "", {{"Bank", "Finance"}, {"Mail Box", "Mail"}, {"Shop", "Shopping"}});
+    auto window = start();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* keywords = Control<QTableWidget>(*window, "grKeywords");
+    auto* grid = Control<QTableView>(*window, "passgrid");
+    const QList<QTableWidgetItem*> mail = keywords->findItems("Mail", Qt::MatchExactly);
+    ASSERT_EQ(mail.size(), 1);
+    QTest::mouseClick(keywords->viewport(), Qt::LeftButton, {}, keywords->visualItemRect(mail[0]).center());
+    ASSERT_EQ(QApplication::focusWidget(), keywords);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(keywords->currentRow(), mail[0]->row());
+    EXPECT_EQ(rowNames(*window), QStringList{"Mail Box"});
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    EXPECT_NE(QApplication::focusWidget(), keywords);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), keywords);
+}
+
 TEST_F(MainWindowTest, NewCreatesAFileWithEmptyAdminValuesAndNeverReKeysAnExistingOne)
 {
     makeDataFile(defaultFile(), "", {{"Old", ""}});
