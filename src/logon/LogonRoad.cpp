@@ -170,6 +170,12 @@ Notice UnguardedNotice()
                            "password in their address, so the password was not put into the page.")};
 }
 
+Notice NotOpenedNotice(const QString& entryName, const QString& reason)
+{
+    return {QString(), HtmlText(QStringLiteral("\"%1\" could not be opened: %2.").arg(entryName, reason)),
+            QString()};
+}
+
 LogonRoad::LogonRoad(EntryStore& store, const MainSettings& settings) : m_store(store), m_settings(settings)
 {
 }
@@ -184,15 +190,18 @@ void LogonRoad::WatchRefusedAddresses(BrowserPage& page)
                          if (told.contains(request))
                              return;
                          told.insert(request);
-                         const Notice notice = request == RefusedRequest::LogonForm ? RefusedAddressNotice()
-                                               : request == RefusedRequest::Redirect
-                                                   ? RefusedRedirectNotice()
-                                                   : RefusedPageRequestNotice();
-                         if (m_running)
-                             m_running->append(notice);
-                         else if (LateNotice)
-                             LateNotice(notice);
+                         tell(request == RefusedRequest::LogonForm  ? RefusedAddressNotice()
+                              : request == RefusedRequest::Redirect ? RefusedRedirectNotice()
+                                                                    : RefusedPageRequestNotice());
                      });
+}
+
+void LogonRoad::tell(const Notice& notice)
+{
+    if (m_running)
+        m_running->append(notice);
+    else if (LateNotice)
+        LateNotice(notice);
 }
 
 void LogonRoad::EndGuardAfterSending(BrowserPage& page)
@@ -267,7 +276,13 @@ LogonResult LogonRoad::Logon(int id, bool submit, Waits waits)
         const SaveWithEvents saving(m_store.File());
         RecordVisit(m_store, id, m_settings.DontTrack, Now());
     } else {
-        Shell.OpenEntry(entry, m_settings);
+        // The desktop's opener is waited for: what it could not open is told after the log-on.
+        const QString name = entry.name.trimmed().isEmpty() ? entry.website : entry.name;
+        Shell.OpenEntry(entry, m_settings,
+                        [road = QPointer<QObject>(&m_watch), this, name](const QString& reason) {
+                            if (road)
+                                tell(NotOpenedNotice(name, reason));
+                        });
     }
     if (m_settings.MinimizeAfterLogon && HideToTray)
         HideToTray();

@@ -51,8 +51,8 @@ public:
 
     // Runs after either road when the option to minimise after a log-on is on.
     std::function<void()> HideToTray;
-    // Takes what the user is to be told of a log-on window after its log-on has returned: the
-    // window may still refuse to send the filled form later.
+    // Takes what the user is to be told after a log-on has returned: its window may still refuse
+    // to send the filled form later, and the desktop's opener tells late what it could not open.
     std::function<void(const Notice&)> LateNotice;
     // How long a log-on's sending that leads nowhere (a page that logs on by script) keeps the
     // window's guard; then the window is the user's.
@@ -73,6 +73,8 @@ private:
     void NextStep(BrowserPage& page, const caBlock& entry, const QStringList& shown, int waitMs,
                   QList<Notice>& notices);
     void WatchRefusedAddresses(BrowserPage& page);
+    // Into the notices of the log-on under way, or, after it, to LateNotice.
+    void tell(const Notice& notice);
     // The log-on's own sending has gone from the page: its guard ends with the document it leads
     // to, or once it has settled.
     void EndGuardAfterSending(BrowserPage& page);
@@ -98,3 +100,6 @@ Notice RefusedPageRequestNotice();
 // What the user is told when nothing was filled, because the window could not be made to refuse
 // the requests whose address would carry the password.
 Notice UnguardedNotice();
+// An entry that is no web address could not be opened, for the reason the launch gave; the entry
+// is named by its name, or its website when it has none.
+Notice NotOpenedNotice(const QString& entryName, const QString& reason);

@@ -3,7 +3,7 @@
 #include "platform/SpecialFolders.h"
 #include "store/Helpers.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,16 +67,18 @@ QUrl desktopUrlFor(const QString& file, const QString& workingFolder)
 
 } // namespace
 
-bool StartThroughDesktop(const ShellRequest& request)
+void StartThroughDesktop(const ShellRequest& request, const ShellFailure& failed)
 {
-    if (request.file.trimmed().isEmpty())
-        return false;
     // request.show is not applied: see ShowState.
-    const QString program = programFor(request.file, request.workingFolder);
-    if (!program.isEmpty())
-        return QProcess::startDetached(program, request.arguments, request.workingFolder);
-    const QUrl url = desktopUrlFor(request.file, request.workingFolder);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    // Owned by the application, so that an opener still running when the program ends runs on.
+    auto* launch = new ProgramLaunch(QCoreApplication::instance());
+    QObject::connect(launch, &ProgramLaunch::Finished, launch,
+                     [launch, failed](bool started, const QString& reason) {
+                         launch->deleteLater();
+                         if (!started && failed)
+                             failed(reason);
+                     });
+    launch->Start(LaunchCommandFor(request));
 }
 
 LaunchCommand LaunchCommandFor(const ShellRequest& request)
@@ -149,7 +151,8 @@ ShellRequest ShellLaunch::RequestFor(const caBlock& entry, const MainSettings& s
     return request;
 }
 
-bool ShellLaunch::OpenEntry(const caBlock& entry, const MainSettings& settings) const
+void ShellLaunch::OpenEntry(const caBlock& entry, const MainSettings& settings,
+                            const ShellFailure& failed) const
 {
-    return m_start(RequestFor(entry, settings));
+    m_start(RequestFor(entry, settings), failed);
 }

@@ -35,9 +35,14 @@ struct ShellRequest
     bool operator==(const ShellRequest&) const = default;
 };
 
-// Starts a program detached (QProcess::startDetached) or opens a document, folder or address
-// with the desktop (QDesktopServices). False when nothing could be started.
-bool StartThroughDesktop(const ShellRequest& request);
+// Why a request could not be started, in words that name the program ("\"xdg-open\" found no
+// program to hand over to (exit code 3)").
+using ShellFailure = std::function<void(const QString& reason)>;
+
+// Starts the program of LaunchCommandFor: a program runs on detached, the desktop's opener is
+// waited for. failed runs with the reason when nothing could be started or handed over, before
+// this returns or, for the opener, once it has ended; not at all when the request started.
+void StartThroughDesktop(const ShellRequest& request, const ShellFailure& failed);
 
 // What opens the request: the program itself, detached, or for a document, folder or address
 // the desktop's opener, xdg-open, which is waited for (it says by its exit code whether anything
@@ -70,7 +75,7 @@ QStringList ExplorerArguments(const QString& explorerParams, const QString& fold
 class ShellLaunch
 {
 public:
-    using Starter = std::function<bool(const ShellRequest&)>;
+    using Starter = std::function<void(const ShellRequest&, const ShellFailure&)>;
 
     explicit ShellLaunch(Starter starter = StartThroughDesktop) : m_start(std::move(starter)) {}
 
@@ -80,8 +85,8 @@ public:
     // entry's arguments or, when it has none, the file manager's parameters for the entry's folder.
     static ShellRequest RequestFor(const caBlock& entry, const MainSettings& settings);
 
-    // Opens the entry; false when nothing could be started.
-    bool OpenEntry(const caBlock& entry, const MainSettings& settings) const;
+    // Opens the entry; failed as StartThroughDesktop tells it.
+    void OpenEntry(const caBlock& entry, const MainSettings& settings, const ShellFailure& failed) const;
 
 private:
     Starter m_start;

@@ -222,10 +222,7 @@ TEST_F(LogonRoadTest, APageOnAnotherSiteGetsNothing)
 TEST_F(LogonRoadTest, OtherEntriesGoToTheDesktopAndRecordNoVisit)
 {
     ShellRequest started;
-    road.Shell = ShellLaunch([&](const ShellRequest& request) {
-        started = request;
-        return true;
-    });
+    road.Shell = ShellLaunch([&](const ShellRequest& request, const ShellFailure&) { started = request; });
     const int id = addEntry("/usr/bin/true", QString());
     EXPECT_EQ(dialogs.take(road.Logon(id, false)), LogonOutcome::ShellDone);
     EXPECT_EQ(started.file, "/usr/bin/true");

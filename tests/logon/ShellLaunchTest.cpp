@@ -86,12 +86,11 @@ TEST(ShellLaunch, BuildsProgramArgumentsAndFolderFromTheEntry)
     for (const Case& c : cases) {
         ShellRequest started;
         int starts = 0;
-        const ShellLaunch launch([&](const ShellRequest& request) {
+        const ShellLaunch launch([&](const ShellRequest& request, const ShellFailure&) {
             started = request;
             ++starts;
-            return true;
         });
-        EXPECT_TRUE(launch.OpenEntry(c.entry, c.settings)) << c.what;
+        launch.OpenEntry(c.entry, c.settings, {});
         EXPECT_EQ(starts, 1) << c.what;
         EXPECT_EQ(started.file, c.expected.file) << c.what;
         EXPECT_EQ(started.arguments, c.expected.arguments) << c.what;
@@ -109,11 +108,25 @@ TEST(ShellLaunch, ExploreFolderCutsAfterTheLastSeparator)
     EXPECT_EQ(EntryExploreFolder("D:", "/x/y"), "D:");
 }
 
-TEST(ShellLaunch, NothingStartsForMissingFiles)
+TEST(ShellLaunch, NothingStartsForMissingFilesAndTheReasonNamesThem)
 {
-    for (const char* file :
-         {"", "   ", "/no/such/file.odt", "C:\\Windows\\notepad.exe", "no-such-program-xyz"})
-        EXPECT_FALSE(StartThroughDesktop({QString::fromUtf8(file), {}, {}, ShowState::Normal})) << file;
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"", "no program is named for it"},
+        {"   ", "no program is named for it"},
+        {"/no/such/file.odt", R"("/no/such/file.odt" was not found)"},
+        {"C:\\Windows\\notepad.exe", R"("C:\Windows\notepad.exe" was not found)"},
+        {"no-such-program-xyz", R"("no-such-program-xyz" was not found)"},
+    };
+    for (const auto& c : cases) {
+        QStringList reasons;
+        StartThroughDesktop({QString::fromUtf8(c.file), {}, {}, ShowState::Normal},
+                            [&](const QString& reason) { reasons << reason; });
+        EXPECT_EQ(reasons, QStringList{QString::fromUtf8(c.reason)}) << c.file;
+    }
 }
 
 TEST(ShellLaunch, StartsARealProgramWithItsArgumentsInTheFolder)
@@ -128,8 +141,11 @@ TEST(ShellLaunch, StartsARealProgramWithItsArgumentsInTheFolder)
     ASSERT_TRUE(program.Ready());
 
     const ShellLaunch launch;
-    ASSERT_TRUE(launch.OpenEntry(shellEntry("C:\\Windows\\EXPLORER.EXE", work, ""),
-                                 externalFileManager("quillaby-record-args", R"(--open "%1" $HOME;echo)")));
+    QStringList failures;
+    launch.OpenEntry(shellEntry("C:\\Windows\\EXPLORER.EXE", work, ""),
+                     externalFileManager("quillaby-record-args", R"(--open "%1" $HOME;echo)"),
+                     [&](const QString& reason) { failures << reason; });
+    EXPECT_EQ(failures, QStringList());
 
     const std::optional<QStringList> record = program.WaitForRecord();
     ASSERT_TRUE(record) << "the program did not run";
@@ -212,8 +228,10 @@ TEST(ShellLaunch, StartsAProgramGivenBelowTheHomeFolder)
     ASSERT_TRUE(QDir().mkpath(home.file("work")));
 
     const ShellLaunch launch;
-    ASSERT_TRUE(
-        launch.OpenEntry(shellEntry("~/bin/quillaby-record-home", "", "--from-home"), MainSettings()));
+    QStringList failures;
+    launch.OpenEntry(shellEntry("~/bin/quillaby-record-home", "", "--from-home"), MainSettings(),
+                     [&](const QString& reason) { failures << reason; });
+    EXPECT_EQ(failures, QStringList());
     const std::optional<QStringList> record = program.WaitForRecord();
     ASSERT_TRUE(record) << "the program did not run";
     EXPECT_EQ(record->mid(1), QStringList{"--from-home"});

@@ -52,10 +52,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(folder));
-        caBlock entry = newEntry("Docs", "https://docs.example.com/");
+        caBlock entry = newEntry("Docs", website());
         entry.folder = folder;
         ASSERT_NO_FATAL_FAILURE(openOnSelectedEntry(entry, window));
     }
+    virtual QString website() const { return "https://docs.example.com/"; }
 
     // Types the command's key where the user is, and waits until what became of its start is
     // known; whether it started, nothing when that never became known.
@@ -179,4 +180,56 @@ TEST_F(DesktopProgramsTest, TheOptionsFileManagerThatIsMissingIsToldByItsName)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->mid(1), QStringList{folder});
     EXPECT_EQ(notices(), QStringList());
+}
+
+// The log-on of an entry that is no web address hands it to the desktop as Explore does: what
+// could not be opened is told, naming the entry, the program and why.
+class DesktopEntryLogonTest : public DesktopProgramsTest
+{
+protected:
+    // Types Logon's key; what the user was told once the start is known, waiting when the start
+    // goes through the desktop's opener.
+    QStringList logOn(bool throughOpener)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+        if (throughOpener)
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.messages.isEmpty(); }, 20000))
+                << "nothing was told";
+        return notices();
+    }
+};
+
+class ProgramEntryLogonTest : public DesktopEntryLogonTest
+{
+    QString website() const override { return "quillaby-tool"; }
+};
+
+class FolderEntryLogonTest : public DesktopEntryLogonTest
+{
+    QString website() const override { return folder; }
+};
+
+TEST_F(ProgramEntryLogonTest, AProgramThatIsMissingIsToldAndOneThatIsThereStartsWithoutAWord)
+{
+    EXPECT_EQ(logOn(false), QStringList{R"("Docs" could not be opened: "quillaby-tool" was not found.)"});
+
+    dialogs.messages.clear();
+    RecordingProgram tool(bin, "quillaby-tool");
+    ASSERT_TRUE(tool.Ready());
+    EXPECT_EQ(logOn(false), QStringList());
+    EXPECT_TRUE(tool.WaitForRecord()) << "the program did not start";
+}
+
+TEST_F(FolderEntryLogonTest, AFolderTheDesktopCannotOpenIsToldWithTheOpenersReason)
+{
+    EXPECT_EQ(logOn(false), QStringList{R"("Docs" could not be opened: "xdg-open" was not found.)"});
+
+    dialogs.messages.clear();
+    RecordingProgram opener(bin, "xdg-open", RecordingProgram::Behaviour{3, {}});
+    ASSERT_TRUE(opener.Ready());
+    EXPECT_EQ(logOn(true), QStringList{R"("Docs" could not be opened: "xdg-open" found no program to hand )"
+                                       R"(over to (exit code 3).)"});
+    const std::optional<QStringList> record = opener.WaitForRecord();
+    ASSERT_TRUE(record) << "the opener did not run";
+    EXPECT_EQ(record->mid(1), QStringList{QDir::cleanPath(folder)});
 }

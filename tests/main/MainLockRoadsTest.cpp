@@ -99,10 +99,8 @@ protected:
         // The start-up step that showing the window queues runs while the list is still locked.
         processQueued();
         activate();
-        window->Logon().Shell = ShellLaunch([this](const ShellRequest& request) {
-            opened << request.file;
-            return true;
-        });
+        window->Logon().Shell =
+            ShellLaunch([this](const ShellRequest& request, const ShellFailure&) { opened << request.file; });
         window->Entries().SetStartProgram(
             [this](DesktopPrograms::Program, const ShellRequest& request) { started << request.file; });
         window->Entries().SetEditEntryDialog([this](caBlock& entry, const QStringList&, bool) {
@@ -570,7 +568,7 @@ TEST_F(MainLockRoadsTest, WhileALogOnRunsOtherCommandsAreRefusedAndExitWaitsForI
     bool visibleDuring = false;
     // The blocking fake: the program's road to the desktop does not return until the keys were
     // pressed and the window looked at.
-    window->Logon().Shell = ShellLaunch([&](const ShellRequest& request) {
+    window->Logon().Shell = ShellLaunch([&](const ShellRequest& request, const ShellFailure&) {
         opened << request.file;
         QEventLoop loop;
         QTimer::singleShot(0, &loop, [&] {
@@ -583,7 +581,6 @@ TEST_F(MainLockRoadsTest, WhileALogOnRunsOtherCommandsAreRefusedAndExitWaitsForI
             loop.quit();
         });
         loop.exec();
-        return true;
     });
     key(Qt::Key_L, Qt::AltModifier);
     EXPECT_EQ(opened, QStringList{"/opt/tools/app"}) << "one log-on, not a second one from its keys";
