@@ -3,9 +3,9 @@
 // in the preview once prepared (the goal is under 50 ms a search, and under 50 ms a step of the find
 // box, the page it goes to drawn with the mark), and opened from its saved file with what the
 // preview needs to find and outline it (the goal is under 1 s). A crafted report file that declares
-// far more than it holds, or a page more crowded than its paper can show, a named pipe and a link to
-// a device named as reports are refused in under 100 ms. The fullest page a report file may hold is drawn in
-// under 100 ms.
+// far more than it holds, or a page more crowded than its paper can show (on the paper or beyond
+// it: nine million lines below it), a named pipe and a link to a device named as reports are
+// refused in under 100 ms. The fullest page a report file may hold is drawn in under 100 ms.
 #include "BenchCollection.h"
 #include "support/CraftedReports.h"
 #include "support/FakeDialogService.h"
@@ -148,8 +148,9 @@ void BM_BookmarkListPreviewFindStep(benchmark::State& state)
 }
 
 // A crafted report file, as small as it is made: 16,777,216 pages of no rows (range 0 = 0), one
-// page of one row that declares 16,777,216 cells (range 0 = 1), or one page of 60 lines down the
-// paper of 150,000 letters each, far more text than it can show (range 0 = 2).
+// page of one row that declares 16,777,216 cells (range 0 = 1), one page of 60 lines down the
+// paper of 150,000 letters each, far more text than it can show (range 0 = 2), or one page of
+// 9,000,000 one-letter lines, nearly all of them below the paper (range 0 = 5).
 QByteArray craftedReport(int kind)
 {
     if (kind == 0)
@@ -158,6 +159,8 @@ QByteArray craftedReport(int kind)
     body.Count(1).Count(1).Number(0).Number(30);
     if (kind == 1)
         body.Count(16'777'216).Raw(QByteArray(qsizetype(16'777'216) * 4, '\0'));
+    else if (kind == 5)
+        body.Count(1).CellOfLines(4, 9'000'000, QStringLiteral("x"));
     else
         body.Count(1).CellOfLines(4, 60, QString(150'000, QChar('i')));
     return body.File();
@@ -355,8 +358,8 @@ void BM_BookmarkListAllPagesShown(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CraftedReportRefused)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CraftedReportRefusedInPreview)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedReportRefused)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedReportRefusedInPreview)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullestPageDrawn)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
     ->Args({2, 0})

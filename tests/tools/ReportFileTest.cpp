@@ -1,6 +1,7 @@
-// A prepared report through its own file and back, a file saved by an earlier version, and the
-// files that are refused: cut short, changed by a byte, of a newer version, no report file at all,
-// or declaring more than they hold or than a report may take.
+// A prepared report through its own file and back, holding what its pages draw, a file saved by
+// an earlier version, and the files that are refused: cut short, changed by a byte, of a newer
+// version, no report file at all, or declaring more than they hold, than a page of their paper can
+// show or than a report may take.
 #include "tools/reports/ReportFile.h"
 
 #include "ReportFixtures.h"
@@ -45,6 +46,8 @@ protected:
     Session session;
 };
 
+// The report read holds the pages written as they show them: every cell with its place, its whole
+// text and the lines of it that stand on the paper.
 void expectSamePages(const PreparedReport& read, const PreparedReport& written)
 {
     EXPECT_EQ(read.title, written.title);
@@ -64,7 +67,10 @@ void expectSamePages(const PreparedReport& read, const PreparedReport& written)
             for (int c = 0; c < band.cells.size(); ++c) {
                 EXPECT_EQ(band.cells[c].rect, expected.cells[c].rect);
                 EXPECT_EQ(band.cells[c].text, expected.cells[c].text);
-                EXPECT_EQ(band.cells[c].lines, expected.cells[c].lines);
+                const QStringList shown = LinesShown(written, expected, expected.cells[c]);
+                EXPECT_TRUE(band.cells[c].lines == shown)
+                    << "page " << p << ", row " << b << ", cell " << c << ": " << band.cells[c].lines.size()
+                    << " lines read, " << shown.size() << " shown";
             }
         }
     }
@@ -361,10 +367,19 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
         if (rest > 0)
             body.CellOfLines(4, rest, x);
     };
-    // Lines below the paper take only memory: 23,000,000 of them would take more than a report may.
+    // Whatever they hold, 23,000,000 lines would take more memory than a report may: that is found
+    // before they are weighed against the page.
     CraftedReportBody millions;
     onePage(millions, 1).CellOfLines(4, 23'000'000, QString(""));
     const QByteArray millionsFile = millions.File();
+    // Beyond the paper, above or below it, each line counts as one character, whatever it holds.
+    CraftedReportBody nineMillion;
+    onePage(nineMillion, 1).CellOfLines(4, 9'000'000, x);
+    const QByteArray nineMillionFile = nineMillion.File();
+    CraftedReportBody tooManyBelow;
+    onePage(tooManyBelow, 1).CellOfLines(2000, quint32(characters) + 1, QString());
+    CraftedReportBody tooManyAbove;
+    onePage(tooManyAbove, 1).CellOfLines(-1e6, quint32(characters) + 1, QString());
     CraftedReportBody oneLineTooMany;
     linesOnThePaper(oneLineTooMany, lines + 1);
     CraftedReportBody cells;
@@ -396,6 +411,10 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
          QStringLiteral("The report file's pages would take more than the %1 of memory that Quillaby gives a "
                         "report.")
              .arg(QLocale().formattedDataSize(ReportLimits().memoryBytes))},
+        {"9,000,000 one-letter lines in one cell, nearly all of them below the paper", nineMillionFile,
+         tooMuchText()},
+        {"one line below the paper more than there are characters", tooManyBelow.File(), tooMuchText()},
+        {"one line above the paper more than there are characters", tooManyAbove.File(), tooMuchText()},
         {"one line on the paper more than fits", oneLineTooMany.File(),
          tooMany(lines + 1, "lines on the paper")},
         {"one cell more than fits", cells.File(), tooMany(lines + 1, "cells")},
@@ -406,16 +425,16 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
         {"lines down the paper that hold one character more than fits", longLines.File(), tooMuchText()},
         {"a paper of no size", noPaper.File(), "The report file is damaged or incomplete."},
     };
-    // The report of millions of lines is a small file.
+    // The reports of millions of lines are small files.
     EXPECT_LT(millionsFile.size(), 100'000);
+    EXPECT_LT(nineMillionFile.size(), 100'000);
     for (const auto& c : refused) {
         QString why;
         EXPECT_FALSE(ReportFile::FromBytes(c.bytes, &why).has_value()) << c.what;
         EXPECT_EQ(why.toStdString(), c.message.toStdString()) << c.what;
     }
 
-    // What fits opens, and so do lines below the paper, however many and whatever they hold: they
-    // are not drawn.
+    // What fits opens, and so do lines below the paper, whatever they hold: they are not drawn.
     CraftedReportBody asManyLines;
     linesOnThePaper(asManyLines, lines);
     CraftedReportBody asMuchText;
@@ -424,8 +443,8 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
     onePage(belowThePaper, 1).CellOfLines(2000, 1, QString(characters + 1, QChar('i')));
     CraftedReportBody tallerThanThePage;
     onePage(tallerThanThePage, 1).CellOfLines(4, 20'000, QString(40, QChar('i')));
-    CraftedReportBody moreLinesBelowThanCharacters;
-    onePage(moreLinesBelowThanCharacters, 1).CellOfLines(2000, quint32(characters) + 1, x);
+    CraftedReportBody asManyBelow;
+    onePage(asManyBelow, 1).CellOfLines(2000, quint32(characters), QString());
     const struct
     {
         const char* what;
@@ -435,7 +454,7 @@ TEST_F(ReportFileTest, APageThatHoldsMoreThanAPageOfItsPaperCanShowIsRefusedWith
         {"as many characters on the paper as fit", asMuchText.File()},
         {"a long line below the paper", belowThePaper.File()},
         {"20,000 lines of 40 characters, most of them below the paper", tallerThanThePage.File()},
-        {"more lines below the paper than there are characters on it", moreLinesBelowThanCharacters.File()},
+        {"as many lines below the paper as there are characters", asManyBelow.File()},
     };
     for (const auto& c : opened) {
         QString why;
@@ -514,16 +533,88 @@ TEST_F(ReportFileTest, TheFullestPagesOfBothReportsAndEntriesTallerThanAPageOpen
         // The pages are as full as pages of this program get, and one holds a tall entry.
         const Fullest fullest = fullestPage(written);
         EXPECT_GT(fullest.characters, capacity.MostCharacters() / 4);
+        // The tall entries run on far beyond the paper; the file leaves that out.
+        EXPECT_GT(LinesBeyondThePaper(written), 0);
         const QString path = home.file(written.title + ".qvkr");
         ASSERT_EQ(ReportFile::Write(path, written, false).outcome, FileWriteOutcome::Written);
         const ReportReadResult read = ReportFile::Read(path);
         ASSERT_TRUE(read.report.has_value()) << read.message.toStdString();
         expectSamePages(*read.report, written);
+        EXPECT_EQ(LinesBeyondThePaper(*read.report), 0);
         std::cout << written.title.toStdString() << ": " << written.pages.size()
                   << " pages; the fullest holds " << fullest.lines << " of " << capacity.MostLines()
                   << " lines on the paper, " << fullest.characters << " of " << capacity.MostCharacters()
                   << " characters" << std::endl;
     }
+}
+
+TEST_F(ReportFileTest, ASavedReportHoldsTheLinesItsPagesDrawAndNoneBeyondThePaper)
+{
+    // One page of A4 of four rows: one at the top whose cell's lines all stand on the paper, one
+    // whose cell runs on far below the paper's bottom edge, one standing out above its top edge, and
+    // one wholly below it. Each line is named for where it stands.
+    PreparedReport written;
+    written.title = QStringLiteral("Tall");
+    written.paper = QPageSize::A4;
+    written.marginMm = CraftedReportBody::Margin;
+    written.area = QSizeF(718, 1040);
+    PreparedPage& page = written.pages.emplace_back();
+    const struct
+    {
+        qreal top;
+        int lines;
+    } rows[] = {{0, 3}, {100, 400}, {-300, 40}, {1500, 5}};
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        PreparedBand& band = page.bands.emplace_back();
+        band.top = rows[r].top;
+        PreparedCell cell;
+        cell.rect = QRectF(2 + 240 * (r % 3), 4, 200, rows[r].lines * BandEngine::LineHeight() + 2);
+        for (int l = 0; l < rows[r].lines; ++l)
+            cell.lines.append(QStringLiteral("row%1line%2end").arg(r).arg(l));
+        cell.text = cell.lines.join(QLatin1Char('\n'));
+        band.height = cell.rect.bottom();
+        band.cells.append(cell);
+    }
+    const QList<std::pair<QPointF, QString>> drawn = LinesDrawn(written);
+    QStringList drawnLines;
+    for (const auto& line : drawn)
+        drawnLines.append(line.second);
+
+    QString why;
+    const std::optional<PreparedReport> read = ReportFile::FromBytes(ReportFile::Bytes(written), &why);
+    ASSERT_TRUE(read.has_value()) << why.toStdString();
+    // The page draws the same lines in the same places, and its cells keep their whole texts.
+    EXPECT_EQ(LinesDrawn(*read), drawn);
+    EXPECT_EQ(ReportExport::CsvBytes(*read), ReportExport::CsvBytes(written));
+    // Of the lines, the file, the text file and the web page made of what was read hold those the
+    // page draws, and no other.
+    const QByteArray text = ReportExport::TextBytes(*read);
+    const QByteArray html = ReportExport::HtmlBytes(*read);
+    qsizetype above = 0;
+    qsizetype below = 0;
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        const QStringList& lines = page.bands[r].cells[0].lines;
+        const QStringList& kept = read->pages[0].bands[r].cells[0].lines;
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            const bool shown = drawnLines.contains(lines[l]);
+            if (!shown)
+                ++(rows[r].top < 0 ? above : below);
+            EXPECT_EQ(l < kept.size() && kept[l] == lines[l], shown) << lines[l].toStdString();
+            EXPECT_EQ(text.contains(lines[l].toUtf8()), shown) << lines[l].toStdString();
+            EXPECT_EQ(html.contains(lines[l].toUtf8()), shown) << lines[l].toStdString();
+        }
+        // The lines a page draws keep their places: those above the paper stand there empty.
+        for (qsizetype l = 0; l < kept.size(); ++l)
+            EXPECT_TRUE(kept[l].isEmpty() || kept[l] == lines[l]) << kept[l].toStdString();
+    }
+    // Every kind of row is there: lines both above and below the paper are left out.
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+    EXPECT_EQ(read->pages[0].bands[0].cells[0].lines, page.bands[0].cells[0].lines);
+    EXPECT_TRUE(read->pages[0].bands[3].cells[0].lines.isEmpty());
+
+    // Saved again, the report read gives the same file.
+    EXPECT_EQ(ReportFile::Bytes(*read), ReportFile::Bytes(written));
 }
 
 } // namespace

@@ -1,14 +1,20 @@
-// Data files and tools for the report tests: a session with a few entries, and the text and
-// information of a PDF document as poppler's command-line tools read them.
+// Data files and tools for the report tests: a session with a few entries, the lines a report's
+// pages draw, and the text and information of a PDF document as poppler's command-line tools read
+// them.
 #pragma once
 
 #include "app/Session.h"
 #include "store/caBlock.h"
 #include "support/TempHome.h"
+#include "tools/reports/BandEngine.h"
+#include "tools/reports/PageCapacity.h"
 
+#include <QList>
+#include <QPointF>
 #include <QProcess>
 #include <QStringList>
 #include <QVector>
+#include <utility>
 
 namespace reportfixtures {
 
@@ -56,6 +62,45 @@ inline void OpenWithEntries(Session& session, const testsupport::TempHome& home,
     session.CreateFile(home.file("data.qvkx"), QStringLiteral("pw"));
     for (const EntryText& text : entries)
         session.AppendEntry(EntryOf(text));
+}
+
+// The lines of a cell of a row that its page shows, in their places: none below the paper, and
+// those above it (there are none in a report laid out here) left empty.
+inline QStringList LinesShown(const PreparedReport& report, const PreparedBand& band,
+                              const PreparedCell& cell)
+{
+    const PageCapacity::LineRange shown =
+        PageCapacity(report).LinesOnPaper(band.top, cell.rect, cell.lines.size());
+    QStringList lines = cell.lines.mid(0, shown.end);
+    for (qsizetype i = 0; i < shown.first; ++i)
+        lines[i].clear();
+    return lines;
+}
+
+// The lines of the report's cells that its pages never show and that hold anything.
+inline qsizetype LinesBeyondThePaper(const PreparedReport& report)
+{
+    qsizetype beyond = 0;
+    for (const PreparedPage& page : report.pages)
+        for (const PreparedBand& band : page.bands)
+            for (const PreparedCell& cell : band.cells) {
+                const QStringList shown = LinesShown(report, band, cell);
+                beyond += cell.lines.size() - shown.size();
+                for (qsizetype i = 0; i < shown.size(); ++i)
+                    beyond += shown[i] != cell.lines[i];
+            }
+    return beyond;
+}
+
+// Each line the pages of a report draw, where they draw it, page by page.
+inline QList<std::pair<QPointF, QString>> LinesDrawn(const PreparedReport& report)
+{
+    QList<std::pair<QPointF, QString>> drawn;
+    for (qsizetype p = 0; p < report.pages.size(); ++p)
+        BandEngine::ForEachLineOnPaper(report, p, [&drawn](const QPointF& baseline, const QString& line) {
+            drawn.append({baseline, line});
+        });
+    return drawn;
 }
 
 // The standard output of a program, or an empty text when it failed.

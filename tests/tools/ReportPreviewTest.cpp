@@ -6,7 +6,6 @@
 #include "support/TestApplication.h"
 #include "toolkit/TvaButton.h"
 #include "tools/reports/PageCapacity.h"
-#include "tools/reports/ReportExport.h"
 #include "tools/reports/ReportFile.h"
 #include "tools/reports/TcsToolsReport.h"
 
@@ -473,11 +472,11 @@ const PreparedCell* cellOf(const PreparedReport& report, const QString& text)
     return nullptr;
 }
 
-TEST_F(ReportPreviewTest, AnEntryFarTallerThanAPageIsSavedAndOpensAgainWhole)
+TEST_F(ReportPreviewTest, AnEntryFarTallerThanAPageIsSavedAsItsPagesShowItAndOpensAgain)
 {
     // An address of some 1.2 million characters, a picture kept in the address: in the password
     // list's column it wraps into more lines than a page of A4 shows characters. The lines below the
-    // paper are not printed, but they are the report's all the same (its text file holds them).
+    // paper are neither printed nor shown, and the saved report leaves them out.
     QByteArray picture(900'000, Qt::Uninitialized);
     for (qsizetype i = 0; i < picture.size(); ++i)
         picture[i] = char((i * 7919 + 13) % 251);
@@ -495,18 +494,25 @@ TEST_F(ReportPreviewTest, AnEntryFarTallerThanAPageIsSavedAndOpensAgainWhole)
     ASSERT_TRUE(saved.has_value());
     const PreparedCell* written = cellOf(*saved, tall.website);
     ASSERT_NE(written, nullptr);
-    EXPECT_GT(written->lines.size(), PageCapacity(*saved).MostCharacters());
+    const PageCapacity capacity(*saved);
+    EXPECT_GT(written->lines.size(), capacity.MostCharacters());
 
-    // Opened in the preview of the other list, it takes that list's place as it was saved.
+    // The file holds the lines the pages draw, and not one beyond the paper.
+    const ReportReadResult file = ReportFile::Read(savePath);
+    ASSERT_TRUE(file.report.has_value()) << file.message.toStdString();
+    EXPECT_EQ(LinesBeyondThePaper(*file.report), 0);
+
+    // Opened in the preview of the other list, it takes that list's place and shows the pages saved.
     openPath = savePath;
     preview([&](ReportPreview& preview) {
         clickToolbar(preview, "Open");
         EXPECT_EQ(preview.windowTitle(), "Password List");
         EXPECT_EQ(preview.PreviewWidget()->pageCount(), saved->pages.size());
+        EXPECT_EQ(LinesDrawn(preview.Report()), LinesDrawn(*saved));
         const PreparedCell* opened = cellOf(preview.Report(), tall.website);
         ASSERT_NE(opened, nullptr);
-        EXPECT_EQ(opened->lines, written->lines);
-        EXPECT_TRUE(ReportExport::TextBytes(preview.Report()) == ReportExport::TextBytes(*saved));
+        EXPECT_LT(opened->lines.size(), capacity.MostLines());
+        EXPECT_EQ(opened->lines, written->lines.mid(0, opened->lines.size()));
     });
     for (const auto& message : dialogs.messages)
         ADD_FAILURE() << message.line1.toStdString();

@@ -8,8 +8,9 @@
 //
 // A page that holds more was laid out by no report of this program, and drawing it would hold the
 // window up for as long as the page likes. Lines that fall beyond the paper (a cell taller than a
-// page, which a very long entry makes) are not drawn: they count for nothing here, however many
-// there are and whatever they hold, and take only the memory a whole report is held to.
+// page, which a very long entry makes) are not drawn, and a report file this program writes leaves
+// them out; each that a file holds all the same counts as one character of the page's text,
+// whatever it holds.
 #pragma once
 
 #include "tools/reports/BandEngine.h"
@@ -28,7 +29,8 @@ public:
     bool IsValid() const { return m_mostLines > 0; }
     // The most lines a page shows on its paper; also the most cells and rows it may hold.
     qint64 MostLines() const { return m_mostLines; }
-    // The most characters of text a page holds on its paper, each line there counting as one at least.
+    // The most characters of text a page holds: those of its lines on the paper, each line counting
+    // as one at least, and one for each of its lines beyond the paper.
     qint64 MostCharacters() const { return m_mostCharacters; }
 
     // The paper, in report units from the printable area's top-left corner.

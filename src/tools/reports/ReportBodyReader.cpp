@@ -85,13 +85,12 @@ bool ReportBodyReader::hold(qint64& held, qint64 more, const char* what)
     return false;
 }
 
-bool ReportBodyReader::holdLines(const PageCapacity::LineRange& onPaper)
+bool ReportBodyReader::holdLines(quint32 lines, const PageCapacity::LineRange& onPaper)
 {
     if (!hold(m_holds.linesOnPaper, onPaper.size(), "lines on the paper"))
         return false;
-    // One character each, to begin with: their text is added as it is read. Lines beyond the paper
-    // are never drawn: they take the memory the whole file is held to, and nothing of the page's.
-    m_holds.characters += onPaper.size();
+    // One character each, to begin with: the text of those on the paper is added as it is read.
+    m_holds.characters += lines;
     if (m_holds.characters <= m_capacity->MostCharacters())
         return true;
     refuse(m_capacity->TooMuchText(m_page));
@@ -186,7 +185,7 @@ std::optional<PreparedReport> ReportBodyReader::Read()
                 cell.text = text();
                 const quint32 lines = count(Lines);
                 const PageCapacity::LineRange onPaper = m_capacity->LinesOnPaper(band.top, cell.rect, lines);
-                if (!holdLines(onPaper))
+                if (!holdLines(lines, onPaper))
                     break;
                 cell.lines.reserve(lines);
                 for (quint32 l = 0; l < lines && good(); ++l)

@@ -43,7 +43,7 @@ private:
     // Adds more to what the page read holds of a kind (what names it); false, the body refused, once
     // it holds more than its paper can show.
     bool hold(qint64& held, qint64 more, const char* what);
-    bool holdLines(const PageCapacity::LineRange& onPaper);
+    bool holdLines(quint32 lines, const PageCapacity::LineRange& onPaper);
     bool reckon(qint64 memoryBytes);
     qreal number();
     QRectF rect();

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/RegularFileRead.h"
+#include "tools/reports/PageCapacity.h"
 #include "tools/reports/ReportBodyReader.h"
 #include "tools/reports/UnpackingDevice.h"
 
@@ -46,6 +47,7 @@ namespace ReportFile {
 
 QByteArray Bytes(const PreparedReport& report)
 {
+    const PageCapacity capacity(report);
     QByteArray body;
     {
         QDataStream out(&body, QIODevice::WriteOnly);
@@ -59,9 +61,15 @@ QByteArray Bytes(const PreparedReport& report)
                 out << double(band.top) << double(band.height) << quint32(band.cells.size());
                 for (const PreparedCell& cell : band.cells) {
                     writeRect(out, cell.rect);
-                    out << cell.text << quint32(cell.lines.size());
-                    for (const QString& line : cell.lines)
-                        out << line;
+                    // Lines beyond the paper are never drawn: those below it are left out, and those
+                    // above it (which no report laid out here has) stand empty so that the others
+                    // keep their places. A page then holds no more than its paper can show, and opens
+                    // again however tall its entries are.
+                    const PageCapacity::LineRange shown =
+                        capacity.LinesOnPaper(band.top, cell.rect, cell.lines.size());
+                    out << cell.text << quint32(shown.end);
+                    for (qsizetype l = 0; l < shown.end; ++l)
+                        out << (l < shown.first ? QString() : cell.lines[l]);
                 }
             }
         }

@@ -1,7 +1,8 @@
 // A prepared report kept in a file of its own (".qvkr"), to be shown, searched, printed and
 // exported again later without the data file: the laid-out pages, each cell with its place, its
-// text and the lines it was wrapped into. The file holds no settings and no data file's entries
-// beyond what the pages show.
+// text and the lines it was wrapped into that stand on the paper (the lines of a cell taller than
+// a page that fall beyond the paper are never drawn, and the file leaves them out). The file holds
+// no settings and no data file's entries beyond what the pages show.
 //
 // Layout: the 8 bytes "QVKR\r\n\x1a\n" (a copy that went through a text-mode transfer no longer
 // matches), the format's version (32 bits), the length of the body (64 bits, both big-endian), the
