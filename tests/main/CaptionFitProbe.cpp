@@ -8,6 +8,8 @@
 #include "DrawnCaption.h"
 #include "app/Session.h"
 #include "main/FileCommands.h"
+#include "main/HandOverNotice.h"
+#include "main/PendingHandOver.h"
 #include "main/TQuillabyMain.h"
 #include "main/TcsFileNew.h"
 #include "main/TcsMainStyle.h"
@@ -131,6 +133,34 @@ void checkFirstStartPage(const QString& pictures)
     window.hide();
 }
 
+// The notice of a handed-over file beside a small dialog, with a deep path and a file that gave way
+// to it: the longest text it shows, wrapped in the dialog's width.
+void checkHandOverNotice(const QString& pictures)
+{
+    TcsRename form;
+    form.SetValues(QStringLiteral("Bank of Tests"), QStringLiteral("Finance"), {});
+    auto* notice = new HandOverNotice(&form);
+    PendingHandOver pending;
+    pending.Take(
+        QStringLiteral("/home/ann/Documents/Accounts/2026/household and savings/bank of tests.qvkx"));
+    pending.Take(
+        QStringLiteral("/home/ann/Documents/Accounts/2026/household and savings/other accounts.qvkx"));
+    WorkUnderWay work;
+    work.dialogs = 2;
+    work.addWizard = true;
+    notice->SetText(pending.NoticeText(work));
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form) || !QTest::qWaitForWindowExposed(notice))
+        out << "unshown HandOver\n";
+    QCoreApplication::processEvents();
+    checkPage(notice, QStringLiteral("HandOver#0"));
+    if (!pictures.isEmpty()) {
+        form.grab().save(pictures + QStringLiteral("/HandOver#0-dialog.png"));
+        notice->grab().save(pictures + QStringLiteral("/HandOver#0.png"));
+    }
+    form.hide();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,6 +218,7 @@ int main(int argc, char** argv)
         checkWindow(&form, QStringLiteral("Rename"), pictures);
     }
     checkFirstStartPage(pictures);
+    checkHandOverNotice(pictures);
     out.flush();
     return 0;
 }

@@ -46,7 +46,7 @@ TEST_P(CaptionFitTest, EveryCaptionShowsWholeAndOverNoOtherControl)
           "FileNew#0/lblDisclaimerText", "Report#0/btnPrintPreview \"Print Preview\"",
           "Report#1/btnPrintPreviewA \"Print Preview\"", "Rename#0/btnOK \"OK\"",
           "FirstStart#0/btnApply \"Start using Quillaby\"", "FirstStart#0/QLabel \"Make sure you use",
-          "the judge"})
+          "HandOver#0/lblHandOver \"The file ", "the judge"})
         EXPECT_TRUE(report.contains(QStringLiteral("checked ") + QString::fromUtf8(caption))) << caption;
     for (const QString& line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         EXPECT_TRUE(line.startsWith(QStringLiteral("checked "))) << line.toStdString();
