@@ -70,15 +70,12 @@ QUrl desktopUrlFor(const QString& file, const QString& workingFolder)
 void StartThroughDesktop(const ShellRequest& request, const ShellFailure& failed)
 {
     // request.show is not applied: see ShowState.
-    // Owned by the application, so that an opener still running when the program ends runs on.
-    auto* launch = new ProgramLaunch(QCoreApplication::instance());
-    QObject::connect(launch, &ProgramLaunch::Finished, launch,
-                     [launch, failed](bool started, const QString& reason) {
-                         launch->deleteLater();
-                         if (!started && failed)
-                             failed(reason);
-                     });
-    launch->Start(LaunchCommandFor(request));
+    // Kept by the application, so that the outcome is told whoever asked for the start.
+    ProgramLaunch::StartOnce(LaunchCommandFor(request), QCoreApplication::instance(),
+                             [failed](bool started, const QString& reason) {
+                                 if (!started && failed)
+                                     failed(reason);
+                             });
 }
 
 LaunchCommand LaunchCommandFor(const ShellRequest& request)

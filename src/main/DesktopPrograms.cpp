@@ -22,15 +22,11 @@ QString nameOf(DesktopPrograms::Program program)
 void DesktopPrograms::Start(Program program, const LaunchCommand& command)
 {
     // One launch a start: each outcome is told with its own program's name.
-    auto* launch = new ProgramLaunch(this);
-    connect(launch, &ProgramLaunch::Finished, this,
-            [this, launch, program](bool started, const QString& reason) {
-                launch->deleteLater();
-                if (!started)
-                    ShowInfo(QString(), NotStartedText(program, reason), QString());
-                emit Ended(started);
-            });
-    launch->Start(command);
+    ProgramLaunch::StartOnce(command, this, [this, program](bool started, const QString& reason) {
+        if (!started)
+            ShowInfo(QString(), NotStartedText(program, reason), QString());
+        emit Ended(started);
+    });
 }
 
 QString DesktopPrograms::NotStartedText(Program program, const QString& reason)

@@ -44,6 +44,19 @@ QString cannotRun(const QString& program, const QString& error)
 
 ProgramLaunch::ProgramLaunch(QObject* parent) : QObject(parent) {}
 
+void ProgramLaunch::StartOnce(const LaunchCommand& command, QObject* owner,
+                              std::function<void(bool started, const QString& reason)> done)
+{
+    auto* launch = new ProgramLaunch(owner);
+    connect(launch, &ProgramLaunch::Finished, launch,
+            [launch, done = std::move(done)](bool started, const QString& reason) {
+                launch->deleteLater();
+                if (done)
+                    done(started, reason);
+            });
+    launch->Start(command);
+}
+
 void ProgramLaunch::Start(const LaunchCommand& command)
 {
     if (!command.workingFolder.isEmpty() && !QFileInfo(command.workingFolder).isDir()) {

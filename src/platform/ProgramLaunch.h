@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A program to start, with an argument list (never through a shell).
 struct LaunchCommand
@@ -34,6 +35,11 @@ public:
     // the program cannot be started or runs detached. A launcher still running when this object
     // goes runs on.
     void Start(const LaunchCommand& command);
+
+    // One start told to done, as Finished tells it, by a launch of its own that owner keeps until
+    // then and that goes after; done is not run once owner has gone.
+    static void StartOnce(const LaunchCommand& command, QObject* owner,
+                          std::function<void(bool started, const QString& reason)> done);
 
 signals:
     // reason: why the program did not start or hand over, naming it ("\"xdg-open\" was not

@@ -113,8 +113,9 @@ TEST_F(DesktopProgramsTest, AProgramThatIsThereStartsWithoutAWord)
         const std::optional<QStringList> record = program.WaitForRecord();
         ASSERT_TRUE(record) << c.program << " did not start";
         EXPECT_EQ(record->mid(1), c.arguments);
-        if (!c.folder.isEmpty())
+        if (!c.folder.isEmpty()) {
             EXPECT_EQ(QDir(record->at(0)).canonicalPath(), QDir(c.folder).canonicalPath());
+        }
         EXPECT_EQ(notices(), QStringList());
     }
 }
@@ -192,9 +193,10 @@ protected:
     QStringList logOn(bool throughOpener)
     {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
-        if (throughOpener)
+        if (throughOpener) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.messages.isEmpty(); }, 20000))
                 << "nothing was told";
+        }
         return notices();
     }
 };

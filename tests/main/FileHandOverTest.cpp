@@ -119,8 +119,9 @@ protected:
         later.start();
         if (!QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000))
             return -1;
-        QTest::qWaitFor([&] { return noticeText().contains(path) || window->Session().DataFile() == path; },
-                        30000);
+        // Which of the two came, each test asserts.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return noticeText().contains(path) || window->Session().DataFile() == path; }, 30000));
         return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
     }
 
